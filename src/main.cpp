@@ -1,0 +1,45 @@
+// Vantiro's entry point: picks the mode from the command line.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CliModes.h"
+#include "app/CommandLine.h"
+#include "app/DataDirectory.h"
+#include "treedoc/Dom.h"
+
+int main(int argc, char** argv) {
+    const app::CommandLine cl = app::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    switch (cl.mode) {
+        case app::RunMode::Help:
+            std::fputs(app::UsageText().c_str(), stdout);
+            return 0;
+        case app::RunMode::Version:
+            std::puts("Vantiro 1.0");
+            return 0;
+        case app::RunMode::Error:
+            std::fprintf(stderr, "vantiro: %s\n\n%s", cl.error.c_str(), app::UsageText().c_str());
+            return 2;
+        default:
+            break;
+    }
+
+    // Before any thread exists: libxml2's and libcurl's global set-up.
+    dom::InitializeDomService();
+
+    if (cl.mode == app::RunMode::Convert) {
+        return app::RunConvertMode(cl.args[0], cl.args[1]);
+    }
+    if (!app::SetUpDataDirectory(cl.dataDir)) {
+        return 1;
+    }
+    switch (cl.mode) {
+        case app::RunMode::Check:
+            return app::RunCheckMode();
+        case app::RunMode::Refresh:
+            return app::RunRefreshMode(argc, argv);
+        default:
+            return app::RunWindowMode(argc, argv);
+    }
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The navigation tree, the left pane: shows the items of the tree documents,
+// loads branches lazily, opens items, edits them, and owns the download queue.
+// Its members are defined across several files by concern:
+//   CLeftView.cpp           items, loading documents, hit testing
+//   CLeftViewExpand.cpp     start-up, closing, expanding, clicking
+//   CLeftViewDownloads.cpp  the download queue and applying finished downloads
+//   CLeftViewRefresh.cpp    the timer and the refresh command
+//   CLeftViewCommands.cpp   the context menu and the item commands
+//   CLeftViewProperties.cpp the properties command
+// Everything runs on the UI thread.
+
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "treedoc/Dom.h"
+#include "treeview/CTreeItem.h"
+#include "treeview/ItemImages.h"
+
+namespace ui {
+class IModalUi;
+}
+namespace feeds {
+struct DownloadTask;
+}
+
+// Where a point falls on a row of the tree.
+enum class TreeHitPart { Nowhere, Indent, Button, Icon, Label, RightOfLabel };
+
+struct TreeHit {
+    QTreeWidgetItem* item = nullptr;
+    TreeHitPart part = TreeHitPart::Nowhere;
+};
+
+inline constexpr int REFRESH_TIMER_ID = 1;
+inline constexpr int REFRESH_PERIOD_MS = 1800000;
+
+inline const char* const kPlaceholderLoading = "正在加载中...";
+inline const char* const kPlaceholderUpdating = "正在更新中...";
+
+class CLeftView : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    explicit CLeftView(ui::IModalUi& modalUi, QWidget* parent = nullptr);
+    ~CLeftView() override;
+
+    // --- start-up and closing ---
+    void OnInitialUpdate();
+    // Saves the document that holds the first root item's children; called
+    // before the window goes. Never throws.
+    void DestroyWindow();
+
+    // --- loading documents into the tree ---
+    // parent null means the tree's invisible root.
+    bool LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent);
+    bool InsertNodeItems(const dom::Node& node, QTreeWidgetItem* parent);
+    CTreeItem* InsertNodeItem(const dom::Node& node, const std::string& text, int image,
+                              int selectedImage, QTreeWidgetItem* parent,
+                              QTreeWidgetItem* insertAfter);
+    // Called by an item as it is deleted, for whatever reason.
+    void OnDeleteItem(CTreeItem* item);
+
+    static std::string GetNodeAttribute(const dom::Node& node, const std::string& name);
+    static std::string GetNodeDescription(const dom::Node& node);
+
+    // --- expanding and opening (returns true to cancel the expansion) ---
+    bool OnItemExpanding(QTreeWidgetItem* item);
+    void OnItemClick(const QPoint& viewportPos);
+
+    // --- shared tree operations ---
+    void ExpandItem(QTreeWidgetItem* item);
+    static QTreeWidgetItem* GetChildItem(QTreeWidgetItem* item);
+    QTreeWidgetItem* GetPrevSiblingItem(QTreeWidgetItem* item) const;
+    static QTreeWidgetItem* GetParentItem(QTreeWidgetItem* item);
+    static void SetItemText(QTreeWidgetItem* item, const std::string& text);
+    void DeleteFirstChild(QTreeWidgetItem* item);
+    void DeleteAllChildren(QTreeWidgetItem* item);
+    QTreeWidgetItem* FirstRootItem() const;
+
+    // --- item commands ---
+    void OnItemRightClick(const QPoint& viewportPos);
+    void OnNewItem();
+    void OnCopyItem();
+    void OnPasteItem();
+    void OnRemoveItem();
+    void OnItemProperties();
+    dom::Node AddTreeNode(const dom::Node& reference, std::string title, std::string href,
+                          std::string nodeSrc, std::string rss, std::string desc, bool asChild);
+    bool CreateFavouritesDocument(std::string path);
+    void SaveOwningDocument(const dom::Node& node);
+    bool ApplyItemProperties(const dom::Node& node, std::string title, std::string href,
+                             std::string nodeSrc, std::string rss, std::string desc);
+
+    // --- downloads ---
+    int QueueDownload(QTreeWidgetItem* item, std::string source, std::string localFile,
+                      std::string feedUrl, int mode);
+    int StartDownloadNow(QTreeWidgetItem* item, std::string source, std::string localFile,
+                         std::string feedUrl, int mode);
+    int StartDownload(feeds::DownloadTask* task);
+    bool HasTaskForItem(QTreeWidgetItem* item);
+    Q_INVOKABLE void OnDownloadDone(feeds::DownloadTask* task);
+    static int ReadFirstEntry(const std::string& path, std::string& title, std::string& href,
+                              std::string& description, std::string& date);
+    static int ApplyHeadline(const dom::Node& node, const std::string& title,
+                             const std::string& href, const std::string& file,
+                             const std::string& description, const std::string& date);
+
+    // --- refresh ---
+    void OnTimer(int timerId);
+    void RefreshFeeds();
+    void OnRefresh();
+
+    // --- queries for the frame and for tests ---
+    static dom::Node ItemNode(QTreeWidgetItem* item);
+    static CTreeItem* AsTreeItem(QTreeWidgetItem* item);
+    CTreeItem* FindLiveItem(uint64_t serial) const;
+    TreeHit HitTest(const QPoint& viewportPos) const;
+    int RunningWorkers() const { return m_runningWorkers; }
+    int CompletedDownloads() const { return m_completedDownloads; }
+    QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }
+    const std::list<feeds::DownloadTask*>& TaskQueue() const { return m_taskQueue; }
+    const ItemImages& ImageList() const { return m_imageList; }
+    ui::IModalUi& ModalUi() const { return m_modalUi; }
+
+signals:
+    // The frame's NavigateTo and SetStatusText are connected to these.
+    void navigateRequested(const QString& url);
+    void statusTextRequested(const QString& text);
+    // Emitted after a download has been applied (or dropped) and the queue updated.
+    void downloadApplied();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    friend class CTreeItem;
+    void RegisterItem(CTreeItem* item);
+    CTreeItem* NewItem(const dom::Node& node, const std::string& text, int image,
+                       int selectedImage);
+    void AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage);
+    void OnItemExpandedSignal(QTreeWidgetItem* item);
+
+    ui::IModalUi& m_modalUi;
+
+    std::list<feeds::DownloadTask*> m_taskQueue;
+    int m_maxWorkers = 5;
+    int m_runningWorkers = 0;
+    int m_completedDownloads = 0;
+    QTreeWidgetItem* m_copiedItem = nullptr;
+    ItemImages m_imageList;
+    // Re-entrant, like the critical section it stands for: a message box shown
+    // while it is held runs a nested event loop in which a worker's hand-back
+    // takes it again on the same thread.
+    std::recursive_mutex m_queueLock;
+
+    QTimer m_refreshTimer;
+    std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
+    QPoint m_pressPos;
+};

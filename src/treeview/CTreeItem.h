@@ -1,0 +1,40 @@
+#pragma once
+// A navigation tree item: owns one handle to its TreeNode (none for a
+// placeholder). Whatever deletes the item releases the handle; that is the
+// tree's delete-item notification, OnDeleteItem.
+
+#include <QTreeWidgetItem>
+#include <cstdint>
+
+#include "treedoc/Dom.h"
+
+class CLeftView;
+
+class CTreeItem : public QTreeWidgetItem {
+public:
+    CTreeItem(CLeftView* view, dom::Node node);
+    ~CTreeItem() override;
+
+    const dom::Node& Node() const { return m_node; }
+    void ReleaseNode() { m_node = dom::Node(); }
+
+    // Unique for the life of the process, so a reference kept elsewhere (a
+    // download task, the copied item) can tell whether its item still exists.
+    uint64_t Serial() const { return m_serial; }
+
+    // Children are loaded only on the first expansion.
+    bool ExpandedOnce() const { return m_expandedOnce; }
+    void SetExpandedOnce(bool value) { m_expandedOnce = value; }
+
+    int Image() const { return m_image; }
+    int SelectedImage() const { return m_selectedImage; }
+    void SetImages(int image, int selectedImage);
+
+private:
+    CLeftView* m_view;
+    dom::Node m_node;
+    uint64_t m_serial;
+    bool m_expandedOnce = false;
+    int m_image = 0;
+    int m_selectedImage = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The nine 16x16 item images, drawn by the program itself in the order of
+// the item-image table, and icons made of an image and a selected image.
+
+#include <QIcon>
+#include <QPixmap>
+#include <vector>
+
+enum ItemImage : int {
+    IMG_FOLDER = 0,
+    IMG_FOLDER_OPEN = 1,
+    IMG_PAGE = 2,
+    IMG_FEED = 3,
+    IMG_HOT = 4,
+    IMG_FAV = 5,
+    IMG_FEED_DOC = 6,
+    IMG_REMOTE = 7,
+    IMG_UPDATE = 8,
+    IMG_COUNT = 9,
+};
+
+class ItemImages {
+public:
+    ItemImages();
+    const QPixmap& Pixmap(int index) const;
+    // The icon shows `image` normally and `selectedImage` while selected.
+    QIcon Icon(int image, int selectedImage) const;
+    // The whole strip, 144x16, for anyone who wants to look at it.
+    QPixmap Strip() const;
+
+private:
+    std::vector<QPixmap> m_pixmaps;
+};
