@@ -1,0 +1,26 @@
+// main() of every test program: a real QApplication on the offscreen
+// platform (WebEngine included), then GoogleTest.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+#include "treedoc/Dom.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Chromium refuses to start its sandbox as root; users are not root.
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    dom::InitializeDomService();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,38 @@
+#include "support/RecordingModalUi.h"
+
+namespace testsupport {
+
+void RecordingModalUi::Warning(QWidget*, const QString& caption, const QString& text) {
+    boxes.push_back({ShownBox::Warning, caption, text});
+    if (whileBoxShown) whileBoxShown();
+}
+
+void RecordingModalUi::Information(QWidget*, const QString& caption, const QString& text) {
+    boxes.push_back({ShownBox::Information, caption, text});
+    if (whileBoxShown) whileBoxShown();
+}
+
+int RecordingModalUi::RunDialog(QDialog& dialog) {
+    ++dialogRuns;
+    if (dialogAnswers.empty()) return QDialog::Rejected;
+    DialogAnswer answer = std::move(dialogAnswers.front());
+    dialogAnswers.pop_front();
+    return answer(dialog);
+}
+
+QString RecordingModalUi::GetOpenFileName(QWidget*, const QString&, const QString& filter) {
+    fileDialogFilters.push_back(filter);
+    if (fileAnswers.empty()) return {};
+    QString answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+QString RecordingModalUi::GetSaveFileName(QWidget*, const QString&, const QString&) {
+    if (fileAnswers.empty()) return {};
+    QString answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,46 @@
+#pragma once
+// The test side of the modal seam: records every box shown and answers
+// dialogs and file dialogs with what the test queued.
+
+#include <QDialog>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "ui/ModalUi.h"
+
+namespace testsupport {
+
+struct ShownBox {
+    enum Kind { Warning, Information } kind;
+    QString caption;
+    QString text;
+};
+
+class RecordingModalUi : public ui::IModalUi {
+public:
+    // Each dialog run takes the next answer: it may fill or click the dialog,
+    // and returns QDialog::Accepted or Rejected. With none queued the dialog
+    // is rejected.
+    using DialogAnswer = std::function<int(QDialog&)>;
+
+    void Warning(QWidget* owner, const QString& caption, const QString& text) override;
+    void Information(QWidget* owner, const QString& caption, const QString& text) override;
+    int RunDialog(QDialog& dialog) override;
+    QString GetOpenFileName(QWidget* owner, const QString& caption,
+                            const QString& filter) override;
+    QString GetSaveFileName(QWidget* owner, const QString& caption,
+                            const QString& suggestedPath) override;
+
+    std::vector<ShownBox> boxes;
+    std::deque<DialogAnswer> dialogAnswers;
+    std::deque<QString> fileAnswers;
+    std::vector<QString> fileDialogFilters;
+    int dialogRuns = 0;
+    // Called while a box is "shown", as a real modal box's nested event loop
+    // would let other events run (for re-entrancy tests).
+    std::function<void()> whileBoxShown;
+};
+
+}  // namespace testsupport
