@@ -1,0 +1,47 @@
+#pragma once
+// The application: builds the document and the main window, gives both
+// panes their first update, shows the window, and answers About. The Qt
+// application object itself is made by the window mode before this one.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QSettings;
+
+namespace frame {
+class CMainFrame;
+}
+namespace ui {
+class IModalUi;
+}
+
+namespace app {
+
+class CQuorinDoc;
+
+class CQuorinApp : public QObject {
+    Q_OBJECT
+
+public:
+    CQuorinApp(ui::IModalUi& modalUi, QSettings& settings);
+    ~CQuorinApp() override;
+
+    // Start-up: true lets the program run; false ends it, with the reason
+    // in StartupError().
+    bool InitInstance();
+    void OnAppAbout();
+
+    frame::CMainFrame* MainFrame() const { return m_mainFrame.get(); }
+    CQuorinDoc* Document() const { return m_document.get(); }
+    const QString& StartupError() const { return m_startupError; }
+
+private:
+    ui::IModalUi& m_modalUi;
+    QSettings& m_settings;
+    std::unique_ptr<CQuorinDoc> m_document;
+    std::unique_ptr<frame::CMainFrame> m_mainFrame;
+    QString m_startupError;
+};
+
+}  // namespace app

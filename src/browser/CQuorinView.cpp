@@ -1,0 +1,235 @@
+#include "browser/CQuorinView.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <memory>
+
+#include "browser/CBrowserPage.h"
+#include "browser/CFindDialog.h"
+#include "browser/NavigationSafety.h"
+#include "ui/ModalUi.h"
+
+namespace browser {
+
+namespace {
+
+const QUrl kEmptyPage(QStringLiteral("about:blank"));
+
+// The engine's history keeps the empty page passed through between a local
+// document and a web page; Back and Forward step over it.
+bool IsTransitEntry(const QWebEngineHistoryItem& item) {
+    return item.isValid() && item.url() == kEmptyPage;
+}
+
+}  // namespace
+
+CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
+    : QWebEngineView(parent), m_modalUi(modalUi), m_page(new CBrowserPage(this)) {
+    setPage(m_page);
+    connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& reported) {
+        if (m_page->ShowingTransitPage() && m_page->url() == kEmptyPage) return;
+        // The engine reports the address as the title of a page that has
+        // none; the caption shows the document's own title, which may be empty.
+        m_page->runJavaScript(QStringLiteral("document.title"), QWebEngineScript::ApplicationWorld,
+                              [this, reported, guard = QPointer<CQuorinView>(this)](
+                                  const QVariant& title) {
+                                  if (!guard) return;
+                                  OnTitleChange(title.isValid() ? title.toString() : reported);
+                              });
+    });
+    connect(m_page, &CBrowserPage::documentLoaded, this, &CQuorinView::OnDocumentComplete);
+    connect(m_page, &QWebEnginePage::linkHovered, this, &CQuorinView::statusTextChanged);
+    connect(m_page, &QWebEnginePage::selectionChanged, this, &CQuorinView::commandStateChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &CQuorinView::commandStateChanged);
+}
+
+CQuorinView::~CQuorinView() {
+    if (m_findDialog) delete m_findDialog;
+}
+
+qreal CQuorinView::ZoomFactorForLevel(int level) {
+    static constexpr std::array<qreal, kZoomLevels> factors = {0.75, 0.875, 1.0, 1.25, 1.5};
+    if (level < 0) level = 0;
+    if (level >= kZoomLevels) level = kZoomLevels - 1;
+    return factors[level];
+}
+
+void CQuorinView::OnInitialUpdate(const QString& programDirectory) {
+    Navigate2(programDirectory + QStringLiteral("/fav/hot.xml"));
+}
+
+void CQuorinView::Navigate2(const QString& location) {
+    const QUrl url = LocationToUrl(location);
+    if (url.isEmpty()) return;
+    load(url);
+}
+
+bool CQuorinView::NavigateFromTree(const QString& location) {
+    if (!IsTreeSafeLocation(location)) return false;
+    Navigate2(location);
+    return true;
+}
+
+void CQuorinView::GoBack() {
+    QWebEngineHistory* h = history();
+    if (!h->canGoBack()) return;
+    int index = h->currentItemIndex() - 1;
+    if (IsTransitEntry(h->itemAt(index)) && index > 0) --index;
+    h->goToItem(h->itemAt(index));
+}
+
+void CQuorinView::GoForward() {
+    QWebEngineHistory* h = history();
+    if (!h->canGoForward()) return;
+    int index = h->currentItemIndex() + 1;
+    if (IsTransitEntry(h->itemAt(index)) && index + 1 < h->count()) ++index;
+    h->goToItem(h->itemAt(index));
+}
+
+void CQuorinView::Stop() { stop(); }
+
+void CQuorinView::Refresh() { reload(); }
+
+QString CQuorinView::GetLocationURL() const {
+    const QUrl u = url();
+    return u.isEmpty() ? QString() : u.toString();
+}
+
+void CQuorinView::OnTitleChange(const QString& title) {
+    window()->setWindowTitle(title + QStringLiteral("-Vantiro"));
+}
+
+void CQuorinView::OnDocumentComplete() {
+    emit documentCompleted(GetLocationURL());
+    emit commandStateChanged();
+}
+
+void CQuorinView::OnZoom(int level) { setZoomFactor(ZoomFactorForLevel(level)); }
+
+void CQuorinView::OnEditCut() { triggerPageAction(QWebEnginePage::Cut); }
+void CQuorinView::OnEditCopy() { triggerPageAction(QWebEnginePage::Copy); }
+void CQuorinView::OnEditPaste() { triggerPageAction(QWebEnginePage::Paste); }
+void CQuorinView::OnEditSelectAll() { triggerPageAction(QWebEnginePage::SelectAll); }
+void CQuorinView::OnEditUndo() { triggerPageAction(QWebEnginePage::Undo); }
+void CQuorinView::OnEditRedo() { triggerPageAction(QWebEnginePage::Redo); }
+
+bool CQuorinView::HasSelection() const { return m_page->hasSelection(); }
+
+void CQuorinView::OnEditFind() {
+    if (url().isEmpty()) return;
+    if (!m_findDialog) m_findDialog = new CFindDialog(m_page, window());
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
+}
+
+void CQuorinView::OnViewSource() {
+    if (url().isEmpty()) return;
+    triggerPageAction(QWebEnginePage::ViewSource);
+}
+
+void CQuorinView::OnFileSaveAs() {
+    if (url().isEmpty()) return;
+    QString suggested = url().fileName();
+    if (suggested.isEmpty()) suggested = QStringLiteral("index.html");
+    const QString path =
+        m_modalUi.GetSaveFileName(window(), QStringLiteral("另存为"), suggested);
+    if (path.isEmpty()) return;
+
+    // The engine asks its profile to accept the save; follow that download so
+    // a failure is told, not passed over.
+    QWebEngineProfile* profile = m_page->profile();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(profile, &QWebEngineProfile::downloadRequested, this,
+                          [this, path, connection](QWebEngineDownloadRequest* download) {
+        if (!download->isSavePageDownload() || download->page() != m_page) return;
+        disconnect(*connection);
+        connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+                [this, download, path] {
+            if (!download->isFinished()) return;
+            const bool ok = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+            if (!ok) {
+                m_modalUi.Warning(window(), ui::kAppName,
+                                  QStringLiteral("无法保存网页到 %1。").arg(path));
+            }
+            emit pageSaved(path, ok);
+        });
+    });
+    m_page->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+void CQuorinView::OnFilePageSetup() {
+    if (url().isEmpty()) return;
+    QPrinter printer;
+    printer.setPageLayout(m_pageLayout.isValid() ? m_pageLayout : printer.pageLayout());
+    QPageSetupDialog dialog(&printer, window());
+    if (m_modalUi.RunDialog(dialog) == QDialog::Accepted) {
+        m_pageLayout = printer.pageLayout();
+    }
+}
+
+void CQuorinView::OnFilePrint() {
+    if (url().isEmpty()) return;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    if (m_pageLayout.isValid()) printer->setPageLayout(m_pageLayout);
+    QPrintDialog dialog(printer.get(), window());
+    if (m_modalUi.RunDialog(dialog) != QDialog::Accepted) return;
+    // The printer must outlive the engine's asynchronous printing.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &QWebEngineView::printFinished, this,
+                          [this, printer, connection](bool ok) {
+                              disconnect(*connection);
+                              emit printDone(ok);
+                          });
+    print(printer.get());
+}
+
+void CQuorinView::OnFileProperties() {
+    const QUrl u = url();
+    if (u.isEmpty()) return;
+    const QString title = m_page->title();
+    const QString address = GetLocationURL();
+    if (u.isLocalFile()) {
+        const QFileInfo info(u.toLocalFile());
+        const QString type = QMimeDatabase().mimeTypeForFile(info).name();
+        ShowProperties(title, address, type, info.exists() ? info.size() : -1);
+        return;
+    }
+    // A web page: the engine knows its type and the size of its body. The
+    // script runs in a world of its own, out of the page's reach.
+    m_page->runJavaScript(
+        QStringLiteral("[document.title, document.contentType,"
+                       " (performance.getEntriesByType('navigation')[0] || {}).decodedBodySize"
+                       " || -1]"),
+        QWebEngineScript::ApplicationWorld,
+        [this, title, address, guard = QPointer<CQuorinView>(this)](const QVariant& result) {
+            if (!guard) return;
+            const QVariantList values = result.toList();
+            if (values.size() == 3) {
+                ShowProperties(values[0].toString(), address, values[1].toString(),
+                               values[2].toLongLong());
+            } else {
+                ShowProperties(title, address, QString(), -1);
+            }
+        });
+}
+
+void CQuorinView::ShowProperties(const QString& title, const QString& address,
+                                 const QString& type, qint64 size) {
+    const QString unknown = QStringLiteral("未知");
+    const QString text =
+        QStringLiteral("标题: %1\n地址: %2\n类型: %3\n大小: %4")
+            .arg(title, address, type.isEmpty() ? unknown : type,
+                 size < 0 ? unknown : QStringLiteral("%1 字节").arg(size));
+    m_modalUi.Information(window(), QStringLiteral("属性"), text);
+    emit propertiesShown(text);
+}
+
+}  // namespace browser

@@ -1,0 +1,102 @@
+#pragma once
+// The browser pane, the right side of the main frame: shows web pages and
+// local files, tree documents among them (through the stylesheet each names),
+// keeps the frame's caption in step with the page title, reports each loaded
+// location, and carries out the page commands of the menus.
+
+#include <QPageLayout>
+#include <QPointer>
+#include <QWebEngineView>
+#include <array>
+
+#include "browser/CFindDialog.h"
+
+namespace ui {
+class IModalUi;
+}
+
+namespace browser {
+
+class CBrowserPage;
+class CFindDialog;
+
+class CQuorinView : public QWebEngineView {
+    Q_OBJECT
+
+public:
+    explicit CQuorinView(ui::IModalUi& modalUi, QWidget* parent = nullptr);
+    ~CQuorinView() override;
+
+    // The five text sizes, smallest (0) to largest (4); 2 is the normal size.
+    static constexpr int kZoomLevels = 5;
+    static qreal ZoomFactorForLevel(int level);
+
+    // Opens the program directory's fav/hot.xml.
+    void OnInitialUpdate(const QString& programDirectory);
+
+    // Opens a URL or a file path as given (the user's address, a command).
+    void Navigate2(const QString& location);
+    // Opens a location that came from the tree; refuses (returns false) one
+    // whose scheme is not http, https or file.
+    bool NavigateFromTree(const QString& location);
+    void GoBack();
+    void GoForward();
+    void Stop();
+    void Refresh();
+
+    // The browser's location, as the address box shows it; empty when none.
+    QString GetLocationURL() const;
+
+    // The caption of the frame: the page title followed by "-Vantiro".
+    void OnTitleChange(const QString& title);
+    // A document has finished loading: report where the browser now is.
+    void OnDocumentComplete();
+
+    // --- commands of the menus
+    void OnZoom(int level);
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditSelectAll();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditFind();
+    void OnViewSource();
+    void OnFileSaveAs();
+    void OnFilePageSetup();
+    void OnFileProperties();
+    void OnFilePrint();
+
+    // Cut and copy need a selection in the page.
+    bool HasSelection() const;
+
+    CBrowserPage* Page() const { return m_page; }
+    CFindDialog* FindDialog() const { return m_findDialog; }
+    const QPageLayout& PageLayout() const { return m_pageLayout; }
+
+signals:
+    // After every load, with the browser's own location.
+    void documentCompleted(const QString& location);
+    // Text for the frame's message pane (a link under the mouse); empty to
+    // give the pane back.
+    void statusTextChanged(const QString& text);
+    // Something the menus' enabled state depends on has changed.
+    void commandStateChanged();
+    // The properties box has been shown (tests wait for it).
+    void propertiesShown(const QString& text);
+    // A page was saved: the file and whether it worked.
+    void pageSaved(const QString& path, bool ok);
+    // A print job ended.
+    void printDone(bool ok);
+
+private:
+    void ShowProperties(const QString& title, const QString& address, const QString& type,
+                        qint64 size);
+
+    ui::IModalUi& m_modalUi;
+    CBrowserPage* m_page;
+    QPointer<CFindDialog> m_findDialog;
+    QPageLayout m_pageLayout;
+};
+
+}  // namespace browser

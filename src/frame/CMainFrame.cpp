@@ -1,0 +1,348 @@
+#include "frame/CMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "browser/CQuorinView.h"
+#include "frame/CAddressBar.h"
+#include "frame/CommandTable.h"
+#include "frame/ToolbarImages.h"
+#include "treedoc/ProgramDirectory.h"
+#include "treeview/CLeftView.h"
+#include "ui/ModalUi.h"
+
+namespace frame {
+
+namespace {
+
+// Commands only the browser pane handles: disabled while the tree is active.
+constexpr int kBrowserOnlyCommands[] = {
+    ID_EDIT_UNDO,     ID_EDIT_REDO,     ID_EDIT_CUT,        ID_EDIT_COPY,
+    ID_EDIT_PASTE,    ID_EDIT_SELECT_ALL, ID_EDIT_FIND,     ID_TEXT_LARGEST,
+    ID_TEXT_LARGER,   ID_TEXT_MEDIUM,   ID_TEXT_SMALLER,    ID_TEXT_SMALLEST,
+    ID_VIEW_SOURCE,   ID_FILE_PRINT,    ID_FILE_PAGE_SETUP, ID_FILE_PROPERTIES,
+};
+
+bool IsInside(const QWidget* widget, const QWidget* container) {
+    return widget && container && (widget == container || container->isAncestorOf(widget));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* parent)
+    : QMainWindow(parent), m_modalUi(modalUi), m_settings(settings) {
+    setWindowTitle(QString::fromUtf8(kUntitledCaption));
+    CreateActions();
+    CreateMenus();
+    CreateClient();
+    CreateToolBars();
+    CreateStatusBar();
+    ConnectCommands();
+    LoadTypedUrls();
+    resize(1024, 720);
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnFocusChanged);
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::OnInitialUpdate() {
+    m_leftView->OnInitialUpdate();
+    m_browserView->OnInitialUpdate(QString::fromStdString(treedoc::ProgramDirectory()));
+    ActivatePane(Pane::Tree);
+}
+
+// ------------------------------------------------------------ building
+
+void CMainFrame::CreateActions() {
+    for (const CommandInfo& info : Commands()) {
+        auto* action = new QAction(QString::fromUtf8(info.text), this);
+        action->setObjectName(QString::number(info.id));
+        action->setData(info.id);
+        if (info.prompt) {
+            const QString prompt = QString::fromUtf8(info.prompt);
+            const qsizetype lf = prompt.indexOf(u'\n');
+            action->setStatusTip(lf < 0 ? prompt : prompt.left(lf));
+            if (lf >= 0) action->setToolTip(prompt.mid(lf + 1));
+        }
+        m_actions[info.id] = action;
+        // Accelerators work whether or not a menu shows the command.
+        addAction(action);
+    }
+    std::map<int, QList<QKeySequence>> keys;
+    for (const AcceleratorInfo& acc : Accelerators()) {
+        keys[acc.id].append(QKeySequence(QString::fromLatin1(acc.keys)));
+    }
+    for (auto& [id, sequences] : keys) m_actions.at(id)->setShortcuts(sequences);
+    for (int id : {int(ID_VIEW_NAVIGATION_BAR), int(ID_VIEW_TOOLBAR), int(ID_VIEW_STATUS_BAR)}) {
+        m_actions.at(id)->setCheckable(true);
+        m_actions.at(id)->setChecked(true);
+    }
+}
+
+void CMainFrame::CreateMenus() {
+    for (const MenuInfo& info : Menus()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(info.title));
+        QMenu* target = menu;
+        for (const MenuRow& row : info.rows) {
+            if (row.id == kSeparator) {
+                target->addSeparator();
+            } else if (row.id == kSubmenuBegin) {
+                target = menu->addMenu(QString::fromUtf8(row.text));
+            } else if (row.id == kSubmenuEnd) {
+                target = menu;
+            } else {
+                target->addAction(m_actions.at(row.id));
+            }
+        }
+    }
+}
+
+bool CMainFrame::CreateClient() {
+    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    m_wndSplitter->setObjectName(QStringLiteral("59648"));
+    m_wndSplitter->setChildrenCollapsible(true);
+    m_leftView = new CLeftView(m_modalUi, m_wndSplitter);
+    m_browserView = new browser::CQuorinView(m_modalUi, m_wndSplitter);
+    m_wndSplitter->addWidget(m_leftView);
+    m_wndSplitter->addWidget(m_browserView);
+    m_leftView->setMinimumWidth(0);
+    // The tree keeps its width when the window is resized.
+    m_wndSplitter->setStretchFactor(0, 0);
+    m_wndSplitter->setStretchFactor(1, 1);
+    m_wndSplitter->setSizes({kNavigationPaneWidth, kNavigationPaneWidth});
+    setCentralWidget(m_wndSplitter);
+    return true;
+}
+
+void CMainFrame::CreateToolBars() {
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName(QString::number(ID_VIEW_TOOLBAR));
+    m_wndToolBar->setIconSize(QSize(kToolbarImageSize, kToolbarImageSize));
+    m_wndToolBar->setFloatable(false);
+    m_wndToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const ToolbarButtonInfo& button : MainToolbarButtons()) {
+        QAction* action = m_actions.at(button.id);
+        action->setIcon(QIcon(MainToolbarImage(button.image)));
+        m_wndToolBar->addAction(action);
+        QWidget* widget = m_wndToolBar->widgetForAction(action);
+        // Buttons whose command has no prompt show no tooltip.
+        const CommandInfo* info = FindCommand(button.id);
+        if (widget && (!info || !info->prompt)) widget->installEventFilter(this);
+    }
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+
+    m_wndAddressBar = new CAddressBar(m_actions.at(ID_GO), this);
+    m_pAddressBox = m_wndAddressBar->GetAddressBox();
+    addToolBar(Qt::TopToolBarArea, m_wndAddressBar);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QString::number(ID_VIEW_STATUS_BAR));
+    m_idleLabel = new QLabel(QString::fromUtf8(kStatusIdle), bar);
+    bar->addWidget(m_idleLabel, 1);
+    const std::pair<int, const char*> indicators[] = {
+        {ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"}, {ID_INDICATOR_SCRL, "SCRL"}};
+    for (const auto& [id, text] : indicators) {
+        auto* pane = new QLabel(QString::fromLatin1(text), bar);
+        pane->setObjectName(QString::number(id));
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 10);
+        // The platform gives no portable reading of the lock keys; the panes
+        // are shown as the indicators of a key that is off.
+        pane->setEnabled(false);
+        bar->addPermanentWidget(pane);
+        m_indicators[id] = pane;
+    }
+}
+
+void CMainFrame::ConnectCommands() {
+    auto on = [this](int id, auto handler) {
+        connect(m_actions.at(id), &QAction::triggered, this, handler);
+    };
+    using browser::CQuorinView;
+    on(ID_GO, [this] { OnGo(); });
+    on(ID_GO_HOME, [this] { OnGoHome(); });
+    on(ID_HELP_SOFTWARE_HOME, [this] { OnSoftwareHome(); });
+    on(ID_GO_BACK, [this] { OnGoBack(); });
+    on(ID_GO_FORWARD, [this] { OnGoForward(); });
+    on(ID_VIEW_STOP, [this] { OnStop(); });
+    on(ID_FILE_NEW, [this] { OnFileNew(); });
+    on(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    on(ID_VIEW_NAVIGATION_BAR, [this] { OnNavigationBar(); });
+    on(ID_VIEW_TOOLBAR, [this] { OnViewToolBar(); });
+    on(ID_VIEW_STATUS_BAR, [this] { OnViewStatusBar(); });
+    on(ID_VIEW_REFRESH, [this] { OnRefresh(); });
+    on(ID_FILE_SAVE, [this] { OnFileSave(); });
+    on(ID_APP_EXIT, [this] { close(); });
+    on(ID_APP_ABOUT, [this] { emit aboutRequested(); });
+    on(ID_NEXT_PANE, [this] { OnNextPane(); });
+    on(ID_PREV_PANE, [this] { OnNextPane(); });  // with two panes, previous is next
+
+    // The browser's own commands; reached only while the browser is active
+    // (they are disabled otherwise).
+    CQuorinView* view = m_browserView;
+    const std::pair<int, int> zoom[] = {{ID_TEXT_LARGEST, 4}, {ID_TEXT_LARGER, 3},
+                                        {ID_TEXT_MEDIUM, 2},  {ID_TEXT_SMALLER, 1},
+                                        {ID_TEXT_SMALLEST, 0}};
+    for (auto [id, level] : zoom) on(id, [view, level] { view->OnZoom(level); });
+    on(ID_EDIT_CUT, [view] { view->OnEditCut(); });
+    on(ID_EDIT_COPY, [view] { view->OnEditCopy(); });
+    on(ID_EDIT_PASTE, [view] { view->OnEditPaste(); });
+    on(ID_EDIT_SELECT_ALL, [view] { view->OnEditSelectAll(); });
+    on(ID_EDIT_UNDO, [view] { view->OnEditUndo(); });
+    on(ID_EDIT_REDO, [view] { view->OnEditRedo(); });
+    on(ID_EDIT_FIND, [view] { view->OnEditFind(); });
+    on(ID_VIEW_SOURCE, [view] { view->OnViewSource(); });
+    on(ID_FILE_PAGE_SETUP, [view] { view->OnFilePageSetup(); });
+    on(ID_FILE_PROPERTIES, [view] { view->OnFileProperties(); });
+    on(ID_FILE_PRINT, [view] { view->OnFilePrint(); });
+
+    connect(m_leftView, &CLeftView::navigateRequested, this,
+            [this](const QString& url) { NavigateTo(url); });
+    connect(m_leftView, &CLeftView::statusTextRequested, this, &CMainFrame::SetStatusText);
+    connect(view, &CQuorinView::documentCompleted, this, &CMainFrame::SetAddress);
+    connect(view, &CQuorinView::statusTextChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) {
+            statusBar()->clearMessage();
+        } else {
+            statusBar()->showMessage(text);
+        }
+    });
+    connect(view, &CQuorinView::commandStateChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(m_wndToolBar, &QToolBar::visibilityChanged, this,
+            [this](bool visible) { m_actions.at(ID_VIEW_TOOLBAR)->setChecked(visible); });
+}
+
+QAction* CMainFrame::Action(int id) const {
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QLabel* CMainFrame::IndicatorPane(int id) const {
+    auto it = m_indicators.find(id);
+    return it == m_indicators.end() ? nullptr : it->second;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched)) return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------ active pane
+
+void CMainFrame::OnFocusChanged(QWidget*, QWidget* now) {
+    if (IsInside(now, m_leftView)) {
+        m_activePane = Pane::Tree;
+    } else if (IsInside(now, m_browserView)) {
+        m_activePane = Pane::Browser;
+    } else {
+        return;  // the address box, a menu, another window: the pane stays
+    }
+    UpdateCommandStates();
+}
+
+void CMainFrame::ActivatePane(Pane pane) {
+    m_activePane = pane;
+    QWidget* target = pane == Pane::Tree ? static_cast<QWidget*>(m_leftView) : m_browserView;
+    target->setFocus(Qt::OtherFocusReason);
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnNextPane() {
+    if (m_activePane == Pane::Browser && !NavigationBarShown()) return;
+    ActivatePane(m_activePane == Pane::Tree ? Pane::Browser : Pane::Tree);
+}
+
+void CMainFrame::UpdateCommandStates() {
+    const bool browserActive = m_activePane == Pane::Browser;
+    for (int id : kBrowserOnlyCommands) m_actions.at(id)->setEnabled(browserActive);
+    if (browserActive) {
+        // Cut and copy as the page allows: they need a selection.
+        const bool selection = m_browserView->HasSelection();
+        m_actions.at(ID_EDIT_CUT)->setEnabled(selection);
+        m_actions.at(ID_EDIT_COPY)->setEnabled(selection);
+    }
+    OnUpdateNavigationBar();
+    m_actions.at(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
+    m_actions.at(ID_VIEW_TOOLBAR)->setChecked(!m_wndToolBar->isHidden());
+}
+
+void CMainFrame::OnRefresh() {
+    if (m_activePane == Pane::Tree) {
+        m_leftView->OnRefresh();
+    } else {
+        m_browserView->Refresh();
+    }
+}
+
+void CMainFrame::OnFileSave() {
+    if (m_activePane == Pane::Tree) {
+        emit documentSaveRequested();
+    } else {
+        m_browserView->OnFileSaveAs();
+    }
+}
+
+// ------------------------------------------------------------ status bar
+
+void CMainFrame::SetStatusText(const QString& text) {
+    statusBar()->showMessage(text);
+    statusBar()->repaint();
+}
+
+QString CMainFrame::MessagePaneText() const {
+    const QString message = statusBar()->currentMessage();
+    return message.isEmpty() ? m_idleLabel->text() : message;
+}
+
+// ------------------------------------------------------------ panes and bars
+
+void CMainFrame::OnNavigationBar() {
+    m_bNavBar = m_bNavBar ? 0 : 1;
+    const int total = m_wndSplitter->width();
+    if (m_bNavBar) {
+        m_wndSplitter->setSizes({kNavigationPaneWidth, std::max(0, total - kNavigationPaneWidth)});
+    } else {
+        m_wndSplitter->setSizes({0, total});
+    }
+    OnUpdateNavigationBar();
+}
+
+void CMainFrame::OnUpdateNavigationBar() {
+    m_actions.at(ID_VIEW_NAVIGATION_BAR)->setChecked(m_bNavBar != 0);
+}
+
+void CMainFrame::OnViewToolBar() {
+    m_wndToolBar->setVisible(m_wndToolBar->isHidden());
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnViewStatusBar() {
+    statusBar()->setVisible(statusBar()->isHidden());
+    UpdateCommandStates();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The tree saves its document before its window goes; once only.
+    if (!m_treeWindowDestroyed) {
+        m_treeWindowDestroyed = true;
+        m_leftView->DestroyWindow();
+    }
+    emit closing();
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace frame

@@ -1,0 +1,145 @@
+#pragma once
+// The program's only window: menu, accelerators, the main toolbar and the
+// address bar in one row, the status bar, and the two panes side by side,
+// the navigation tree on the left and the browser on the right. It decides
+// which pane a command reaches (the active pane: the one last clicked in, or
+// moved to with F6 / Shift+F6), shows texts in the status bar for the other
+// parts of the program, and holds the address history and the navigation
+// commands.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <map>
+
+#include "frame/CommandIds.h"
+
+class CLeftView;
+class QAction;
+class QComboBox;
+class QLabel;
+class QSettings;
+class QSplitter;
+class QToolBar;
+
+namespace browser {
+class CQuorinView;
+}
+namespace ui {
+class IModalUi;
+}
+
+namespace frame {
+
+class CAddressBar;
+
+// Width of the navigation pane when it is shown.
+inline constexpr int kNavigationPaneWidth = 200;
+
+enum class Pane { Tree, Browser };
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `settings` holds the typed-URL list (group "TypedUrls", read only) and
+    // the home and web-site addresses ("HomePage", "WebSite").
+    CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Both panes' first update: the tree loads index.xml, the browser opens
+    // fav/hot.xml of the program directory.
+    void OnInitialUpdate();
+
+    // --- parts
+    CLeftView* LeftView() const { return m_leftView; }
+    browser::CQuorinView* BrowserView() const { return m_browserView; }
+    CAddressBar* AddressBar() const { return m_wndAddressBar; }
+    QComboBox* AddressBox() const { return m_pAddressBox; }
+    QToolBar* MainToolBar() const { return m_wndToolBar; }
+    QSplitter* Splitter() const { return m_wndSplitter; }
+    QAction* Action(int id) const;
+    QLabel* IndicatorPane(int id) const;
+
+    // --- the active pane
+    Pane ActivePane() const { return m_activePane; }
+    void ActivatePane(Pane pane);
+    void OnNextPane();
+
+    // --- status bar
+    void SetStatusText(const QString& text);
+    // What the message pane shows now: a status text or prompt, else the idle text.
+    QString MessagePaneText() const;
+
+    // --- navigation pane (command 32795)
+    void OnNavigationBar();
+    void OnUpdateNavigationBar();
+    bool NavigationBarShown() const { return m_bNavBar != 0; }
+
+    // --- address history and navigation
+    void LoadTypedUrls();
+    void OnGo();
+    void SetAddress(const QString& url);
+    void NavigateTo(QString url);
+    const QString& CurrentAddress() const { return m_strAddress; }
+    QString HomePageUrl() const;
+    QString WebSiteUrl() const;
+    void OnGoHome();
+    void OnSoftwareHome();
+    void OnGoBack();
+    void OnGoForward();
+    void OnStop();
+    void OnFileNew();
+    void OnFileOpen();
+    // Qt's form of the file-open dialog's filter list.
+    static QString OpenFileFilter();
+
+    // --- commands that depend on the active pane
+    void OnRefresh();
+    void OnFileSave();
+    // Enables and checks every command as the active pane and the page allow.
+    void UpdateCommandStates();
+
+signals:
+    // Save with the navigation tree active: the document's business.
+    void documentSaveRequested();
+    // Help / About: the application's business.
+    void aboutRequested();
+    // The window is closing; the tree has saved its document.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    bool CreateClient();
+    void CreateToolBars();
+    void CreateStatusBar();
+    void ConnectCommands();
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    void OnViewToolBar();
+    void OnViewStatusBar();
+
+    ui::IModalUi& m_modalUi;
+    QSettings& m_settings;
+
+    QSplitter* m_wndSplitter = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    QComboBox* m_pAddressBox = nullptr;
+    CAddressBar* m_wndAddressBar = nullptr;
+    QString m_strAddress;
+    int m_bNavBar = 1;
+
+    CLeftView* m_leftView = nullptr;
+    browser::CQuorinView* m_browserView = nullptr;
+    QLabel* m_idleLabel = nullptr;
+    std::map<int, QLabel*> m_indicators;
+    std::map<int, QAction*> m_actions;
+    Pane m_activePane = Pane::Tree;
+    bool m_treeWindowDestroyed = false;
+};
+
+}  // namespace frame

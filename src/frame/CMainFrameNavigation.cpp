@@ -1,0 +1,142 @@
+// The frame's navigation logic: the typed-URL history, Go, the current
+// address, the entry point the tree opens items through, and the navigation
+// commands.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStringList>
+
+#include "browser/CQuorinView.h"
+#include "browser/NavigationSafety.h"
+#include "frame/CAddressBar.h"
+#include "frame/CMainFrame.h"
+#include "frame/CommandTable.h"
+#include "treeview/CLeftView.h"
+#include "ui/ModalUi.h"
+
+namespace frame {
+
+namespace {
+
+// A typed-URL value longer than this many bytes ends the list.
+constexpr int kMaxTypedUrlBytes = 259;
+
+const char* const kTypedUrlsGroup = "TypedUrls";
+const char* const kHomePageKey = "HomePage";
+const char* const kWebSiteKey = "WebSite";
+const char* const kDefaultHomePage = "https://home.vantiro.org/";
+const char* const kDefaultWebSite = "https://www.vantiro.org/";
+
+bool IsAsciiSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+// Only single-byte white space is removed; an ideographic space is text.
+QString TrimAsciiSpace(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsAsciiSpace(text[begin])) ++begin;
+    while (end > begin && IsAsciiSpace(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+// A settings value as text. An ini file reads an unquoted value holding a
+// comma as a list; an address may well hold commas.
+QString SettingText(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(u',');
+    return value.toString();
+}
+
+}  // namespace
+
+void CMainFrame::LoadTypedUrls() {
+    if (!m_pAddressBox) return;
+    m_settings.beginGroup(QString::fromLatin1(kTypedUrlsGroup));
+    for (int n = 1;; ++n) {
+        const QString key = QStringLiteral("url%1").arg(n);
+        if (!m_settings.contains(key)) break;
+        QByteArray bytes = SettingText(m_settings.value(key)).toUtf8();
+        if (bytes.size() > kMaxTypedUrlBytes) break;
+        const qsizetype nul = bytes.indexOf('\0');
+        if (nul >= 0) bytes.truncate(nul);
+        if (bytes.isEmpty()) continue;
+        // After an empty value the position lies past the end: it appends.
+        m_pAddressBox->insertItem(n - 1, QString::fromUtf8(bytes));
+    }
+    m_settings.endGroup();
+    m_pAddressBox->setEditText(QString());
+}
+
+void CMainFrame::OnGo() {
+    if (!m_pAddressBox) return;
+    m_pAddressBox->setFocus(Qt::OtherFocusReason);
+    const QString text = TrimAsciiSpace(m_pAddressBox->currentText());
+    m_browserView->Navigate2(text);
+
+    if (m_wndAddressBar->FindAddress(-1, text) == -1) {
+        const QString variant =
+            text.endsWith(u'/') ? text.left(text.size() - 1) : text + QStringLiteral("/");
+        if (m_wndAddressBar->FindAddress(-1, variant) == -1) {
+            m_pAddressBox->insertItem(0, text);
+        }
+    }
+    m_pAddressBox->setEditText(text);
+}
+
+void CMainFrame::SetAddress(const QString& url) {
+    m_strAddress = url;
+    if (m_pAddressBox) m_pAddressBox->setEditText(url);
+}
+
+void CMainFrame::NavigateTo(QString url) {
+    // Tree items and tree pages may come from a feed or a remote document.
+    if (!browser::IsTreeSafeLocation(url)) {
+        SetStatusText(QStringLiteral("已拒绝打开此地址: %1").arg(url));
+        return;
+    }
+    if (url == m_strAddress) return;
+    SetAddress(url);
+    m_browserView->Navigate2(url);
+}
+
+QString CMainFrame::HomePageUrl() const {
+    return SettingText(m_settings.value(QString::fromLatin1(kHomePageKey),
+                                        QString::fromLatin1(kDefaultHomePage)));
+}
+
+QString CMainFrame::WebSiteUrl() const {
+    return SettingText(m_settings.value(QString::fromLatin1(kWebSiteKey),
+                                        QString::fromLatin1(kDefaultWebSite)));
+}
+
+void CMainFrame::OnGoHome() { m_browserView->Navigate2(HomePageUrl()); }
+
+void CMainFrame::OnSoftwareHome() { m_browserView->Navigate2(WebSiteUrl()); }
+
+void CMainFrame::OnGoBack() { m_browserView->GoBack(); }
+
+void CMainFrame::OnGoForward() { m_browserView->GoForward(); }
+
+void CMainFrame::OnStop() { m_browserView->Stop(); }
+
+void CMainFrame::OnFileNew() { m_leftView->OnNewItem(); }
+
+QString CMainFrame::OpenFileFilter() {
+    QStringList entries;
+    for (const FileFilterInfo& f : OpenFileFilters()) {
+        QString patterns = QString::fromLatin1(f.patterns);
+        patterns.replace(u';', u' ');
+        // "*.*" would miss files without a dot here; every file is meant.
+        if (patterns == u"*.*") patterns = QStringLiteral("*");
+        entries << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(f.description), patterns);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+void CMainFrame::OnFileOpen() {
+    const QString path = m_modalUi.GetOpenFileName(this, QStringLiteral("打开"), OpenFileFilter());
+    if (path.isEmpty()) return;
+    m_browserView->Navigate2(path);
+}
+
+}  // namespace frame
