@@ -1,9 +1,7 @@
 #include "browser/CBrowserPage.h"
 
-#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include "browser/CPopupPage.h"
 #include "browser/NavigationSafety.h"
@@ -11,8 +9,6 @@
 namespace browser {
 
 namespace {
-
-const QUrl kEmptyPage(QStringLiteral("about:blank"));
 
 // Navigations the page itself starts (links, forms, redirects, script); the
 // others come from the user or from the program.
@@ -33,10 +29,6 @@ CBrowserPage::CBrowserPage(QObject* parent) : QWebEnginePage(parent) {
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     connect(this, &QWebEnginePage::loadingChanged, this, &CBrowserPage::OnLoadingChanged);
-    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        // No document is left that could run anything.
-        m_localDocumentMayBeLive = false;
-    });
 }
 
 void CBrowserPage::SetScriptEnabled(bool enabled) {
@@ -51,69 +43,26 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     }
     if (!isMainFrame) return true;
 
-    if (IsWebUrl(url)) {
-        if (m_localDocumentMayBeLive) {
-            if (type == NavigationTypeBackForward) {
-                // History must stay as it is: show the entry with script off,
-                // then load it again with script on once it has replaced the
-                // local document.
-                m_lastAcceptedWasLocal = false;
-                m_reloadWithScript = true;
-                SetScriptEnabled(false);
-                return true;
-            }
-            m_transitTarget = url;
-            m_showingTransitPage = true;
-            QTimer::singleShot(0, this, [this] { load(kEmptyPage); });
-            return false;
-        }
-        m_lastAcceptedWasLocal = false;
-        m_reloadWithScript = false;
-        SetScriptEnabled(true);
-        return true;
-    }
-
-    SetScriptEnabled(false);
-    if (url.isLocalFile()) {
-        m_localDocumentMayBeLive = true;
-        m_lastAcceptedWasLocal = true;
-        m_transitTarget.clear();
-    } else {
-        m_lastAcceptedWasLocal = false;
-    }
+    // Web pages keep their script; local files and everything else (about:,
+    // data:, view-source:) are shown without.
+    SetScriptEnabled(IsWebUrl(url));
+    m_lastAcceptedWasLocal = url.isLocalFile();
+    if (m_lastAcceptedWasLocal) m_localDocumentMayBeLive = true;
     return true;
 }
 
 void CBrowserPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
-    const QUrl loaded = info.url();
-    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-        m_showingTransitPage = false;
-        emit documentLoaded();
+    const auto status = info.status();
+    if (status != QWebEngineLoadingInfo::LoadSucceededStatus &&
+        status != QWebEngineLoadingInfo::LoadFailedStatus) {
         return;
     }
-    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus) return;
-    if (!(m_showingTransitPage && loaded == kEmptyPage)) {
-        m_showingTransitPage = false;
-        emit documentLoaded();
-    }
-    if (m_transitTarget.isValid() && loaded == kEmptyPage) {
-        // The empty page has replaced the local document: nothing of it is
-        // left to run, so the web page may now come with script on.
+    if (status == QWebEngineLoadingInfo::LoadSucceededStatus && !info.url().isLocalFile() &&
+        !m_lastAcceptedWasLocal) {
+        // A document that is not local now stands where the local one was.
         m_localDocumentMayBeLive = false;
-        m_lastAcceptedWasLocal = false;
-        const QUrl target = m_transitTarget;
-        m_transitTarget.clear();
-        load(target);
-        return;
     }
-    if (loaded.isLocalFile() || m_lastAcceptedWasLocal) return;
-    // A document that is not local now stands where the local one was.
-    m_localDocumentMayBeLive = false;
-    if (m_reloadWithScript && IsWebUrl(loaded)) {
-        m_reloadWithScript = false;
-        SetScriptEnabled(true);
-        triggerAction(Reload);
-    }
+    emit documentLoaded();
 }
 
 void CBrowserPage::triggerAction(WebAction action, bool checked) {
@@ -133,8 +82,7 @@ QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {
     if (m_expectSourceWindow) {
         m_expectSourceWindow = false;
         QWebEngineView* shown = QWebEngineView::forPage(this);
-        QWidget* owner = shown ? shown->window() : nullptr;
-        auto* window = new QWebEngineView(owner);
+        auto* window = new QWebEngineView(shown ? shown->window() : nullptr);
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(800, 600);

@@ -6,18 +6,16 @@
 // pages keep their script. A local page may ask only for http, https and
 // file locations.
 //
-// Script is turned on for a web page only once no local document can still
-// react: leaving a local page for a web page first replaces the local
-// document by an empty one, and only then opens the web page with script on.
-// Otherwise a handler of the old page (an image's onerror, say) could run,
-// with script already on, while the web page was still on its way.
+// The setting is made as each main-frame navigation is accepted, and the
+// engine applies it to the document that navigation brings: a document
+// already shown keeps the state it was created with (measured on Qt 6.4), so
+// a local page that is being left never gets script while the web page that
+// replaces it is on its way. The tests hold the engine to that.
 
 #include <QPointer>
-#include <QWebEngineView>
 #include <QUrl>
 #include <QWebEnginePage>
-
-class QWebEngineView;
+#include <QWebEngineView>
 
 namespace browser {
 
@@ -27,16 +25,10 @@ class CBrowserPage : public QWebEnginePage {
 public:
     explicit CBrowserPage(QObject* parent = nullptr);
 
-    // True from the moment a local document is accepted until a web page or
-    // an empty page has replaced it.
+    // True from the moment a local document is accepted until a document
+    // that is not local has loaded in its place: the page's own navigations
+    // are then held to http, https and file.
     bool LocalDocumentMayBeLive() const { return m_localDocumentMayBeLive; }
-    // True while the page passes through the empty page on its way from a
-    // local document to a web page; its title and completion are not news.
-    bool InTransit() const { return m_transitTarget.isValid(); }
-
-    // True after the page passed through the empty page, until a document
-    // that is not that empty page has loaded.
-    bool ShowingTransitPage() const { return m_showingTransitPage; }
 
     // View source opens a window of its own (the source window).
     void triggerAction(WebAction action, bool checked = false) override;
@@ -49,8 +41,7 @@ public:
 signals:
     // A navigation was refused because a local page asked for it.
     void navigationRefused(const QUrl& url);
-    // A document has loaded (or failed and shows the engine's error page);
-    // never for the empty page passed through on the way to a web page.
+    // A document has loaded, or failed and shows the engine's error page.
     void documentLoaded();
 
 protected:
@@ -63,10 +54,7 @@ private:
 
     bool m_localDocumentMayBeLive = false;
     bool m_lastAcceptedWasLocal = false;
-    bool m_reloadWithScript = false;
     bool m_expectSourceWindow = false;
-    bool m_showingTransitPage = false;
-    QUrl m_transitTarget;
     QPointer<QWebEngineView> m_lastSourceWindow;
 };
 

@@ -6,7 +6,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <memory>
@@ -20,12 +19,15 @@ namespace browser {
 
 namespace {
 
-const QUrl kEmptyPage(QStringLiteral("about:blank"));
-
-// The engine's history keeps the empty page passed through between a local
-// document and a web page; Back and Forward step over it.
-bool IsTransitEntry(const QWebEngineHistoryItem& item) {
-    return item.isValid() && item.url() == kEmptyPage;
+// What the engine reports as the title of a page that has none: the address
+// without its scheme for a web page, the file name for a local file.
+bool IsEngineFallbackTitle(const QString& title, const QUrl& url) {
+    if (title.isEmpty()) return false;
+    if (title == url.toString()) return true;
+    if (url.isLocalFile()) return title == url.fileName();
+    QString bare = url.toString(QUrl::RemoveScheme);
+    if (bare.startsWith(QStringLiteral("//"))) bare.remove(0, 2);
+    return title == bare;
 }
 
 }  // namespace
@@ -34,14 +36,16 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
     : QWebEngineView(parent), m_modalUi(modalUi), m_page(new CBrowserPage(this)) {
     setPage(m_page);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& reported) {
-        if (m_page->ShowingTransitPage() && m_page->url() == kEmptyPage) return;
-        // The engine reports the address as the title of a page that has
-        // none; the caption shows the document's own title, which may be empty.
+        OnTitleChange(reported);
+        if (!IsEngineFallbackTitle(reported, url())) return;
+        // The engine names a page without a title after its address; the
+        // caption shows the document's own title, which is then empty.
+        const QUrl shown = url();
         m_page->runJavaScript(QStringLiteral("document.title"), QWebEngineScript::ApplicationWorld,
-                              [this, reported, guard = QPointer<CQuorinView>(this)](
+                              [this, shown, guard = QPointer<CQuorinView>(this)](
                                   const QVariant& title) {
-                                  if (!guard) return;
-                                  OnTitleChange(title.isValid() ? title.toString() : reported);
+                                  if (!guard || url() != shown || !title.isValid()) return;
+                                  if (title.toString().isEmpty()) OnTitleChange(QString());
                               });
     });
     connect(m_page, &CBrowserPage::documentLoaded, this, &CQuorinView::OnDocumentComplete);
@@ -77,21 +81,9 @@ bool CQuorinView::NavigateFromTree(const QString& location) {
     return true;
 }
 
-void CQuorinView::GoBack() {
-    QWebEngineHistory* h = history();
-    if (!h->canGoBack()) return;
-    int index = h->currentItemIndex() - 1;
-    if (IsTransitEntry(h->itemAt(index)) && index > 0) --index;
-    h->goToItem(h->itemAt(index));
-}
+void CQuorinView::GoBack() { back(); }
 
-void CQuorinView::GoForward() {
-    QWebEngineHistory* h = history();
-    if (!h->canGoForward()) return;
-    int index = h->currentItemIndex() + 1;
-    if (IsTransitEntry(h->itemAt(index)) && index + 1 < h->count()) ++index;
-    h->goToItem(h->itemAt(index));
-}
+void CQuorinView::GoForward() { forward(); }
 
 void CQuorinView::Stop() { stop(); }
 

@@ -1,0 +1,133 @@
+#pragma once
+// Waiting on real browser events in tests. Every wait runs the event loop
+// until its condition holds; the bound is a guard against a hang, never a
+// timing assertion.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QString>
+#include <QThread>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "browser/CQuorinView.h"
+
+// Input the engine takes as the user's must look as if it came from the
+// window system; QEvent lets this one class say so (QtTest does the same).
+class QSpontaneKeyEvent {
+public:
+    static void SetSpontaneous(QEvent* event) { event->setSpontaneous(); }
+};
+
+namespace testsupport {
+
+inline constexpr int kHangGuardMs = 30000;
+
+// Runs the event loop until `condition` holds; false if the guard ran out.
+inline bool WaitUntil(const std::function<bool()>& condition, int guardMs = kHangGuardMs) {
+    QDeadlineTimer deadline(guardMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Runs the event loop for a while, letting pending work happen (used only to
+// give something that must NOT happen a fair chance to happen).
+inline void Pump(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+}
+
+// Opens `location` in the view and waits for the document-complete report;
+// returns the location the view reported.
+inline QString LoadAndWait(browser::CQuorinView& view, const QString& location) {
+    QStringList done;
+    QMetaObject::Connection c = QObject::connect(
+        &view, &browser::CQuorinView::documentCompleted,
+        [&done](const QString& reported) { done << reported; });
+    view.Navigate2(location);
+    const bool ok = WaitUntil([&] { return !done.isEmpty(); });
+    QObject::disconnect(c);
+    return ok ? done.last() : QStringLiteral("<no load>");
+}
+
+// Records every value a one-argument signal carries.
+template <typename Sender, typename Signal>
+std::shared_ptr<QVariantList> Record(Sender* sender, Signal signal) {
+    auto values = std::make_shared<QVariantList>();
+    QObject::connect(sender, signal, sender,
+                     [values](const auto& value) { values->append(QVariant::fromValue(value)); });
+    return values;
+}
+
+// Runs script in the program's own world (out of the page's reach, and
+// working whether or not the page may run script) and returns its result.
+inline QVariant RunScript(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    WaitUntil([&] { return done; });
+    return result;
+}
+
+// Clicks the middle of the element with id `id` as the user would: mouse
+// events to the widget the engine draws into. Returns false when the
+// element has no box on screen.
+inline bool ClickElement(browser::CQuorinView& view, const QString& id) {
+    const QVariantList box =
+        RunScript(view.page(),
+                  QStringLiteral("(function(){var e=document.getElementById('%1');"
+                                 "if(!e)return [];e.scrollIntoView();var r=e.getBoundingClientRect();"
+                                 "return [r.left+r.width/2, r.top+r.height/2, r.width];})()")
+                      .arg(id))
+            .toList();
+    if (box.size() != 3 || box[2].toDouble() <= 0) return false;
+    QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+    const QPointF at(box[0].toDouble() * view.zoomFactor(), box[1].toDouble() * view.zoomFactor());
+    const QPointF global = target->mapToGlobal(at);
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    for (QMouseEvent* e : {&move, &press, &release}) {
+        QSpontaneKeyEvent::SetSpontaneous(e);
+        QCoreApplication::instance()->notify(target, e);
+        Pump(30);
+    }
+    return true;
+}
+
+// A browser pane filling a shown top-level window, as in the main frame;
+// the caption the pane sets is the window's.
+struct ViewInWindow {
+    explicit ViewInWindow(ui::IModalUi& modalUi, QSize size = QSize(800, 600))
+        : view(new browser::CQuorinView(modalUi, &window)) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        window.resize(size);
+        window.show();
+    }
+    QWidget window;
+    browser::CQuorinView* view;
+};
+
+}  // namespace testsupport
