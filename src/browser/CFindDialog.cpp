@@ -61,6 +61,13 @@ void CFindDialog::FindNext() {
     QWebEnginePage::FindFlags flags;
     if (m_matchCase->isChecked()) flags |= QWebEnginePage::FindCaseSensitively;
     if (m_up->isChecked()) flags |= QWebEnginePage::FindBackward;
+    // The engine takes the same text again as "find next" and keeps the
+    // options of the first search; a new text or a new case option starts
+    // afresh.
+    const bool caseChanged = m_lastCaseSensitive != m_matchCase->isChecked();
+    if (text != m_lastText || caseChanged) m_page->findText(QString());
+    m_lastText = text;
+    m_lastCaseSensitive = m_matchCase->isChecked();
     m_page->findText(text, flags, [this, guard = QPointer<CFindDialog>(this)](
                                       const QWebEngineFindTextResult& result) {
         if (!guard) return;
@@ -79,6 +86,7 @@ void CFindDialog::FindNext() {
 void CFindDialog::hideEvent(QHideEvent* event) {
     // Closing the box takes the highlight off the page.
     if (m_page) m_page->findText(QString());
+    m_lastText.clear();
     QDialog::hideEvent(event);
 }
 

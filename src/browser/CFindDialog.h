@@ -44,6 +44,8 @@ private:
     QPushButton* m_findNext;
     QLabel* m_result;
     int m_lastMatches = -1;
+    QString m_lastText;
+    bool m_lastCaseSensitive = false;
 };
 
 }  // namespace browser
