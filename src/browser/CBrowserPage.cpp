@@ -1,9 +1,10 @@
 #include "browser/CBrowserPage.h"
 
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
-#include "browser/CPopupPage.h"
 #include "browser/NavigationSafety.h"
 
 namespace browser {
@@ -29,6 +30,7 @@ CBrowserPage::CBrowserPage(QObject* parent) : QWebEnginePage(parent) {
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     connect(this, &QWebEnginePage::loadingChanged, this, &CBrowserPage::OnLoadingChanged);
+    connect(this, &QWebEnginePage::newWindowRequested, this, &CBrowserPage::OnNewWindowRequested);
 }
 
 void CBrowserPage::SetScriptEnabled(bool enabled) {
@@ -42,6 +44,15 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
         return false;
     }
     if (!isMainFrame) return true;
+
+    if (m_localDocumentMayBeLive && IsPageInitiated(type) && IsWebUrl(url)) {
+        // A link from a local page to the web is opened as the program's own
+        // navigation: the engine would otherwise record the local page as
+        // its initiator, and then refuse to reload the web page or to go
+        // back or forward to it ("network access denied").
+        QTimer::singleShot(0, this, [this, url] { load(url); });
+        return false;
+    }
 
     // Web pages keep their script; local files and everything else (about:,
     // data:, view-source:) are shown without.
@@ -70,6 +81,13 @@ void CBrowserPage::triggerAction(WebAction action, bool checked) {
     QWebEnginePage::triggerAction(action, checked);
 }
 
+void CBrowserPage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
+    // The source window is made by createWindow; everything else opens here.
+    if (m_expectSourceWindow) return;
+    const QUrl url = request.requestedUrl();
+    if (!url.isEmpty()) OpenFromPopup(url, m_localDocumentMayBeLive);
+}
+
 void CBrowserPage::OpenFromPopup(const QUrl& url, bool fromLocalPage) {
     if (fromLocalPage && !IsTreeSafeUrl(url)) {
         emit navigationRefused(url);
@@ -93,7 +111,7 @@ QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {
         m_lastSourceWindow = window;
         return window->page();
     }
-    return new CPopupPage(this, m_localDocumentMayBeLive);
+    return nullptr;
 }
 
 }  // namespace browser

@@ -34,8 +34,9 @@ public:
     void triggerAction(WebAction action, bool checked = false) override;
     QWebEngineView* LastSourceWindow() const { return m_lastSourceWindow; }
 
-    // A navigation a popup asked for, opened here instead; `fromLocalPage`
-    // tells whether the page that asked for it was a local one.
+    // A page asked for a new window (a link with a target, window.open):
+    // the program has one browser pane, so the location opens here, held to
+    // http, https and file when a local page asked.
     void OpenFromPopup(const QUrl& url, bool fromLocalPage);
 
 signals:
@@ -51,11 +52,13 @@ protected:
 private:
     void SetScriptEnabled(bool enabled);
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+    void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
 
     bool m_localDocumentMayBeLive = false;
     bool m_lastAcceptedWasLocal = false;
     bool m_expectSourceWindow = false;
     QPointer<QWebEngineView> m_lastSourceWindow;
+
 };
 
 }  // namespace browser

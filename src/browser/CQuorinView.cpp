@@ -56,6 +56,9 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
 
 CQuorinView::~CQuorinView() {
     if (m_findDialog) delete m_findDialog;
+    // The page goes while the view is still whole; the view unbinds itself
+    // from it.
+    delete m_page;
 }
 
 qreal CQuorinView::ZoomFactorForLevel(int level) {

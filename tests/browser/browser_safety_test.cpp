@@ -173,6 +173,15 @@ TEST(BrowserSafety, LeavingLocalPageForWebPageGivesItsHandlersNoScript) {
     EXPECT_FALSE(titles->contains(QStringLiteral("handler ran")));
     EXPECT_EQ(view.GetLocationURL(), QString::fromStdString(server.Url("/page")));
 
+    // The web page reached from the local page can be loaded again.
+    completed->clear();
+    const size_t asked = server.RequestCount("/page");
+    view.Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return !completed->isEmpty(); }));
+    EXPECT_EQ(server.RequestCount("/page"), asked + 1);
+    EXPECT_TRUE(WaitUntil([&] { return window.windowTitle() == QStringLiteral("web script ran-Vantiro"); }))
+        << window.windowTitle().toStdString();
+
     // Back returns to the local page in one step, with script off again.
     completed->clear();
     view.GoBack();
