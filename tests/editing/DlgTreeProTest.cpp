@@ -76,6 +76,8 @@ struct OpeningCase {
     bool okEnabled;
 };
 
+void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
+
 class DialogOpening : public ::testing::TestWithParam<OpeningCase> {};
 
 TEST_P(DialogOpening, ShowsFieldsAndEnablesByTheRules) {
@@ -149,6 +151,8 @@ struct ProposalCase {
     bool boxEnabled;
     int expectedMode;
 };
+
+void PrintTo(const ProposalCase& c, std::ostream* os) { *os << c.name; }
 
 class FileNameProposal : public ::testing::TestWithParam<ProposalCase> {};
 
