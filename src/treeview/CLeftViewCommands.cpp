@@ -37,13 +37,26 @@ void RunCommand(CLeftView& view, Body&& body) {
 
 void RunMenuCommand(CLeftView& view, int command) {
     switch (command) {
-        case ID_ITEM_NEW: view.OnNewItem(); break;
-        case ID_ITEM_COPY: view.OnCopyItem(); break;
-        case ID_ITEM_PASTE: view.OnPasteItem(); break;
-        case ID_ITEM_DELETE: view.OnRemoveItem(); break;
-        case ID_ITEM_REFRESH: view.OnRefresh(); break;
-        case ID_ITEM_PROPERTIES: view.OnItemProperties(); break;
-        default: break;
+        case ID_ITEM_NEW:
+            view.OnNewItem();
+            break;
+        case ID_ITEM_COPY:
+            view.OnCopyItem();
+            break;
+        case ID_ITEM_PASTE:
+            view.OnPasteItem();
+            break;
+        case ID_ITEM_DELETE:
+            view.OnRemoveItem();
+            break;
+        case ID_ITEM_REFRESH:
+            view.OnRefresh();
+            break;
+        case ID_ITEM_PROPERTIES:
+            view.OnItemProperties();
+            break;
+        default:
+            break;
     }
 }
 
@@ -57,8 +70,8 @@ void InsertChildItem(CLeftView& view, QTreeWidgetItem* parent, const dom::Node& 
                      const std::string& text) {
     CTreeItem* parentItem = CLeftView::AsTreeItem(parent);
     std::string source, localFile, feedUrl;
-    const bool inlineChildren =
-        treedoc::ResolveItem(CLeftView::ItemNode(parent), source, localFile, feedUrl) == treedoc::RESOLVE_NONE;
+    const bool inlineChildren = treedoc::ResolveItem(CLeftView::ItemNode(parent), source, localFile,
+                                                     feedUrl) == treedoc::RESOLVE_NONE;
     if (parentItem && !parentItem->ExpandedOnce() && inlineChildren) {
         // The branch is not loaded yet, and its first expansion would build it
         // from the document again, new node included: load it now instead, so
@@ -79,7 +92,7 @@ void InsertChildItem(CLeftView& view, QTreeWidgetItem* parent, const dom::Node& 
     }
     const int count = parent->childCount();
     view.InsertNodeItem(node, text, IMG_FOLDER, IMG_FOLDER_OPEN, parent,
-                   count > 0 ? parent->child(count - 1) : nullptr);
+                        count > 0 ? parent->child(count - 1) : nullptr);
 }
 
 }  // namespace
@@ -129,9 +142,9 @@ void CLeftView::SaveOwningDocument(const dom::Node& node) {
     } catch (const dom::DomError& error) {
         // The save is atomic, so the file is as it was; the change stays in
         // the document in memory and in the tree.
-        Warn(*this, QString::fromUtf8(kMsgSaveFailed)
-                        .arg(QString::fromStdString(DisplayPath(url)),
-                             QString::fromUtf8(error.what())));
+        Warn(*this,
+             QString::fromUtf8(kMsgSaveFailed)
+                 .arg(QString::fromStdString(DisplayPath(url)), QString::fromUtf8(error.what())));
     }
 }
 

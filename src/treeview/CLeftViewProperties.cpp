@@ -21,8 +21,7 @@ void CLeftView::OnItemProperties() {
         dlg.m_strFileName = GetNodeAttribute(node, treedoc::kAttrNodeSrc);
         dlg.m_strDesc = GetNodeDescription(node);
         // Only items of editable documents can be changed; the others are shown.
-        dlg.m_bCanSave =
-            treedoc::GetItemDocumentInfo(node, dlg.m_strDocType, dlg.m_strDocLocation);
+        dlg.m_bCanSave = treedoc::GetItemDocumentInfo(node, dlg.m_strDocType, dlg.m_strDocLocation);
 
         const uint64_t serial = AsTreeItem(selected)->Serial();
         if (dlg.DoModal() != QDialog::Accepted || !dlg.m_bCanSave) return;
@@ -38,9 +37,9 @@ void CLeftView::OnItemProperties() {
         }
         SetItemText(selected, dlg.m_strTitle);
     } catch (const std::exception& error) {
-        m_modalUi.Warning(this, ui::kAppName,
-                          QString::fromUtf8(editing::kMsgCommandFailed)
-                              .arg(QString::fromUtf8(error.what())));
+        m_modalUi.Warning(
+            this, ui::kAppName,
+            QString::fromUtf8(editing::kMsgCommandFailed).arg(QString::fromUtf8(error.what())));
     }
 }
 
@@ -51,8 +50,7 @@ bool CLeftView::ApplyItemProperties(const dom::Node& node, std::string title, st
         editing::ApplyNodeProperties(node, title, href, nodeSrc, rss, desc);
     SaveOwningDocument(node);
     if (description == editing::DescriptionOutcome::NotStored) {
-        m_modalUi.Warning(this, ui::kAppName,
-                          QString::fromUtf8(editing::kMsgDescriptionNotStored));
+        m_modalUi.Warning(this, ui::kAppName, QString::fromUtf8(editing::kMsgDescriptionNotStored));
     }
     return true;
 }

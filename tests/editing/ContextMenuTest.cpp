@@ -107,11 +107,21 @@ TEST_P(RightClick, SelectsWhatIsUnderTheCursorAndOpensTheMenuOnlyOnALabel) {
 
     QPoint point;
     switch (c.spot) {
-        case Spot::Label: point = PointOn(leaf, TreeHitPart::Label); break;
-        case Spot::Icon: point = PointOn(leaf, TreeHitPart::Icon); break;
-        case Spot::Indent: point = PointOn(leaf, TreeHitPart::Indent); break;
-        case Spot::Button: point = PointOn(folder, TreeHitPart::Button); break;
-        case Spot::RightOfLabel: point = PointOn(leaf, TreeHitPart::RightOfLabel); break;
+        case Spot::Label:
+            point = PointOn(leaf, TreeHitPart::Label);
+            break;
+        case Spot::Icon:
+            point = PointOn(leaf, TreeHitPart::Icon);
+            break;
+        case Spot::Indent:
+            point = PointOn(leaf, TreeHitPart::Indent);
+            break;
+        case Spot::Button:
+            point = PointOn(folder, TreeHitPart::Button);
+            break;
+        case Spot::RightOfLabel:
+            point = PointOn(leaf, TreeHitPart::RightOfLabel);
+            break;
         case Spot::BelowLastItem: {
             const QRect last = view.visualItemRect(folder);
             point = QPoint(last.left() + 20, last.bottom() + 30);

@@ -46,7 +46,7 @@ struct Filled {
 
 // Runs a dialog filled from `fields` with one answer; returns what DoModal returned.
 int RunFilled(RecordingModalUi& ui, CDlgTreePro& dlg, const Filled& fields,
-        std::function<int(QDialog&)> answer) {
+              std::function<int(QDialog&)> answer) {
     dlg.m_strTitle = fields.title;
     dlg.m_strHref = fields.href;
     dlg.m_strFileName = fields.fileName;
@@ -120,24 +120,49 @@ const char* const kLocation = "file:///data/fav/links.xml";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, DialogOpening,
-    ::testing::Values(
-        OpeningCase{"NewItem", {"", "", "", "", "", kLocation, true},
-                    QString::fromUtf8("新建一个项目"), 1005, false, true, true},
-        OpeningCase{"ExistingItemShowsItsDocument", {"链接", "http://a.example/", "", "", "说明",
-                    kLocation, true},
-                    QString::fromUtf8(kLocation), 1005, false, true, true},
-        OpeningCase{"WithFileNameChecksSeparateFile", {"Links", "", "/fav/Links.xml", "", "",
-                    kLocation, true},
-                    QString::fromUtf8(kLocation), 1007, true, true, true},
-        OpeningCase{"WithFeedDisablesAsChild", {"新闻", "", "", "http://feeds.example/rss", "",
-                    kLocation, true},
-                    QString::fromUtf8(kLocation), 1005, false, false, true},
-        OpeningCase{"FeedEntryIsReadOnlyAndCaptionedWithTheFeed",
-                    {"条目", "http://news.example/1", "", "", "正文", "http://feeds.example/rss",
-                     false},
-                    QString::fromUtf8("http://feeds.example/rss"), 1005, false, true, false},
-        OpeningCase{"NotEditableNewItemStillSaysNew", {"", "", "", "", "", kLocation, false},
-                    QString::fromUtf8("新建一个项目"), 1005, false, true, false}),
+    ::testing::Values(OpeningCase{"NewItem",
+                                  {"", "", "", "", "", kLocation, true},
+                                  QString::fromUtf8("新建一个项目"),
+                                  1005,
+                                  false,
+                                  true,
+                                  true},
+                      OpeningCase{"ExistingItemShowsItsDocument",
+                                  {"链接", "http://a.example/", "", "", "说明", kLocation, true},
+                                  QString::fromUtf8(kLocation),
+                                  1005,
+                                  false,
+                                  true,
+                                  true},
+                      OpeningCase{"WithFileNameChecksSeparateFile",
+                                  {"Links", "", "/fav/Links.xml", "", "", kLocation, true},
+                                  QString::fromUtf8(kLocation),
+                                  1007,
+                                  true,
+                                  true,
+                                  true},
+                      OpeningCase{"WithFeedDisablesAsChild",
+                                  {"新闻", "", "", "http://feeds.example/rss", "", kLocation, true},
+                                  QString::fromUtf8(kLocation),
+                                  1005,
+                                  false,
+                                  false,
+                                  true},
+                      OpeningCase{"FeedEntryIsReadOnlyAndCaptionedWithTheFeed",
+                                  {"条目", "http://news.example/1", "", "", "正文",
+                                   "http://feeds.example/rss", false},
+                                  QString::fromUtf8("http://feeds.example/rss"),
+                                  1005,
+                                  false,
+                                  true,
+                                  false},
+                      OpeningCase{"NotEditableNewItemStillSaysNew",
+                                  {"", "", "", "", "", kLocation, false},
+                                  QString::fromUtf8("新建一个项目"),
+                                  1005,
+                                  false,
+                                  true,
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -297,14 +322,14 @@ TEST(DialogEnding, OkReadsEveryBoxExactlyAsTypedEvenDisabled) {
 TEST(DialogEnding, CancelLeavesTheFieldsAsTheyWere) {
     RecordingModalUi ui;
     CDlgTreePro dlg(ui);
-    const int result = RunFilled(ui, dlg, {"旧标题", "http://old.example/", "", "", "旧", kLocation, true},
-                           [&](QDialog& d) {
-                               Line(d, 1000)->setText("新标题");
-                               Line(d, 1001)->setText("http://new.example/");
-                               Desc(d)->setPlainText("新");
-                               Button(d, 2)->click();
-                               return d.result();
-                           });
+    const int result = RunFilled(
+        ui, dlg, {"旧标题", "http://old.example/", "", "", "旧", kLocation, true}, [&](QDialog& d) {
+            Line(d, 1000)->setText("新标题");
+            Line(d, 1001)->setText("http://new.example/");
+            Desc(d)->setPlainText("新");
+            Button(d, 2)->click();
+            return d.result();
+        });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(dlg.m_strTitle, "旧标题");
     EXPECT_EQ(dlg.m_strHref, "http://old.example/");
@@ -317,8 +342,8 @@ TEST(DialogEnding, WithoutCanSaveOkDoesNothingAndOnlyCancelEnds) {
     CDlgTreePro dlg(ui);
     int afterOk = -1;
     bool visibleAfterEnter = false;
-    const int result =
-        RunFilled(ui, dlg, {"条目", "", "", "", "", "http://feeds.example/rss", false}, [&](QDialog& d) {
+    const int result = RunFilled(
+        ui, dlg, {"条目", "", "", "", "", "http://feeds.example/rss", false}, [&](QDialog& d) {
             d.show();
             Line(d, 1000)->setText("改过");
             afterOk = ClickOk(d);

@@ -30,16 +30,17 @@ namespace editingtest {
 inline std::string FavDoc(const std::string& items, const std::string& type = "fav") {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?>\n"
-           "<Tree Type=\"" + type + "\">\n" + items + "\n</Tree>\n";
+           "<Tree Type=\"" +
+           type + "\">\n" + items + "\n</Tree>\n";
 }
 
 // What to type into the properties dialog before clicking OK.
 struct Typed {
-    std::string title;
-    std::string href;
-    std::string fileName;  // typed after the storage button, so it wins over a proposal
-    std::string rss;
-    std::string desc;
+    std::string title{};
+    std::string href{};
+    std::string fileName{};  // typed after the storage button, so it wins over a proposal
+    std::string rss{};
+    std::string desc{};
     int mode = SAVE_AT_POSITION;
     bool keepProposal = false;  // leave the proposed file name as it is
 };
@@ -53,13 +54,14 @@ inline testsupport::RecordingModalUi::DialogAnswer Fill(Typed typed) {
         if (!typed.href.empty()) line(1001)->setText(QString::fromStdString(typed.href));
         if (!typed.rss.empty()) line(1003)->setText(QString::fromStdString(typed.rss));
         if (!typed.desc.empty()) {
-            d.findChild<QPlainTextEdit*>("edit1004")->setPlainText(QString::fromStdString(typed.desc));
+            d.findChild<QPlainTextEdit*>("edit1004")
+                ->setPlainText(QString::fromStdString(typed.desc));
         }
-        const int radio = typed.mode == SAVE_AS_CHILD ? 1006
+        const int radio = typed.mode == SAVE_AS_CHILD  ? 1006
                           : typed.mode == SAVE_AS_FILE ? 1007
                                                        : 1005;
         d.findChild<QRadioButton*>(QStringLiteral("radio%1").arg(radio))->click();
-        if (!typed.keepProposal && !typed.fileName.empty()) {
+        if (!typed.keepProposal) {
             line(1002)->setText(QString::fromStdString(typed.fileName));
         }
         d.findChild<QPushButton*>("button1")->click();
@@ -164,8 +166,7 @@ protected:
     // The saved file as it is on disk now.
     dom::Document Saved(const std::string& relative) const {
         dom::Document doc = dom::Document::Create();
-        EXPECT_TRUE(doc.Load(dir.File(relative))) << relative << ": "
-                                                   << doc.GetParseError().reason;
+        EXPECT_TRUE(doc.Load(dir.File(relative))) << relative << ": " << doc.GetParseError().reason;
         return doc;
     }
 
@@ -183,6 +184,24 @@ protected:
         std::vector<std::string> out;
         for (const dom::Node& n : nodes) out.push_back(n.GetAttribute(treedoc::kAttrTitle));
         return out;
+    }
+
+    // The TreeNode reached by following titles from the root of a saved file;
+    // none when the path does not exist there.
+    dom::Node SavedNode(const std::string& relative, std::initializer_list<const char*> titles) {
+        dom::Node at = Saved(relative).DocumentElement();
+        for (const char* title : titles) {
+            dom::Node next;
+            for (const dom::Node& n : TreeNodes(at)) {
+                if (n.GetAttribute(treedoc::kAttrTitle) == title) {
+                    next = n;
+                    break;
+                }
+            }
+            if (!next) return {};
+            at = next;
+        }
+        return at;
     }
 
     // The child elements of a node, by name, in order.
