@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
 
 using namespace treedoc;
@@ -66,12 +65,11 @@ DescriptionOutcome ApplyNodeProperties(dom::Node node, const std::string& title,
     return DescriptionOutcome::Created;
 }
 
-std::string PastedNodeSrc(const std::string& source, int status,
-                          const std::string& programDirectory) {
+std::string PastedNodeSrc(const std::string& source, const std::string& programDirectory) {
     if (source.empty() || source[0] != '/') return source;
     // Compare whole path components: "/data/app2/x.xml" is not under "/data/app".
     const std::string dir = programDirectory == "/" ? std::string() : programDirectory;
-    if (status == RESOLVE_LOCAL && StartsWith(source, dir + "/")) return source.substr(dir.size());
+    if (StartsWith(source, dir + "/")) return source.substr(dir.size());
     return "file://" + source;
 }
 

@@ -31,13 +31,12 @@ DescriptionOutcome ApplyNodeProperties(dom::Node node, const std::string& title,
                                        const std::string& href, const std::string& nodeSrc,
                                        const std::string& rss, const std::string& desc);
 
-// The NodeSrc a pasted copy stores for a resolved source location and its
-// status. A local document (RESOLVE_LOCAL) under the program directory becomes
-// root-relative ("/fav/a.xml"); any other local path becomes a file URL, since
-// a NodeSrc beginning with "/" would be read as root-relative; web locations
-// and file URLs stay as they are.
-std::string PastedNodeSrc(const std::string& source, int status,
-                          const std::string& programDirectory);
+// The NodeSrc a pasted copy stores for a resolved source location. A local
+// path under the program directory becomes root-relative ("/fav/a.xml"), the
+// form that resolves to the same file wherever the copy stands; any other
+// local path becomes a file URL, since a NodeSrc beginning with "/" would be
+// read as root-relative; web locations and file URLs stay as they are.
+std::string PastedNodeSrc(const std::string& source, const std::string& programDirectory);
 
 enum class FavouritesResult { Created, KeptExisting, Failed };
 

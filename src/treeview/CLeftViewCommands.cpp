@@ -234,8 +234,8 @@ void CLeftView::OnPasteItem() {
         const std::string title = GetNodeAttribute(sourceNode, treedoc::kAttrTitle);
         const std::string href = GetNodeAttribute(sourceNode, treedoc::kAttrHref);
         std::string source, localFile, feedUrl;
-        const int status = treedoc::ResolveItem(sourceNode, source, localFile, feedUrl);
-        const std::string nodeSrc = PastedNodeSrc(source, status, treedoc::ProgramDirectory());
+        treedoc::ResolveItem(sourceNode, source, localFile, feedUrl);
+        const std::string nodeSrc = PastedNodeSrc(source, treedoc::ProgramDirectory());
         const std::string desc = GetNodeDescription(sourceNode);
 
         const dom::Node created =
