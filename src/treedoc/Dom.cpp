@@ -338,7 +338,7 @@ bool Document::Load(const std::string& location) {
     if (IsWebUrl(location)) {
         FetchResult fetched = FetchUrl(location);
         if (!fetched.ok) {
-            uint32_t code = fetched.httpStatus >= 300 ? kLoadErrorHttpStatus : kLoadErrorNetwork;
+            uint32_t code = fetched.badStatus ? kLoadErrorHttpStatus : kLoadErrorNetwork;
             if (fetched.tooLarge) code = kLoadErrorTooLarge;
             m_doc->error = MakeError(code, fetched.error);
             return false;
