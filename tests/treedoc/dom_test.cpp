@@ -1,6 +1,8 @@
 // The DOM service: loading, saving, ownership, and the parse error.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -348,4 +350,43 @@ TEST(DomSave, MissingFolderOrWebLocationThrows) {
     EXPECT_THROW(doc.Save("/nonexistent-folder/x.xml"), dom::DomError);
     EXPECT_THROW(doc.Save("http://127.0.0.1/x.xml"), dom::DomError);
     EXPECT_THROW(doc.Save(""), dom::DomError);
+}
+
+TEST(DomSave, FullDiskFailsAndLeavesTheOldFileWhole) {
+    TempDir dir;
+    const std::string mountPoint = dir.File("small");
+    std::filesystem::create_directories(mountPoint);
+    // A child process gets a mount namespace of its own with a 32 KiB tmpfs.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int flags = geteuid() == 0 ? CLONE_NEWNS : (CLONE_NEWUSER | CLONE_NEWNS);
+        if (unshare(flags) != 0) _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=32k") != 0) _exit(77);
+        const std::string path = mountPoint + "/index.xml";
+        const std::string original = "<Tree><TreeNode Title=\"small\"/></Tree>";
+        {
+            FILE* f = fopen(path.c_str(), "w");
+            if (!f || fputs(original.c_str(), f) < 0 || fclose(f) != 0) _exit(2);
+        }
+        dom::Document doc = dom::Document::Create();
+        if (!doc.Load(path)) _exit(3);
+        doc.DocumentElement().SetAttribute("Big", std::string(200 * 1024, 'x'));
+        bool threw = false;
+        try {
+            doc.Save(path);
+        } catch (const dom::DomError&) {
+            threw = true;
+        }
+        if (!threw) _exit(4);
+        if (ReadFile(path) != original) _exit(5);
+        int entries = 0;
+        for (auto& e : std::filesystem::directory_iterator(mountPoint)) { (void)e; ++entries; }
+        _exit(entries == 1 ? 0 : 6);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1-6: see the child's steps";
 }
