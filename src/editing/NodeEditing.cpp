@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "treedoc/DomFiles.h"
 #include "treedoc/TreeFormat.h"
 
 using namespace treedoc;
@@ -78,20 +79,23 @@ FavouritesResult WriteFavouritesDocument(const std::string& path, std::string* r
         if (reason) *reason = std::move(why);
         return FavouritesResult::Failed;
     };
+    // The same file the save would write, whether named by path or file URL.
+    const dom::LocalPath local = dom::LocalPathFromLocation(path);
+    if (!local.ok) return fail(local.error);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
+    if (::lstat(local.path.c_str(), &st) == 0) {
         // Something is there already; a file (or a link to one) is the user's
         // document and stays untouched.
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::stat(local.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             return FavouritesResult::KeptExisting;
         }
-        return fail("not a regular file: " + path);
+        return fail("not a regular file: " + local.path);
     }
     dom::Document doc = dom::Document::Create();
     if (!doc) return fail("cannot create a document");
     try {
         if (!doc.LoadXml(kFavouritesTemplate)) return fail(doc.GetParseError().reason);
-        doc.Save(path);
+        doc.Save(local.path);
     } catch (const dom::DomError& error) {
         return fail(error.what());
     }

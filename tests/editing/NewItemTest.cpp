@@ -444,14 +444,52 @@ TEST_F(NewItem, SeparateFileNamedRelativeGoesBesideTheDocument) {
               std::vector<std::string>({"新建收藏夹"}));
 }
 
-TEST_F(NewItem, ExistingFileOfThatNameIsKeptAndUsed) {
+struct ExistingCase {
+    const char* name;
+    std::function<std::string(const testsupport::TempDir&)> fileName;  // as typed
+    bool throughLink;  // fav/Links.xml is a link to the user's file elsewhere
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.name; }
+
+class ExistingSeparateFile : public NewItem, public ::testing::WithParamInterface<ExistingCase> {};
+
+TEST_P(ExistingSeparateFile, IsKeptAndUsed) {
+    const ExistingCase& c = GetParam();
     const std::string mine = FavDoc("<TreeNode Title=\"Mine\" Href=\"http://mine.example/\"/>");
-    dir.Write("fav/Links.xml", mine);
+    std::string real = dir.Write(c.throughLink ? "elsewhere/mine.xml" : "fav/Links.xml", mine);
+    if (c.throughLink) std::filesystem::create_symlink(real, dir.File("fav/Links.xml"));
+    const std::string typed = c.fileName(dir);
     view.setCurrentItem(Find({"Plain"}));
-    RunNew(Typed{.title = "Links", .mode = SAVE_AS_FILE, .keepProposal = true});
+    RunNew(Typed{.title = "Links", .fileName = typed, .mode = SAVE_AS_FILE});
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(dir.Read("fav/Links.xml"), mine);
-    EXPECT_EQ(SavedNode("fav/links.xml", {"Links"}).GetAttribute("NodeSrc"), "/fav/Links.xml");
+    EXPECT_EQ(testsupport::ReadFile(real), mine);
+    EXPECT_EQ(std::filesystem::is_symlink(dir.File("fav/Links.xml")), c.throughLink);
+    EXPECT_EQ(SavedNode("fav/links.xml", {"Links"}).GetAttribute("NodeSrc"), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NamedAs, ExistingSeparateFile,
+    ::testing::Values(
+        ExistingCase{"RootRelative", [](const testsupport::TempDir&) { return "/fav/Links.xml"; },
+                     false},
+        ExistingCase{
+            "FileUrl",
+            [](const testsupport::TempDir& d) { return "file://" + d.File("fav/Links.xml"); },
+            false},
+        ExistingCase{"RelativeToTheDocument",
+                     [](const testsupport::TempDir&) { return "Links.xml"; }, false},
+        ExistingCase{"ThroughALink", [](const testsupport::TempDir&) { return "/fav/Links.xml"; },
+                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NewItem, SeparateFileNamedByFileUrlIsCreated) {
+    view.setCurrentItem(Find({"Plain"}));
+    const std::string url = "file://" + dir.File("fav/By url.xml");
+    RunNew(Typed{.title = "New", .fileName = url, .mode = SAVE_AS_FILE});
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(Titles(TreeNodes(Saved("fav/By url.xml").DocumentElement())),
+              std::vector<std::string>({"新建收藏夹"}));
 }
 
 struct FileFailureCase {
