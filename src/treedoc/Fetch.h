@@ -17,6 +17,9 @@ struct FetchLimits {
     long lowSpeedBytes = 1;
     long lowSpeedSeconds = 30;
     size_t maxBytes = 64u * 1024 * 1024;
+    // Local documents are the user's own, so the cap is only a guard against a
+    // runaway file; it is not applied to the network.
+    size_t maxFileBytes = size_t(1) << 30;
 };
 
 struct FetchResult {
@@ -34,6 +37,9 @@ FetchLimits& DefaultFetchLimits();
 // Set once when the program is shutting down: running transfers stop at their
 // next progress callback.
 std::atomic<bool>& FetchCancelFlag();
+
+// libcurl's global set-up; part of InitializeDomService.
+void InitializeFetch();
 
 bool IsWebUrl(const std::string& location);  // http:// or https://, case-insensitive
 

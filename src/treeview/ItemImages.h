@@ -30,4 +30,5 @@ public:
 
 private:
     std::vector<QPixmap> m_pixmaps;
+    std::vector<QIcon> m_icons;  // every image / selected-image pair, made once
 };

@@ -1,0 +1,302 @@
+#include "treeview/CLeftView.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <vector>
+
+#include "feeds/DownloadTask.h"
+#include "treedoc/TreeFormat.h"
+#include "ui/ModalUi.h"
+
+using treedoc::kAttrImg;
+using treedoc::kAttrNodeSrc;
+using treedoc::kAttrRss;
+using treedoc::kAttrTitle;
+
+CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
+    : QTreeWidget(parent), m_modalUi(modalUi) {
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(true);   // lines at root
+    setItemsExpandable(true);
+    setExpandsOnDoubleClick(true);
+    setUniformRowHeights(true);  // rows are alike; keeps huge branches cheap to lay out
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setIconSize(QSize(16, 16));
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::OnItemExpandedSignal);
+    m_refreshTimer.setInterval(REFRESH_PERIOD_MS);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { OnTimer(REFRESH_TIMER_ID); });
+}
+
+CLeftView::~CLeftView() {
+    // Items go while the view is still whole, so each can unregister itself.
+    m_refreshTimer.stop();
+    clear();
+}
+
+// ------------------------------------------------------------ items
+
+void CLeftView::RegisterItem(CTreeItem* item) { m_liveItems[item->Serial()] = item; }
+
+void CLeftView::OnDeleteItem(CTreeItem* item) {
+    m_liveItems.erase(item->Serial());
+    if (m_copiedItem == item) m_copiedItem = nullptr;
+    item->ReleaseNode();
+}
+
+CTreeItem* CLeftView::FindLiveItem(uint64_t serial) const {
+    auto it = m_liveItems.find(serial);
+    return it == m_liveItems.end() ? nullptr : it->second;
+}
+
+CTreeItem* CLeftView::AsTreeItem(QTreeWidgetItem* item) {
+    return item && item->type() == QTreeWidgetItem::UserType ? static_cast<CTreeItem*>(item)
+                                                             : nullptr;
+}
+
+dom::Node CLeftView::ItemNode(QTreeWidgetItem* item) {
+    CTreeItem* treeItem = AsTreeItem(item);
+    return treeItem ? treeItem->Node() : dom::Node();
+}
+
+CTreeItem* CLeftView::NewItem(const dom::Node& node, const std::string& text, int image,
+                              int selectedImage) {
+    auto* item = new CTreeItem(this, node);
+    item->setText(0, QString::fromStdString(text));
+    item->SetImages(image, selectedImage);
+    item->setIcon(0, m_imageList.Icon(image, selectedImage));
+    return item;
+}
+
+void CLeftView::AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage) {
+    CTreeItem* placeholder = NewItem(dom::Node(), kPlaceholderLoading, image, selectedImage);
+    item->addChild(placeholder);
+}
+
+std::string CLeftView::GetNodeAttribute(const dom::Node& node, const std::string& name) {
+    return treedoc::GetNodeAttribute(node, name);
+}
+
+std::string CLeftView::GetNodeDescription(const dom::Node& node) {
+    return treedoc::GetNodeDescription(node);
+}
+
+// ------------------------------------------------------------ loading
+
+bool CLeftView::LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent) {
+    dom::Document doc = dom::Document::Create();
+    if (!doc) return false;
+    if (!doc.Load(path)) {
+        m_modalUi.Warning(this, QString::fromStdString("加载文件:" + path),
+                          QString::fromStdString(treedoc::FormatParseError(doc.GetParseError())));
+        return false;
+    }
+    const dom::Node root = doc.DocumentElement();
+    if (!root) {
+        m_modalUi.Warning(this, QStringLiteral("加载文件错误!"), QStringLiteral("空的文档!"));
+        return false;
+    }
+    if (root.Name() == treedoc::kTreeElement && root.HasChildNodes()) {
+        InsertNodeItems(root.FirstChild(), parent);
+    }
+    // The items now hold the nodes, and the nodes the document.
+    return true;
+}
+
+bool CLeftView::InsertNodeItems(const dom::Node& first, QTreeWidgetItem* parent) {
+    // Items are made first and added in one call: adding a long sibling list
+    // one by one costs a layout update each.
+    QList<QTreeWidgetItem*> items;
+    bool complete = true;
+    for (dom::Node node = first; node; node = node.NextSibling()) {
+        if (!node.IsElement() || node.Name() != treedoc::kTreeNodeElement) continue;
+        if (!node.HasAttributeCollection()) {
+            complete = false;
+            break;
+        }
+        int image = IMG_PAGE;
+        int selectedImage = IMG_FOLDER_OPEN;
+        bool childrenToLoad = false;
+        if (node.HasAttribute(kAttrRss)) {
+            image = IMG_FEED;
+            childrenToLoad = true;
+        } else if (node.HasAttribute(kAttrNodeSrc)) {
+            image = IMG_FOLDER;
+            childrenToLoad = true;
+        } else if (treedoc::FirstChildIsNamed(node, treedoc::kTreeNodeElement)) {
+            image = IMG_FOLDER;
+            childrenToLoad = true;
+        }
+        const std::string img = node.GetAttribute(kAttrImg);
+        if (img == treedoc::kTypeHot) {
+            image = selectedImage = IMG_HOT;
+        } else if (img == treedoc::kTypeRss) {
+            image = selectedImage = IMG_FEED_DOC;
+        } else if (img == treedoc::kTypeUrl) {
+            image = selectedImage = IMG_REMOTE;
+        } else if (img == treedoc::kTypeFav) {
+            image = selectedImage = IMG_FAV;
+        } else if (img == treedoc::kImgUpd) {
+            image = IMG_FAV;
+            selectedImage = IMG_UPDATE;
+        }
+        CTreeItem* item = NewItem(node, node.GetAttribute(kAttrTitle), image, selectedImage);
+        if (childrenToLoad) AddPlaceholder(item, IMG_UPDATE, selectedImage);
+        items.append(item);
+    }
+    if (parent) {
+        parent->addChildren(items);
+    } else {
+        addTopLevelItems(items);
+    }
+    return complete;
+}
+
+CTreeItem* CLeftView::InsertNodeItem(const dom::Node& node, const std::string& text, int image,
+                                     int selectedImage, QTreeWidgetItem* parent,
+                                     QTreeWidgetItem* insertAfter) {
+    CTreeItem* item = NewItem(node, text, image, selectedImage);
+    QTreeWidgetItem* container = parent ? parent : invisibleRootItem();
+    // insertAfter null means "first"; the item after which to insert must be a
+    // child of the same parent, else the item goes last.
+    int index = 0;
+    if (insertAfter) {
+        const int after = container->indexOfChild(insertAfter);
+        index = after >= 0 ? after + 1 : container->childCount();
+    }
+    container->insertChild(index, item);
+    const bool childrenToLoad = !treedoc::GetNodeAttribute(node, kAttrNodeSrc).empty() ||
+                                !treedoc::GetNodeAttribute(node, kAttrRss).empty() ||
+                                treedoc::FirstChildIsNamed(node, treedoc::kTreeNodeElement);
+    if (childrenToLoad) AddPlaceholder(item, image, selectedImage);
+    return item;
+}
+
+// ------------------------------------------------------------ tree operations
+
+QTreeWidgetItem* CLeftView::GetChildItem(QTreeWidgetItem* item) {
+    return item && item->childCount() > 0 ? item->child(0) : nullptr;
+}
+
+QTreeWidgetItem* CLeftView::GetPrevSiblingItem(QTreeWidgetItem* item) const {
+    if (!item) return nullptr;
+    QTreeWidgetItem* container = item->parent() ? item->parent() : invisibleRootItem();
+    const int index = container->indexOfChild(item);
+    return index > 0 ? container->child(index - 1) : nullptr;
+}
+
+QTreeWidgetItem* CLeftView::GetParentItem(QTreeWidgetItem* item) {
+    return item ? item->parent() : nullptr;
+}
+
+void CLeftView::SetItemText(QTreeWidgetItem* item, const std::string& text) {
+    if (item) item->setText(0, QString::fromStdString(text));
+}
+
+void CLeftView::DeleteFirstChild(QTreeWidgetItem* item) {
+    if (QTreeWidgetItem* child = GetChildItem(item)) delete child;
+}
+
+void CLeftView::DeleteAllChildren(QTreeWidgetItem* item) {
+    if (!item) return;
+    const QList<QTreeWidgetItem*> children = item->takeChildren();
+    qDeleteAll(children);
+}
+
+QTreeWidgetItem* CLeftView::FirstRootItem() const {
+    return topLevelItemCount() > 0 ? topLevelItem(0) : nullptr;
+}
+
+bool CLeftView::HasTaskForItem(QTreeWidgetItem* item) {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    for (const feeds::DownloadTask* task : m_taskQueue) {
+        if (task->item == item) return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------ events
+
+void CLeftView::OnItemExpandedSignal(QTreeWidgetItem* item) {
+    CTreeItem* treeItem = AsTreeItem(item);
+    const bool cancel = OnItemExpanding(item);
+    if (treeItem && FindLiveItem(treeItem->Serial())) {
+        if (cancel) {
+            item->setExpanded(false);
+        } else {
+            treeItem->SetExpandedOnce(true);
+        }
+    }
+}
+
+TreeHit CLeftView::HitTest(const QPoint& pos) const {
+    TreeHit hit;
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) {
+        hit.part = TreeHitPart::Nowhere;
+        return hit;
+    }
+    hit.item = itemFromIndex(index);
+    const QRect cell = visualRect(index);
+    if (pos.x() < cell.left()) {
+        // Left of the cell: the branch button sits in the last indentation step.
+        const int buttonLeft = cell.left() - indentation();
+        hit.part = (pos.x() >= buttonLeft && hit.item->childCount() > 0) ? TreeHitPart::Button
+                                                                          : TreeHitPart::Indent;
+        return hit;
+    }
+    QStyleOptionViewItem option;
+    const_cast<CLeftView*>(this)->initViewItemOption(&option);
+    option.rect = cell;
+    option.index = index;
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.text = hit.item->text(0);
+    option.icon = hit.item->icon(0);
+    option.decorationSize = iconSize();
+    const QRect iconRect = style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+    QRect textRect = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    const int textWidth = fontMetrics().horizontalAdvance(hit.item->text(0)) +
+                          2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    textRect.setWidth(std::min(textRect.width(), textWidth));
+    if (iconRect.contains(pos)) {
+        hit.part = TreeHitPart::Icon;
+    } else if (textRect.contains(pos)) {
+        hit.part = TreeHitPart::Label;
+    } else if (pos.x() < textRect.left()) {
+        hit.part = TreeHitPart::Icon;
+    } else {
+        hit.part = TreeHitPart::RightOfLabel;
+    }
+    return hit;
+}
+
+void CLeftView::mousePressEvent(QMouseEvent* event) {
+    m_pressPos = event->position().toPoint();
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CLeftView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    QTreeWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton &&
+        (pos - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
+        OnItemClick(pos);
+    }
+}
+
+void CLeftView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        OnItemRightClick(event->pos());
+    } else if (QTreeWidgetItem* current = currentItem()) {
+        // From the keyboard: as if the label of the selected item was clicked.
+        OnItemRightClick(visualItemRect(current).center());
+    }
+    event->accept();
+}
