@@ -90,10 +90,10 @@ void CLeftView::OnInitialUpdate() {
         }
     }
 
+    // Whether or not the load succeeded. The timer is a child of the view
+    // (named, so its period can be looked at) and goes before the view does.
     m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
     m_refreshTimer.setParent(this);
-    QObject::disconnect(&m_refreshTimer, &QTimer::timeout, this, nullptr);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { OnTimer(REFRESH_TIMER_ID); });
     m_refreshTimer.start(REFRESH_PERIOD_MS);
 }
 
