@@ -1,7 +1,9 @@
 #include "feeds/DownloadAndConvert.h"
 
 #include <exception>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "feeds/FeedConversion.h"
 #include "feeds/FeedTexts.h"
@@ -16,7 +18,22 @@ std::string LoadErrorText(const dom::ParseError& error, const std::string& sourc
     return std::string(kLoadErrorPrefix) + treedoc::FormatParseError(error) + source;
 }
 
+// A fresh data folder may not have its rss/ or url/ folder yet. Only the
+// last folder is made: a path whose parents are missing stays an error.
+void MakeCopyFolder(const std::string& localFile) {
+    std::string path = localFile;
+    if (path.rfind("file://", 0) == 0) {
+        path.erase(0, 7);
+    }
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ignored;
+    if (!parent.empty() && !std::filesystem::exists(parent, ignored)) {
+        std::filesystem::create_directory(parent, ignored);
+    }
+}
+
 void SaveOrReport(const dom::Document& document, DownloadTask& task) {
+    MakeCopyFolder(task.localFile);
     try {
         document.Save(task.localFile);
     } catch (const dom::DomError&) {
