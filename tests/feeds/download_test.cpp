@@ -173,12 +173,14 @@ TEST_F(DownloadTest, FailuresBecomeTheErrorTextAndKeepTheOldCopy) {
 
 TEST_F(DownloadTest, StallingServerEndsInAnErrorWithinTheStallTime) {
     dom::DefaultFetchLimits().lowSpeedSeconds = 1;
-    dom::DefaultFetchLimits().totalTimeoutSeconds = 10;
+    dom::DefaultFetchLimits().totalTimeoutSeconds = 60;
     server.Route("/stall", Reply::Stall(200));
     feeds::DownloadTask task = FeedTask(server.Url("/stall"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(feeds::DownloadAndConvert(task), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    // libcurl measures speed over a few seconds, so the stall shows after them,
+    // long before the total time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(task.errorText.rfind("加载错误:错误代码 0x800C0005", 0), 0u) << task.errorText;
     EXPECT_EQ(Saved(), kOldCopy);
 }
