@@ -6,6 +6,8 @@
 
 #include <QObject>
 #include <QString>
+#include <deque>
+#include <mutex>
 
 #include "feeds/DownloadTask.h"
 
@@ -34,7 +36,18 @@ signals:
                       const QString& errorText);
 
 private:
+    struct Ticket;
+
     DownloadDispatcher() = default;
+    // UI thread: delivers every task handed back so far and wakes its worker.
+    Q_INVOKABLE void DeliverWaiting();
+
+    // The hand-back goes through a std::mutex and a condition variable of our
+    // own rather than a blocking queued call, so that every ordering between a
+    // worker's writes to its task and the UI thread's reads is one the C++
+    // memory model (and ThreadSanitizer) can see.
+    std::mutex m_mailboxLock;
+    std::deque<Ticket*> m_mailbox;
 };
 
 }  // namespace feeds

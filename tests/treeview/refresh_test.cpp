@@ -77,9 +77,15 @@ TEST_F(Refresh, TimerFiresRefreshFeeds) {
 
 struct CommandCase {
     const char* title;
-    std::vector<std::string> labelsAfter;
+    const char* labelsAfter;  // joined with "|"
     bool downloads;
 };
+
+std::string Joined(const std::vector<std::string>& labels) {
+    std::string out;
+    for (const std::string& label : labels) out += (out.empty() ? "" : "|") + label;
+    return out;
+}
 
 TEST_F(Refresh, CommandRebuildsTheSelectedItemsChildren) {
     WriteIndex("<TreeNode Title=\"Top\">"
@@ -100,10 +106,10 @@ TEST_F(Refresh, CommandRebuildsTheSelectedItemsChildren) {
     dir.Write("fav/a.xml", "<Tree Type=\"fav\"><TreeNode Title=\"after1\"/><TreeNode Title=\"after2\"/></Tree>");
 
     const CommandCase cases[] = {
-        {"feed", {"fetched0", "fetched1", "fetched2"}, true},
-        {"local", {"after1", "after2"}, false},
-        {"inline", {"i1", "i2"}, false},
-        {"empty", {"正在加载中..."}, false},
+        {"feed", "fetched0|fetched1|fetched2", true},
+        {"local", "after1|after2", false},
+        {"inline", "i1|i2", false},
+        {"empty", "正在加载中...", false},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -116,11 +122,11 @@ TEST_F(Refresh, CommandRebuildsTheSelectedItemsChildren) {
             EXPECT_EQ(view->TaskQueue().front()->mode, feeds::APPLY_AS_CHILDREN);
             ASSERT_TRUE(WaitIdle());
         }
-        EXPECT_EQ(Labels(item), c.labelsAfter);
+        EXPECT_EQ(Joined(Labels(item)), c.labelsAfter);
         // A later expansion does not load the children a second time.
         item->setExpanded(false);
         view->ExpandItem(item);
-        EXPECT_EQ(Labels(item), c.labelsAfter);
+        EXPECT_EQ(Joined(Labels(item)), c.labelsAfter);
     }
     EXPECT_EQ(server.RequestCount("/feed"), 1u);
     EXPECT_TRUE(ui.boxes.empty());
