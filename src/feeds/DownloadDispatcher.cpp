@@ -9,6 +9,7 @@ namespace feeds {
 
 // One worker waiting for its task to be applied. Lives on that worker's stack.
 struct DownloadDispatcher::Ticket {
+    explicit Ticket(DownloadTask* t) : task(t) {}
     DownloadTask* task;
     std::mutex lock;
     std::condition_variable applied;
@@ -48,7 +49,7 @@ void DownloadDispatcher::HandBack(DownloadTask* task) {
     // Like a sent window message: the handler runs on the UI thread and this
     // returns only after it. Once the event loop has stopped for good the wait
     // never ends; the process then ends without waiting for this thread.
-    Ticket ticket{task};
+    Ticket ticket(task);
     {
         std::lock_guard<std::mutex> lock(m_mailboxLock);
         m_mailbox.push_back(&ticket);
