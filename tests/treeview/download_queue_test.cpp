@@ -169,8 +169,9 @@ TEST_F(DownloadQueue, ResultForAClosedViewIsFreedWithoutIt) {
     QTreeWidgetItem* feeds = FeedTree(1);
     treetest::Gate& gate = GatedFeed("/f0", RssFeed(1, "z"));
     int handedBack = 0;
+    QObject listener;  // the connection ends with the test
     QObject::connect(feeds::DownloadDispatcher::Instance(), &feeds::DownloadDispatcher::taskFinished,
-                     [&handedBack] { ++handedBack; });
+                     &listener, [&handedBack] { ++handedBack; });
     Queue(F(feeds, 0), feeds::APPLY_HEADLINE);
     ASSERT_TRUE(server.WaitForRequests("/f0", 1));
     view.reset();
