@@ -173,8 +173,8 @@ protected:
                          "<TreeNode Title=\"Mid\"><TreeNode Title=\"Leaf\" Href=\"http://l/\"/>"
                          "</TreeNode><TreeNode Title=\"Other\" Href=\"http://o/\"/></TreeNode>"));
         Load("fav/a.xml");
-        LoadInlineChildren(Find({"Top"}));
-        LoadInlineChildren(Find({"Top", "Mid"}));
+        Expand(Find({"Top"}));
+        Expand(Find({"Top", "Mid"}));
     }
 
     bool PasteOfferedOn(QTreeWidgetItem* item) {

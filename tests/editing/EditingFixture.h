@@ -25,6 +25,12 @@
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 
+// GoogleTest finds this by the argument's namespace (Qt's is the global one),
+// so failures show Qt strings as text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace editingtest {
 
 inline std::string FavDoc(const std::string& items, const std::string& type = "fav") {
@@ -82,11 +88,27 @@ protected:
         ASSERT_TRUE(view.LoadTreeDocument(dir.File(relative), parent)) << relative;
     }
 
-    // Builds an item's inline children from its node, as expanding it does.
-    void LoadInlineChildren(QTreeWidgetItem* item) {
+    // Expands an item for the first time through the view, which loads its
+    // branch (its inline children, or its local document).
+    void Expand(QTreeWidgetItem* item) {
+        view.ExpandItem(item);
+        QApplication::processEvents();
+        ASSERT_TRUE(CLeftView::AsTreeItem(item)->ExpandedOnce());
+    }
+
+    // Loads a document's items under `item` in place of its placeholder and
+    // counts the branch as loaded, so that showing it loads nothing more.
+    void LoadUnder(const std::string& relative, QTreeWidgetItem* item) {
         view.DeleteFirstChild(item);
-        view.InsertNodeItems(CLeftView::ItemNode(item).FirstChild(), item);
+        Load(relative, item);
         CLeftView::AsTreeItem(item)->SetExpandedOnce(true);
+    }
+
+    // The placeholder of an item whose branch is counted as loaded, as it
+    // shows while a download is on its way.
+    static QTreeWidgetItem* ShownPlaceholder(QTreeWidgetItem* item) {
+        CLeftView::AsTreeItem(item)->SetExpandedOnce(true);
+        return item->child(0);
     }
 
     // The item reached by following captions from the top level.

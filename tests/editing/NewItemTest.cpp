@@ -29,7 +29,7 @@ protected:
         EditingTest::SetUp();
         dir.Write("fav/links.xml", kLinks);
         Load("fav/links.xml");
-        LoadInlineChildren(Find({"Top"}));
+        Expand(Find({"Top"}));
     }
 
     QTreeWidgetItem* FindPath(const Path& path) const {
@@ -306,6 +306,7 @@ public:
     void Select(QTreeWidgetItem* item) { view.setCurrentItem(item); }
     QTreeWidgetItem* Item(std::initializer_list<const char*> path) { return Find(path); }
     QTreeWidgetItem* TopLevel(int index) { return view.topLevelItem(index); }
+    QTreeWidgetItem* PlaceholderOf(QTreeWidgetItem* item) { return ShownPlaceholder(item); }
     void WriteAndLoad(const std::string& relative, const std::string& content) {
         dir.Write(relative, content);
         Load(relative);
@@ -332,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](NewItemRefusals& t) {
                         // A second copy of the document: its Top still has its placeholder.
                         t.WriteAndLoad("fav/again.xml", kLinks);
-                        t.Select(t.TopLevel(2)->child(0));
+                        t.Select(t.PlaceholderOf(t.TopLevel(2)));
                     }},
         RefusalCase{"ItemOfAFeedDocument",
                     [](NewItemRefusals& t) {

@@ -43,7 +43,7 @@ protected:
                          "<TreeNode Title=\"Nested\" NodeSrc=\"sub dir/子.xml\"/>"));
         dir.Write("fav/news.xml", FavDoc("<TreeNode Title=\"Headline\"/>"));
         Load("fav/links.xml");
-        LoadInlineChildren(Find({"Top"}));
+        Expand(Find({"Top"}));
     }
 
     void TearDown() override {
@@ -225,7 +225,7 @@ TEST_F(Paste, OntoAPlaceholderDoesNothingAndUsesUpTheCopy) {
     const std::string before = dir.Read("fav/links.xml");
     view.setCurrentItem(Find({"Folder"}));
     view.OnCopyItem();
-    view.setCurrentItem(Find({"News"})->child(0));
+    view.setCurrentItem(ShownPlaceholder(Find({"News"})));
     view.OnPasteItem();
     EXPECT_EQ(view.CopiedItem(), nullptr);
     EXPECT_EQ(dir.Read("fav/links.xml"), before);
@@ -234,7 +234,7 @@ TEST_F(Paste, OntoAPlaceholderDoesNothingAndUsesUpTheCopy) {
 
 TEST_F(Paste, CopyOfAPlaceholderPastesNothing) {
     const std::string before = dir.Read("fav/links.xml");
-    view.setCurrentItem(Find({"News"})->child(0));
+    view.setCurrentItem(ShownPlaceholder(Find({"News"})));
     view.OnCopyItem();
     view.setCurrentItem(Find({"Top", "Target"}));
     view.OnPasteItem();
@@ -259,8 +259,8 @@ protected:
                          "<TreeNode Title=\"Second top\"/>"));
         dir.Write("fav/deep.xml", FavDoc("<TreeNode Title=\"Far\"/>"));
         Load("fav/links.xml");
-        LoadInlineChildren(Find({"Top"}));
-        LoadInlineChildren(Find({"Top", "Branch"}));
+        Expand(Find({"Top"}));
+        Expand(Find({"Top", "Branch"}));
     }
 
     std::vector<std::string> SavedUnderTop() {
@@ -290,9 +290,8 @@ TEST_F(Delete, ItemWithAChildTreeTakesItAllButLeavesSeparateFiles) {
 }
 
 TEST_F(Delete, ItemOfADocumentBelowSavesThatDocument) {
-    QTreeWidgetItem* deep = Find({"Top", "Branch", "Deep"});
-    view.DeleteFirstChild(deep);
-    Load("fav/deep.xml", deep);
+    // Expanding it loads its own document below.
+    Expand(Find({"Top", "Branch", "Deep"}));
     const std::string parentFile = dir.Read("fav/links.xml");
     view.setCurrentItem(Find({"Top", "Branch", "Deep", "Far"}));
     view.OnRemoveItem();
@@ -330,7 +329,7 @@ class DeleteSystemItem : public Delete, public ::testing::WithParamInterface<Sys
 
 TEST_P(DeleteSystemItem, IsRefusedWithTheSystemItemMessage) {
     const std::string before = dir.Read("fav/links.xml");
-    QTreeWidgetItem* placeholder = Find({"Top", "Branch", "Deep"})->child(0);
+    QTreeWidgetItem* placeholder = ShownPlaceholder(Find({"Top", "Branch", "Deep"}));
     view.setCurrentItem(GetParam().placeholder ? placeholder : nullptr);
     view.OnRemoveItem();
     ASSERT_EQ(Messages(), std::vector<QString>({QString::fromUtf8("系统属性标志，删除无效!")}));

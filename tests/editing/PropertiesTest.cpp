@@ -267,7 +267,7 @@ TEST_F(Properties, CancelChangesNothing) {
 TEST_F(Properties, NothingSelectedOrAPlaceholderOpensNothing) {
     view.setCurrentItem(nullptr);
     view.OnItemProperties();
-    view.setCurrentItem(Find({"Item"})->child(0));
+    view.setCurrentItem(ShownPlaceholder(Find({"Item"})));
     view.OnItemProperties();
     EXPECT_EQ(ui.dialogRuns, 0);
     EXPECT_TRUE(ui.boxes.empty());
@@ -275,9 +275,7 @@ TEST_F(Properties, NothingSelectedOrAPlaceholderOpensNothing) {
 
 TEST_F(Properties, ItemRemovedWhileTheDialogIsOpenIsNotWritten) {
     dir.Write("fav/sub.xml", FavDoc("<TreeNode Title=\"Child\"/>"));
-    QTreeWidgetItem* item = Find({"Item"});
-    view.DeleteFirstChild(item);
-    Load("fav/sub.xml", item);
+    LoadUnder("fav/sub.xml", Find({"Item"}));
     const std::string before = dir.Read("fav/sub.xml");
     view.setCurrentItem(Find({"Item", "Child"}));
     ui.dialogAnswers.push_back([this](QDialog& d) {

@@ -32,7 +32,7 @@ protected:
                                            "<TreeNode Title=\"Second\" Href=\"http://2/\"/>"
                                            "</TreeNode>"));
         Load("docs/links.xml");
-        LoadInlineChildren(Find({"Top"}));
+        Expand(Find({"Top"}));
     }
 
     void Run(Command command) {
@@ -143,7 +143,7 @@ TEST_F(EditingTest, ChangeKeptAfterAFailedSaveIsWrittenByTheNextSave) {
     dir.Write("fav/links.xml", FavDoc("<TreeNode Title=\"Top\"><TreeNode Title=\"One\"/>"
                                       "</TreeNode>"));
     Load("fav/links.xml");
-    LoadInlineChildren(Find({"Top"}));
+    Expand(Find({"Top"}));
     {
         ReadOnlyFile readOnly(dir.File("fav/links.xml"));
         if (!readOnly.Made()) GTEST_SKIP() << "cannot make a file read-only here";
