@@ -193,6 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
         AgeCase{"FutureFileRss", "Type=\"rss\"", kFeed, -20 * H, RESOLVE_FRESH}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ResolutionTest, FeedStoredInAFileUrlFindsItsCopy) {
+    Copy("store/mine.xml");
+    dom::Node node = Item("", "Title=\"t\" Rss=\"http://e.com/f\" NodeSrc=\"file://" +
+                              m_dir.File("store/mine.xml") + "\"");
+    std::string source, localFile, feedUrl;
+    EXPECT_EQ(ResolveItemAt(node, source, localFile, feedUrl, kFileTime + 30), RESOLVE_FRESH);
+    EXPECT_EQ(localFile, "file://" + m_dir.File("store/mine.xml"));
+}
+
 TEST_F(ResolutionTest, DocumentInfoTellsEditableTypesExactly) {
     struct {
         const char* rootAttrs;
