@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include <atomic>
 #include <unordered_set>
 
 #include "treedoc/DomFiles.h"
@@ -22,7 +23,16 @@ struct DocState {
     // Documents replaced by a later load; nodes of theirs may still be held.
     std::vector<xmlDocPtr> retired;
 
+    DocState() { ++LiveCount(); }
+    DocState(const DocState&) = delete;
+    DocState& operator=(const DocState&) = delete;
+    static std::atomic<long>& LiveCount() {
+        static std::atomic<long> count{0};
+        return count;
+    }
+
     ~DocState() {
+        --LiveCount();
         for (xmlNodePtr n : detached) xmlFreeNode(n);
         if (doc) xmlFreeDoc(doc);
         for (xmlDocPtr d : retired) xmlFreeDoc(d);
@@ -37,6 +47,8 @@ xmlNodePtr N(void* p) { return static_cast<xmlNodePtr>(p); }
 // limit when text is read, and tree documents and feeds have no use for them.
 struct ParseGuard {
     bool entityDeclared = false;
+    bool hasError = false;
+    ParseError firstError;  // the first error says what is wrong; later ones follow from it
 };
 
 void RefuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
@@ -45,23 +57,34 @@ void RefuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlC
     xmlStopParser(ctxt);
 }
 
-xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
-    return nullptr;
-}
-
-void SilentError(void*, xmlErrorPtr) {}
-
 std::string TrimReason(const char* message) {
     std::string s = message ? message : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     return s;
 }
 
+void RecordFirstError(void* ctx, xmlErrorPtr e) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* guard = ctxt ? static_cast<ParseGuard*>(ctxt->_private) : nullptr;
+    if (!guard || guard->hasError || !e || e->level < XML_ERR_ERROR) return;
+    guard->hasError = true;
+    guard->firstError = ParseError{kLoadErrorParse + static_cast<uint32_t>(e->code), e->line,
+                                   e->int2, TrimReason(e->message)};
+}
+
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
+
+void SilentError(void*, xmlErrorPtr) {}
+
 ParseError MakeError(uint32_t code, std::string reason, int line = 0, int column = 0) {
     return ParseError{code, line, column, std::move(reason)};
 }
 
 }  // namespace
+
+long LiveDocumentCount() { return DocState::LiveCount().load(); }
 
 void InitializeDomService() {
     static bool done = false;
@@ -267,6 +290,7 @@ bool Document::LoadBytes(const std::string& bytes, const std::string& url) {
         return false;
     }
     ctxt->sax->entityDecl = RefuseEntityDecl;
+    ctxt->sax->serror = RecordFirstError;
     ctxt->_private = &guard;
     // NOBLANKS: whitespace between elements is layout, not content; an item's
     // first child must be its first element or Desc, whatever the indentation.
@@ -282,6 +306,8 @@ bool Document::LoadBytes(const std::string& bytes, const std::string& url) {
             m_doc->error = MakeError(kLoadErrorEntities,
                                      "the document declares entities, which are not accepted",
                                      line, col);
+        } else if (guard.hasError) {
+            m_doc->error = guard.firstError;
         } else if (xmlErrorPtr e = xmlCtxtGetLastError(ctxt); e && e->code != 0) {
             m_doc->error = MakeError(kLoadErrorParse + static_cast<uint32_t>(e->code),
                                      TrimReason(e->message), e->line, e->int2);
@@ -312,7 +338,7 @@ bool Document::Load(const std::string& location) {
     if (IsWebUrl(location)) {
         FetchResult fetched = FetchUrl(location);
         if (!fetched.ok) {
-            uint32_t code = fetched.httpStatus >= 300 ? kLoadErrorHttpStatus : kLoadErrorNetwork;
+            uint32_t code = fetched.badStatus ? kLoadErrorHttpStatus : kLoadErrorNetwork;
             if (fetched.tooLarge) code = kLoadErrorTooLarge;
             m_doc->error = MakeError(code, fetched.error);
             return false;

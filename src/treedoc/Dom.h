@@ -137,6 +137,9 @@ private:
     std::shared_ptr<DocState> m_doc;
 };
 
+// How many documents exist right now (all threads); for leak checks.
+long LiveDocumentCount();
+
 // Must run once on the main thread before any document is used on any thread.
 void InitializeDomService();
 

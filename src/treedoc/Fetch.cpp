@@ -119,6 +119,7 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits) {
     }
     if (result.httpStatus < 200 || result.httpStatus >= 300) {
         result.error = "HTTP " + std::to_string(result.httpStatus);
+        result.badStatus = true;
         result.body.clear();
         return result;
     }

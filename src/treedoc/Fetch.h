@@ -29,6 +29,7 @@ struct FetchResult {
     std::string effectiveUrl;
     std::string error;  // curl's reason, or "HTTP <status>", when !ok
     bool tooLarge = false;
+    bool badStatus = false;  // the transfer worked but the status was not 2xx
 };
 
 // The limits every fetch uses; tests and the command-line modes may lower them.

@@ -179,8 +179,12 @@ int ResolveItemAt(const dom::Node& node, std::string& source, std::string& local
         type = kTypeUrl;
     }
 
+    // A local file may be written as a file URL (an absolute NodeSrc); the
+    // file itself is what has an age.
+    const std::string statPath =
+        StartsWith(localFile, "file:///") ? localFile.substr(7) : localFile;
     struct stat st {};
-    if (::stat(localFile.c_str(), &st) != 0) return RESOLVE_MISSING;
+    if (::stat(statPath.c_str(), &st) != 0) return RESOLVE_MISSING;
     const long long age = static_cast<long long>(now) - static_cast<long long>(st.st_mtime);
     return IsCopyDue(type, age) ? RESOLVE_STALE : RESOLVE_FRESH;
 }

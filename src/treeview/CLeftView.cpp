@@ -236,6 +236,28 @@ void CLeftView::OnItemExpandedSignal(QTreeWidgetItem* item) {
     }
 }
 
+QRect CLeftView::LabelRect(QTreeWidgetItem* item, QRect* iconRect) const {
+    const QModelIndex index = indexFromItem(item);
+    QStyleOptionViewItem option;
+    const_cast<CLeftView*>(this)->initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.index = index;
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.text = item->text(0);
+    option.icon = item->icon(0);
+    option.decorationSize = iconSize();
+    if (iconRect) {
+        *iconRect = style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+    }
+    QRect textRect = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    // The text rectangle runs to the end of the cell; the label is only as
+    // wide as its text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int textWidth = fontMetrics().horizontalAdvance(item->text(0)) + 2 * margin;
+    textRect.setWidth(std::min(textRect.width(), textWidth));
+    return textRect;
+}
+
 TreeHit CLeftView::HitTest(const QPoint& pos) const {
     TreeHit hit;
     const QModelIndex index = indexAt(pos);
@@ -252,19 +274,8 @@ TreeHit CLeftView::HitTest(const QPoint& pos) const {
                                                                           : TreeHitPart::Indent;
         return hit;
     }
-    QStyleOptionViewItem option;
-    const_cast<CLeftView*>(this)->initViewItemOption(&option);
-    option.rect = cell;
-    option.index = index;
-    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
-    option.text = hit.item->text(0);
-    option.icon = hit.item->icon(0);
-    option.decorationSize = iconSize();
-    const QRect iconRect = style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
-    QRect textRect = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
-    const int textWidth = fontMetrics().horizontalAdvance(hit.item->text(0)) +
-                          2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    textRect.setWidth(std::min(textRect.width(), textWidth));
+    QRect iconRect;
+    const QRect textRect = LabelRect(hit.item, &iconRect);
     if (iconRect.contains(pos)) {
         hit.part = TreeHitPart::Icon;
     } else if (textRect.contains(pos)) {
@@ -296,7 +307,7 @@ void CLeftView::contextMenuEvent(QContextMenuEvent* event) {
         OnItemRightClick(event->pos());
     } else if (QTreeWidgetItem* current = currentItem()) {
         // From the keyboard: as if the label of the selected item was clicked.
-        OnItemRightClick(visualItemRect(current).center());
+        OnItemRightClick(LabelRect(current).center());
     }
     event->accept();
 }

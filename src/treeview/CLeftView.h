@@ -121,6 +121,8 @@ public:
     static CTreeItem* AsTreeItem(QTreeWidgetItem* item);
     CTreeItem* FindLiveItem(uint64_t serial) const;
     TreeHit HitTest(const QPoint& viewportPos) const;
+    // Where the item's caption is drawn, in viewport coordinates.
+    QRect LabelRect(QTreeWidgetItem* item, QRect* iconRect = nullptr) const;
     int RunningWorkers() const { return m_runningWorkers; }
     int CompletedDownloads() const { return m_completedDownloads; }
     QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }

@@ -1,11 +1,277 @@
-// The context menu and the item commands. (Being built.)
-#include "treeview/CLeftView.h"
+// The context menu and the item commands: new, copy, paste, delete, and the
+// save step every edit ends with. Each edit changes the DOM of the document
+// that holds the selected item, updates the tree in step and saves at once.
+#include <QMenu>
 
-void CLeftView::OnItemRightClick(const QPoint&) {}
-void CLeftView::OnNewItem() {}
-void CLeftView::OnCopyItem() {}
-void CLeftView::OnPasteItem() {}
-void CLeftView::OnRemoveItem() {}
-dom::Node CLeftView::AddTreeNode(const dom::Node&, std::string, std::string, std::string, std::string, std::string, bool) { return {}; }
-bool CLeftView::CreateFavouritesDocument(std::string) { return false; }
-void CLeftView::SaveOwningDocument(const dom::Node&) {}
+#include "editing/CDlgTreePro.h"
+#include "editing/EditingTexts.h"
+#include "editing/ItemCommandIds.h"
+#include "editing/ItemContextMenu.h"
+#include "editing/NodeEditing.h"
+#include "treedoc/ItemResolution.h"
+#include "treedoc/ProgramDirectory.h"
+#include "treedoc/TreeFormat.h"
+#include "treeview/CLeftView.h"
+#include "ui/ModalUi.h"
+
+using namespace editing;
+
+namespace {
+
+void Warn(CLeftView& view, const QString& text) {
+    view.ModalUi().Warning(&view, ui::kAppName, text);
+}
+
+void Warn(CLeftView& view, const char* text) { Warn(view, QString::fromUtf8(text)); }
+
+// Qt cannot carry an exception through its event loop, so every command stops
+// one here and shows it; the steps done before it stay done.
+template <typename Body>
+void RunCommand(CLeftView& view, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        Warn(view, QString::fromUtf8(kMsgCommandFailed).arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void RunMenuCommand(CLeftView& view, int command) {
+    switch (command) {
+        case ID_ITEM_NEW:
+            view.OnNewItem();
+            break;
+        case ID_ITEM_COPY:
+            view.OnCopyItem();
+            break;
+        case ID_ITEM_PASTE:
+            view.OnPasteItem();
+            break;
+        case ID_ITEM_DELETE:
+            view.OnRemoveItem();
+            break;
+        case ID_ITEM_REFRESH:
+            view.OnRefresh();
+            break;
+        case ID_ITEM_PROPERTIES:
+            view.OnItemProperties();
+            break;
+        default:
+            break;
+    }
+}
+
+uint64_t SerialOf(QTreeWidgetItem* item) {
+    CTreeItem* treeItem = CLeftView::AsTreeItem(item);
+    return treeItem ? treeItem->Serial() : 0;
+}
+
+// Mode 2: the new node is the last child of the selected item's node.
+void InsertChildItem(CLeftView& view, QTreeWidgetItem* parent, const dom::Node& node,
+                     const std::string& text) {
+    CTreeItem* parentItem = CLeftView::AsTreeItem(parent);
+    std::string source, localFile, feedUrl;
+    const bool inlineChildren = treedoc::ResolveItem(CLeftView::ItemNode(parent), source, localFile,
+                                                     feedUrl) == treedoc::RESOLVE_NONE;
+    if (parentItem && !parentItem->ExpandedOnce() && inlineChildren) {
+        // The branch is not loaded yet, and its first expansion would build it
+        // from the document again, new node included: load it now instead, so
+        // the new item is there once and the expansion finds the branch done.
+        view.DeleteAllChildren(parent);
+        view.InsertNodeItems(CLeftView::ItemNode(parent).FirstChild(), parent);
+        parentItem->SetExpandedOnce(true);
+        for (int i = parent->childCount() - 1; i >= 0; --i) {
+            CTreeItem* child = CLeftView::AsTreeItem(parent->child(i));
+            if (child && child->Node() == node) {
+                child->setText(0, QString::fromStdString(text));
+                child->SetImages(IMG_FOLDER, IMG_FOLDER_OPEN);
+                child->setIcon(0, view.ImageList().Icon(IMG_FOLDER, IMG_FOLDER_OPEN));
+                break;
+            }
+        }
+        return;
+    }
+    const int count = parent->childCount();
+    view.InsertNodeItem(node, text, IMG_FOLDER, IMG_FOLDER_OPEN, parent,
+                        count > 0 ? parent->child(count - 1) : nullptr);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ context menu
+
+void CLeftView::OnItemRightClick(const QPoint& viewportPos) {
+    const TreeHit hit = HitTest(viewportPos);
+    if (hit.item) {
+        setCurrentItem(hit.item);
+    } else {
+        clearSelection();
+        setCurrentItem(nullptr);
+    }
+    if (!hit.item || hit.part != TreeHitPart::Label) return;
+    const dom::Node node = ItemNode(hit.item);
+    if (!node) return;
+
+    bool editable = false;
+    RunCommand(*this, [&] {
+        std::string type, base;
+        editable = treedoc::GetItemDocumentInfo(node, type, base);
+    });
+    QMenu* menu = BuildItemContextMenu(editable, m_copiedItem != nullptr, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        const int command = action->data().toInt();
+        // Queued, so the command (and any dialog it opens) runs after the menu
+        // has closed.
+        connect(
+            action, &QAction::triggered, this, [this, command] { RunMenuCommand(*this, command); },
+            Qt::QueuedConnection);
+    }
+    menu->popup(viewport()->mapToGlobal(viewportPos));
+}
+
+// ------------------------------------------------------------ shared operations
+
+void CLeftView::SaveOwningDocument(const dom::Node& node) {
+    if (!node) return;
+    const dom::Document doc = node.OwnerDocument();
+    const std::string url = doc.Url();
+    if (url.empty()) return;
+    try {
+        doc.Save(url);
+    } catch (const dom::DomError& error) {
+        // The save is atomic, so the file is as it was; the change stays in
+        // the document in memory and in the tree.
+        Warn(*this,
+             QString::fromUtf8(kMsgSaveFailed)
+                 .arg(QString::fromStdString(DisplayPath(url)), QString::fromUtf8(error.what())));
+    }
+}
+
+dom::Node CLeftView::AddTreeNode(const dom::Node& reference, std::string title, std::string href,
+                                 std::string nodeSrc, std::string rss, std::string desc,
+                                 bool asChild) {
+    if (!reference) return {};
+    const dom::Document doc = reference.OwnerDocument();
+    if (!doc) return {};
+    dom::Node element = CreateTreeNodeElement(doc, title, href, nodeSrc, rss, desc);
+    dom::Node inserted;
+    if (dom::Node parent = reference.ParentNode()) {
+        inserted = asChild ? dom::Node(reference).AppendChild(element)
+                           : parent.InsertBefore(element, reference);
+    }
+    SaveOwningDocument(reference);
+    return inserted;
+}
+
+bool CLeftView::CreateFavouritesDocument(std::string path) {
+    return WriteFavouritesDocument(path) != FavouritesResult::Failed;
+}
+
+// ------------------------------------------------------------ new item
+
+void CLeftView::OnNewItem() {
+    RunCommand(*this, [this] {
+        QTreeWidgetItem* selected = currentItem();
+        const dom::Node node = ItemNode(selected);
+        if (!node) {
+            Warn(*this, kMsgInvalidCategory);
+            return;
+        }
+        CDlgTreePro dlg(m_modalUi, this);
+        if (!treedoc::GetItemDocumentInfo(node, dlg.m_strDocType, dlg.m_strDocLocation)) {
+            Warn(*this, kMsgInvalidCategory);
+            return;
+        }
+        dlg.m_bCanSave = true;
+        const uint64_t serial = SerialOf(selected);
+        if (dlg.DoModal() != QDialog::Accepted) return;
+        // The dialog's event loop lets downloads and the refresh timer run;
+        // one of them may have removed the item meanwhile.
+        if (FindLiveItem(serial) != selected) {
+            Warn(*this, kMsgItemGone);
+            return;
+        }
+
+        const int mode = dlg.m_nSaveMode;
+        const std::string& title = dlg.m_strTitle;
+        const bool asChild = mode == SAVE_AS_CHILD;
+        const dom::Node created = AddTreeNode(node, title, dlg.m_strHref, dlg.m_strFileName,
+                                              dlg.m_strRss, dlg.m_strDesc, asChild);
+        if (!created) return;
+
+        if (asChild) {
+            InsertChildItem(*this, selected, created, title);
+        } else {
+            InsertNodeItem(created, title, mode == SAVE_AS_FILE ? IMG_FOLDER : IMG_PAGE,
+                           IMG_FOLDER_OPEN, GetParentItem(selected), GetPrevSiblingItem(selected));
+        }
+
+        if (mode != SAVE_AS_FILE) return;
+        std::string source, localFile, feedUrl;
+        if (treedoc::ResolveItem(created, source, localFile, feedUrl) == treedoc::RESOLVE_LOCAL &&
+            !CreateFavouritesDocument(source)) {
+            Warn(*this, kMsgCreateFileFailed);
+        }
+    });
+}
+
+// ------------------------------------------------------------ copy and paste
+
+void CLeftView::OnCopyItem() { m_copiedItem = currentItem(); }
+
+void CLeftView::OnPasteItem() {
+    // One copy allows one paste, whatever happens below.
+    QTreeWidgetItem* const copied = m_copiedItem;
+    m_copiedItem = nullptr;
+    RunCommand(*this, [this, copied] {
+        const dom::Node sourceNode = ItemNode(copied);
+        if (!sourceNode) return;
+        QTreeWidgetItem* target = currentItem();
+        const dom::Node targetNode = ItemNode(target);
+        if (!targetNode) return;
+
+        const std::string title = GetNodeAttribute(sourceNode, treedoc::kAttrTitle);
+        const std::string href = GetNodeAttribute(sourceNode, treedoc::kAttrHref);
+        std::string source, localFile, feedUrl;
+        treedoc::ResolveItem(sourceNode, source, localFile, feedUrl);
+        const std::string nodeSrc = PastedNodeSrc(source, treedoc::ProgramDirectory());
+        const std::string desc = GetNodeDescription(sourceNode);
+
+        const dom::Node created =
+            AddTreeNode(targetNode, title, href, nodeSrc, feedUrl, desc, false);
+        if (!created) return;
+        InsertNodeItem(created, title, IMG_FOLDER, IMG_FOLDER_OPEN, GetParentItem(target),
+                       GetPrevSiblingItem(target));
+    });
+}
+
+// ------------------------------------------------------------ delete
+
+void CLeftView::OnRemoveItem() {
+    RunCommand(*this, [this] {
+        QTreeWidgetItem* selected = currentItem();
+        // The queue is looked at under its lock, which is let go before any
+        // message box or DOM work.
+        const bool downloading = selected && HasTaskForItem(selected);
+        const dom::Node node = ItemNode(selected);
+        if (!node) {
+            Warn(*this, kMsgSystemItem);
+            return;
+        }
+        if (downloading) {
+            Warn(*this, kMsgDownloading);
+            return;
+        }
+        if (m_copiedItem == selected) m_copiedItem = nullptr;
+        // Top-level items stay.
+        if (!GetParentItem(selected)) return;
+        dom::Node parentNode = node.ParentNode();
+        if (!parentNode) return;
+        parentNode.RemoveChild(node);
+        // Deleting the item deletes its subtree; each deleted item lets go of
+        // its node. Our own handle keeps the document for the save.
+        delete selected;
+        SaveOwningDocument(node);
+    });
+}

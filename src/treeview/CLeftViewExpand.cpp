@@ -1,8 +1,193 @@
-// Start-up, closing, expanding and clicking items. (Being built.)
-#include "treeview/CLeftView.h"
+// Start-up, closing, expanding and clicking items.
 
-void CLeftView::OnInitialUpdate() { LoadTreeDocument("index.xml", nullptr); }
-void CLeftView::DestroyWindow() {}
-bool CLeftView::OnItemExpanding(QTreeWidgetItem*) { return false; }
-void CLeftView::OnItemClick(const QPoint&) {}
-void CLeftView::ExpandItem(QTreeWidgetItem* item) { if (item) item->setExpanded(true); }
+#include <QApplication>
+#include <QCursor>
+#include <QtGlobal>
+#include <exception>
+#include <vector>
+
+#include "feeds/DownloadTask.h"
+#include "treedoc/ItemResolution.h"
+#include "treedoc/TreeFormat.h"
+#include "treeview/CLeftView.h"
+#include "treeview/FirstBranchSave.h"
+
+namespace {
+
+// The wait cursor and suspended drawing for as long as a handler works,
+// restored however it ends.
+class BusyTree {
+public:
+    explicit BusyTree(QWidget* tree) : m_tree(tree), m_wasEnabled(tree->updatesEnabled()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_tree->setUpdatesEnabled(false);
+    }
+    ~BusyTree() {
+        m_tree->setUpdatesEnabled(m_wasEnabled);
+        QApplication::restoreOverrideCursor();
+    }
+    BusyTree(const BusyTree&) = delete;
+    BusyTree& operator=(const BusyTree&) = delete;
+
+private:
+    QWidget* m_tree;
+    bool m_wasEnabled;
+};
+
+// The caption a start-up child takes from what its node recorded: the Title
+// of a Desc in first place, else the Title of the node's second child.
+std::string RecordedCaption(const dom::Node& node) {
+    if (!node.HasChildNodes()) {
+        return {};
+    }
+    const dom::Node first = node.FirstChild();
+    if (treedoc::FirstChildIsNamed(node, treedoc::kDescElement)) {
+        return treedoc::GetNodeAttribute(first, treedoc::kAttrTitle);
+    }
+    const dom::Node second = first.NextSibling();
+    return second ? treedoc::GetNodeAttribute(second, treedoc::kAttrTitle) : std::string();
+}
+
+std::vector<uint64_t> ChildSerials(QTreeWidgetItem* parent) {
+    std::vector<uint64_t> serials;
+    for (int i = 0; parent && i < parent->childCount(); ++i) {
+        if (CTreeItem* child = CLeftView::AsTreeItem(parent->child(i))) {
+            serials.push_back(child->Serial());
+        }
+    }
+    return serials;
+}
+
+}  // namespace
+
+void CLeftView::OnInitialUpdate() {
+    LoadTreeDocument("index.xml", nullptr);
+
+    if (QTreeWidgetItem* first = FirstRootItem()) {
+        ExpandItem(first);
+        // Walk by serial: a box shown on the way runs an event loop, and the
+        // children must not be trusted across it.
+        for (uint64_t serial : ChildSerials(first)) {
+            CTreeItem* child = FindLiveItem(serial);
+            if (!child || !child->Node()) {
+                continue;
+            }
+            const dom::Node node = child->Node();
+            std::string source, localFile, feedUrl;
+            const int status = treedoc::ResolveItem(node, source, localFile, feedUrl);
+            if ((status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) &&
+                !feedUrl.empty()) {
+                QueueDownload(child, source, localFile, feedUrl, feeds::APPLY_HEADLINE);
+            }
+            child = FindLiveItem(serial);
+            if (!child) {
+                continue;
+            }
+            const std::string caption = RecordedCaption(node);
+            if (!caption.empty()) {
+                SetItemText(child, caption);
+            }
+        }
+    }
+
+    // Whether or not the load succeeded. The timer is a child of the view
+    // (named, so its period can be looked at) and goes before the view does.
+    m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
+    m_refreshTimer.setParent(this);
+    m_refreshTimer.start(REFRESH_PERIOD_MS);
+}
+
+void CLeftView::DestroyWindow() {
+    const std::string error = SaveFirstBranchDocument(*this);
+    if (!error.empty()) {
+        // The window goes all the same; the headlines of this run are lost.
+        qWarning("%s", error.c_str());
+    }
+    m_refreshTimer.stop();
+}
+
+bool CLeftView::OnItemExpanding(QTreeWidgetItem* qitem) {
+    bool cancel = false;
+    CTreeItem* item = AsTreeItem(qitem);
+    if (!item || !item->Node() || item->ExpandedOnce()) {
+        return cancel;
+    }
+    const uint64_t serial = item->Serial();
+    const dom::Node node = item->Node();
+    BusyTree busy(this);
+    item->SetExpandedOnce(true);
+
+    std::string source, localFile, feedUrl;
+    switch (treedoc::ResolveItem(node, source, localFile, feedUrl)) {
+        case treedoc::RESOLVE_LOCAL:
+            DeleteFirstChild(item);
+            LoadTreeDocument(source, item);
+            break;
+        case treedoc::RESOLVE_FRESH:
+            DeleteFirstChild(item);
+            LoadTreeDocument(localFile, item);
+            break;
+        case treedoc::RESOLVE_STALE:
+            LoadTreeDocument(localFile, item);
+            if (!FindLiveItem(serial)) {
+                break;
+            }
+            StartDownloadNow(item, source, localFile, feedUrl, feeds::APPLY_UNDER_FIRST_CHILD);
+            if (FindLiveItem(serial)) {
+                if (QTreeWidgetItem* first = GetChildItem(item)) {
+                    SetItemText(first, kPlaceholderUpdating);
+                }
+            }
+            break;
+        case treedoc::RESOLVE_MISSING:
+            StartDownloadNow(item, source, localFile, feedUrl, feeds::APPLY_AS_CHILDREN);
+            break;
+        default:
+            if (const dom::Node first = node.FirstChild()) {
+                DeleteFirstChild(item);
+                if (!InsertNodeItems(first, item)) {
+                    cancel = true;
+                }
+            }
+            break;
+    }
+    if (cancel) {
+        // A cancelled expansion has not happened: the next one tries again.
+        if (CTreeItem* still = FindLiveItem(serial)) {
+            still->SetExpandedOnce(false);
+        }
+    }
+    return cancel;
+}
+
+void CLeftView::OnItemClick(const QPoint& viewportPos) {
+    const TreeHit hit = HitTest(viewportPos);
+    CTreeItem* item = AsTreeItem(hit.item);
+    if (hit.part != TreeHitPart::Label || !item || !item->Node()) {
+        return;
+    }
+    std::string source, localFile, feedUrl;
+    const int status = treedoc::ResolveItem(item->Node(), source, localFile, feedUrl);
+    if (!feedUrl.empty()) {
+        if (status == treedoc::RESOLVE_FRESH || status == treedoc::RESOLVE_STALE) {
+            emit navigateRequested(QString::fromStdString(localFile));
+        } else {
+            ExpandItem(item);
+        }
+        return;
+    }
+    if (!source.empty() && status == treedoc::RESOLVE_LOCAL) {
+        emit navigateRequested(QString::fromStdString(source));
+        return;
+    }
+    const std::string href = GetNodeAttribute(item->Node(), treedoc::kAttrHref);
+    if (!href.empty()) {
+        emit navigateRequested(QString::fromStdString(href));
+    }
+}
+
+void CLeftView::ExpandItem(QTreeWidgetItem* item) {
+    if (item) {
+        item->setExpanded(true);
+    }
+}

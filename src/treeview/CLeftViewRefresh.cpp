@@ -1,6 +1,78 @@
-// The refresh timer and the refresh command. (Being built.)
+// The refresh timer and the refresh command.
+
+#include <vector>
+
+#include "feeds/DownloadTask.h"
+#include "treedoc/ItemResolution.h"
+#include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 
-void CLeftView::OnTimer(int) {}
-void CLeftView::RefreshFeeds() {}
-void CLeftView::OnRefresh() {}
+void CLeftView::OnTimer(int timerId) {
+    if (timerId == REFRESH_TIMER_ID) {
+        RefreshFeeds();
+    }
+}
+
+void CLeftView::RefreshFeeds() {
+    QTreeWidgetItem* first = FirstRootItem();
+    if (!first) {
+        return;
+    }
+    // Serials first: a "Cannot Start New Thread" box runs an event loop, and
+    // the children must not be trusted across it.
+    std::vector<uint64_t> serials;
+    for (int i = 0; i < first->childCount(); ++i) {
+        if (CTreeItem* child = AsTreeItem(first->child(i))) {
+            serials.push_back(child->Serial());
+        }
+    }
+    for (uint64_t serial : serials) {
+        CTreeItem* child = FindLiveItem(serial);
+        if (!child || !child->Node()) {
+            continue;
+        }
+        std::string source, localFile, feedUrl;
+        const int status = treedoc::ResolveItem(child->Node(), source, localFile, feedUrl);
+        if (status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) {
+            QueueDownload(child, source, localFile, feedUrl, feeds::APPLY_HEADLINE);
+        }
+    }
+}
+
+void CLeftView::OnRefresh() {
+    CTreeItem* item = AsTreeItem(currentItem());
+    if (!item || !item->Node()) {
+        return;
+    }
+    const dom::Node node = item->Node();
+    std::string type, base;
+    treedoc::GetItemDocumentInfo(node, type, base);
+    if (type == treedoc::kTypeHot && m_runningWorkers > 0) {
+        return;
+    }
+
+    DeleteAllChildren(item);
+    AddPlaceholder(item, IMG_UPDATE, IMG_FOLDER_OPEN);
+    // The children are rebuilt here: a later first expansion must not load
+    // them a second time.
+    item->SetExpandedOnce(true);
+
+    std::string source, localFile, feedUrl;
+    switch (treedoc::ResolveItem(node, source, localFile, feedUrl)) {
+        case treedoc::RESOLVE_LOCAL:
+            DeleteFirstChild(item);
+            LoadTreeDocument(source, item);
+            break;
+        case treedoc::RESOLVE_FRESH:
+        case treedoc::RESOLVE_STALE:
+        case treedoc::RESOLVE_MISSING:
+            StartDownloadNow(item, source, localFile, feedUrl, feeds::APPLY_AS_CHILDREN);
+            break;
+        default:
+            if (const dom::Node first = node.FirstChild()) {
+                DeleteFirstChild(item);
+                InsertNodeItems(first, item);
+            }
+            break;
+    }
+}

@@ -1,0 +1,225 @@
+// Feed conversion and the headline refresh, measured in one run:
+//   (a) a bare libxml2 parse of each generated feed (1 000 to 1 000 000 items),
+//   (b) `vantiro --convert` of the same feed, as a separate process,
+//   (c) `vantiro --refresh` of 200 feeds x 50 items served from 127.0.0.1.
+// Prints wall time, items per second, peak memory and the ratio b / a.
+//
+// Usage: bench_feeds_convert [--max-items N] [--keep]
+// Peak memory comes from /usr/bin/time -v; each measurement runs in its own
+// process so one's peak does not hide another's.
+
+#include <arpa/inet.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Measured {
+    double seconds = 0;
+    long peakKb = 0;
+    int status = -1;
+};
+
+std::string SelfDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// Runs argv under /usr/bin/time -v; wall time measured here, peak from time.
+Measured Measure(const std::vector<std::string>& argv, const std::string& quietLog) {
+    std::vector<std::string> full = {"/usr/bin/time", "-v", "-o", quietLog + ".time"};
+    full.insert(full.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (std::string& a : full) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string out = quietLog + ".out";
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(out.c_str(), "a", stderr)) _exit(127);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Measured m;
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream time(quietLog + ".time");
+    std::string line;
+    while (std::getline(time, line)) {
+        const std::string key = "Maximum resident set size (kbytes): ";
+        const size_t at = line.find(key);
+        if (at != std::string::npos) m.peakKb = std::stol(line.substr(at + key.size()));
+    }
+    return m;
+}
+
+std::string Item(size_t i) {
+    const std::string n = std::to_string(i);
+    return "<item><title>第" + n + "条新闻：中文标题与 English 混排</title>"
+           "<link>http://news.example.test/article/" + n + "?a=1&amp;b=2</link>"
+           "<pubDate>Mon, 01 Jan 2024 10:00:00 +0800</pubDate>"
+           "<description><![CDATA[<p>这是第" + n + "条的<b>摘要</b>，含有标记 & 符号。</p>]]></description>"
+           "<guid>urn:item:" + n + "</guid></item>\n";
+}
+
+void WriteFeed(const std::string& path, size_t items) {
+    std::ofstream out(path, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
+           "<title>基准测试频道</title><link>http://news.example.test/</link>\n";
+    for (size_t i = 0; i < items; ++i) out << Item(i);
+    out << "</channel></rss>\n";
+}
+
+// The child mode for (a): read the file and parse it, as the DOM service does.
+int BareParse(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string bytes = buffer.str();
+    xmlInitParser();
+    xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    if (!doc) return 1;
+    xmlFreeDoc(doc);
+    return 0;
+}
+
+int FreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+bool WaitForPort(int port) {
+    for (int i = 0; i < 200; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        if (ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+void Refresh(const fs::path& work, const std::string& vantiro) {
+    const fs::path served = work / "served";
+    const fs::path data = work / "refresh-data";
+    fs::create_directories(served);
+    fs::create_directories(data);
+    const int feeds = 200;
+    const int items = 50;
+    const int port = FreeLoopbackPort();
+    std::string index = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"订阅\">";
+    for (int f = 0; f < feeds; ++f) {
+        const std::string name = "feed" + std::to_string(f) + ".xml";
+        WriteFeed((served / name).string(), items);
+        index += "<TreeNode Title=\"频道 " + std::to_string(f) + "\" Rss=\"http://127.0.0.1:" +
+                 std::to_string(port) + "/" + name + "\"/>";
+    }
+    index += "</TreeNode></Tree>";
+    std::ofstream(data / "index.xml") << index;
+
+    // Python's own HTTP server, on the loopback address only.
+    std::fflush(stdout);
+    const pid_t server = fork();
+    if (server == 0) {
+        if (!std::freopen("/dev/null", "w", stderr) || !std::freopen("/dev/null", "w", stdout)) _exit(127);
+        const std::string portText = std::to_string(port);
+        const std::string dir = served.string();
+        execlp("python3", "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+               dir.c_str(), portText.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (!WaitForPort(port)) {
+        std::printf("(c) the loopback server did not start\n");
+    } else {
+        const Measured m =
+            Measure({vantiro, "--refresh", "--data-dir", data.string()}, (work / "refresh").string());
+        std::printf("(c) --refresh of %d feeds x %d items: %.2f s, %.0f feeds/s, %.0f items/s, "
+                    "peak %.1f MiB, exit %d\n",
+                    feeds, items, m.seconds, feeds / m.seconds, feeds * items / m.seconds,
+                    m.peakKb / 1024.0, m.status);
+        // A second run finds every copy fresh: the cost of the pass itself.
+        const Measured again =
+            Measure({vantiro, "--refresh", "--data-dir", data.string()}, (work / "refresh2").string());
+        std::printf("(c) --refresh again, all fresh: %.2f s, peak %.1f MiB, exit %d\n",
+                    again.seconds, again.peakKb / 1024.0, again.status);
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--bare-parse") return BareParse(argv[2]);
+    size_t maxItems = 1000000;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--max-items" && i + 1 < argc) maxItems = std::stoul(argv[++i]);
+        if (a == "--keep") keep = true;
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string vantiro = (fs::path(SelfDir()).parent_path() / "vantiro").string();
+    if (!fs::exists(vantiro)) {
+        std::fprintf(stderr, "no vantiro binary at %s\n", vantiro.c_str());
+        return 1;
+    }
+    const fs::path work = fs::temp_directory_path() / ("vantiro-bench-feeds-" + std::to_string(getpid()));
+    fs::create_directories(work);
+
+    std::printf("%10s %9s | %9s %9s | %9s %9s %11s | %6s %6s\n", "items", "feed MiB", "(a) s",
+                "(a) MiB", "(b) s", "(b) MiB", "(b) items/s", "b/a", "mem");
+    for (size_t items = 1000; items <= maxItems; items *= 10) {
+        const fs::path feed = work / ("feed-" + std::to_string(items) + ".xml");
+        const fs::path out = work / ("tree-" + std::to_string(items) + ".xml");
+        WriteFeed(feed.string(), items);
+        const double feedMiB = fs::file_size(feed) / 1048576.0;
+        const Measured a = Measure({self, "--bare-parse", feed.string()}, (work / "a").string());
+        const Measured b = Measure({vantiro, "--convert", feed.string(), out.string()}, (work / "b").string());
+        std::printf("%10zu %9.1f | %9.3f %9.1f | %9.3f %9.1f %11.0f | %6.2f %6.2f%s\n", items,
+                    feedMiB, a.seconds, a.peakKb / 1024.0, b.seconds, b.peakKb / 1024.0,
+                    items / b.seconds, b.seconds / a.seconds,
+                    static_cast<double>(b.peakKb) / static_cast<double>(a.peakKb),
+                    (a.status == 0 && b.status == 0) ? "" : "  (a run failed)");
+        std::fflush(stdout);
+        fs::remove(feed);
+        fs::remove(out);
+    }
+    Refresh(work, vantiro);
+    if (!keep) fs::remove_all(work);
+    return 0;
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and starts Vantiro on its bundled default data
+# (the build folder is a portable installation: it holds index.xml).
+# Extra arguments go to the program, e.g. scripts/run.sh --data-dir ~/trees
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh -DVANTIRO_BENCH=OFF
+build_dir="${VANTIRO_BUILD_DIR:-build}"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # No display: run inside a virtual one so the window still exists.
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$build_dir/vantiro" "$@"
+fi
+exec "$build_dir/vantiro" "$@"

@@ -1,0 +1,30 @@
+// vantiro --convert SOURCE FILE: what a download worker does for one feed,
+// from the command line.
+
+#include <cstdio>
+
+#include "app/CliModes.h"
+#include "feeds/DownloadAndConvert.h"
+#include "feeds/DownloadTask.h"
+
+namespace app {
+
+int RunConvertMode(const std::string& source, const std::string& file) {
+    if (source.empty() || file.empty()) {
+        std::fputs("vantiro: --convert needs a SOURCE and a FILE that are not empty\n", stderr);
+        return 2;
+    }
+    feeds::DownloadTask task;
+    task.feedUrl = source;
+    task.localFile = file;
+    feeds::DownloadOptions options;
+    options.allowLocalSources = true;  // the user typed it; not a document's say
+    feeds::DownloadAndConvert(task, options);
+    if (!task.errorText.empty()) {
+        std::fprintf(stderr, "vantiro: %s\n", task.errorText.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#pragma once
+// The body of a download worker: fetch one feed or remote tree document,
+// convert or stamp it, save it to the task's local file. Every failure ends
+// as the task's errorText; nothing here throws or shows anything.
+
+#include "feeds/DownloadTask.h"
+
+namespace feeds {
+
+struct DownloadOptions {
+    // Downloads from the tree fetch only http and https. The --convert mode
+    // also takes a local path or a file URL that its user typed.
+    bool allowLocalSources = false;
+};
+
+// Reads the task's source, localFile and feedUrl and writes only its
+// errorText. Returns 0 when the load failed, 1 otherwise (also when a later
+// step failed: errorText then says so).
+int DownloadAndConvert(DownloadTask& task, const DownloadOptions& options = {});
+
+}  // namespace feeds

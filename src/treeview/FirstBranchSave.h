@@ -1,0 +1,12 @@
+#pragma once
+// Writing back the document that holds the first root item's children: the
+// headline summaries of the feeds under that item live there. Done when the
+// tree window closes and at the end of the --refresh mode.
+
+#include <string>
+
+class CLeftView;
+
+// Saves that document to its own URL. Returns an empty string when it was
+// saved or there was nothing to save, else what went wrong. Never throws.
+std::string SaveFirstBranchDocument(const CLeftView& view);
