@@ -1,0 +1,339 @@
+// The main window's menus, accelerators, toolbar, address bar, status bar
+// and panes, against the tables the program is built to.
+
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <map>
+#include <set>
+
+#include "FrameFixture.h"
+#include "frame/CAddressBar.h"
+#include "treeview/CLeftView.h"
+
+namespace {
+
+using namespace frametest;
+using testsupport::Pump;
+using testsupport::WaitUntil;
+
+// One row per menu entry, in order: the menu, the submenu (if any), the
+// command (0 for a separator), its text, status prompt, tooltip, and
+// whether it carries a check mark.
+struct MenuRowCase {
+    const char* menu;
+    const char* submenu;
+    int id;
+    const char* text;
+    const char* statusTip;
+    const char* toolTip;
+    bool checkable;
+};
+
+const MenuRowCase kMenuRows[] = {
+    {"文件(&F)", "", 57600, "新建\tCtrl+N(&N)", "创建新文档", "新建", false},
+    {"文件(&F)", "", 57601, "打开...\tCtrl+O(&O)", "打开现有文档", "打开", false},
+    {"文件(&F)", "", 57603, "保存\tCtrl+S(&S)", "保存活动文档", "保存", false},
+    {"文件(&F)", "", 0, "", "", "", false},
+    {"文件(&F)", "", 57607, "打印(&P)...\tCtrl+P", "", "", false},
+    {"文件(&F)", "", 57606, "打印设置(&R)...", "", "", false},
+    {"文件(&F)", "", 32821, "属性...", "", "", false},
+    {"文件(&F)", "", 0, "", "", "", false},
+    {"文件(&F)", "", 57665, "退出(&X)", "退出应用程序；提示保存文档", "退出", false},
+    {"编辑(&E)", "", 57643, "撤消(&U)\tCtrl+Z", "撤消上一操作", "撤消", false},
+    {"编辑(&E)", "", 57644, "重做(&Y)\tCtrl+Y", "恢复上次撤消的操作", "重做", false},
+    {"编辑(&E)", "", 0, "", "", "", false},
+    {"编辑(&E)", "", 57635, "剪切(&T)\tCtrl+X", "剪切选定内容并将其放到剪贴板上", "剪切", false},
+    {"编辑(&E)", "", 57634, "复制(&C)\tCtrl+C", "复制选定内容并将其放到剪贴板上", "复制", false},
+    {"编辑(&E)", "", 57637, "粘贴(&P)\tCtrl+V", "插入剪贴板内容", "粘贴", false},
+    {"编辑(&E)", "", 0, "", "", "", false},
+    {"编辑(&E)", "", 57642, "全选(&A)\tCtrl+A", "选定整个文档", "全选", false},
+    {"编辑(&E)", "", 57636, "查找(&F)\tCtrl+F", "查找指定的文本", "查找", false},
+    {"查看(&V)", "", 32795, "导航栏(&N)", "", "", true},
+    {"查看(&V)", "", 59392, "工具栏(&T)", "显示或隐藏工具栏", "切换工具栏", true},
+    {"查看(&V)", "", 59393, "状态栏(&S)", "显示或隐藏状态栏", "切换状态栏", true},
+    {"查看(&V)", "", 0, "", "", "", false},
+    {"查看(&V)", "", 32794, "主页(&H)", "", "", false},
+    {"查看(&V)", "", 32789, "后退(&B)", "", "", false},
+    {"查看(&V)", "", 32796, "前进(&F)", "", "", false},
+    {"查看(&V)", "", 0, "", "", "", false},
+    {"查看(&V)", "", 32792, "刷新(&R)", "", "", false},
+    {"查看(&V)", "", 32793, "停止(&S)", "", "", false},
+    {"查看(&V)", "", 0, "", "", "", false},
+    {"查看(&V)", "字体", 32801, "最大(&G)", "", "", false},
+    {"查看(&V)", "字体", 32802, "较大(&L)", "", "", false},
+    {"查看(&V)", "字体", 32803, "中等(&M)", "", "", false},
+    {"查看(&V)", "字体", 32804, "较小(&S)", "", "", false},
+    {"查看(&V)", "字体", 32805, "最小(&A)", "", "", false},
+    {"查看(&V)", "", 32807, "源文件(&C)", "", "", false},
+    {"帮助(&H)", "", 32824, "软件主页(H)", "", "", false},
+    {"帮助(&H)", "", 57664, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权", "关于", false},
+};
+
+// The accelerator table, complete.
+const std::pair<const char*, int> kAccelerators[] = {
+    {"Ctrl+N", 57600},        {"Ctrl+O", 57601},    {"Ctrl+S", 57603},
+    {"Ctrl+Z", 57643},        {"Ctrl+X", 57635},    {"Ctrl+C", 57634},
+    {"Ctrl+V", 57637},        {"Alt+Backspace", 57643}, {"Shift+Del", 57635},
+    {"Ctrl+Ins", 57634},      {"Shift+Ins", 57637}, {"F6", 57680},
+    {"Shift+F6", 57681},
+};
+
+class FrameLayout : public FrameTest {
+protected:
+    void SetUp() override { MakeFrame(); }
+};
+
+// Flattens the menu bar into rows like the table's.
+std::vector<MenuRowCase> ActualRows(QMenuBar* bar, std::vector<std::string>& storage) {
+    std::vector<MenuRowCase> rows;
+    storage.reserve(1000);
+    auto keep = [&](const QString& s) {
+        storage.push_back(s.toStdString());
+        return storage.back().c_str();
+    };
+    for (QAction* top : bar->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        const char* title = keep(menu->title());
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) {
+                const char* sub = keep(a->menu()->title());
+                for (QAction* s : a->menu()->actions()) {
+                    const bool hasTip = !s->statusTip().isEmpty();
+                    rows.push_back({title, sub, s->data().toInt(), keep(s->text()), keep(s->statusTip()),
+                                    hasTip ? keep(s->toolTip()) : "", s->isCheckable()});
+                }
+            } else if (a->isSeparator()) {
+                rows.push_back({title, "", 0, "", "", "", false});
+            } else {
+                const bool hasTip = !a->statusTip().isEmpty();
+                rows.push_back({title, "", a->data().toInt(), keep(a->text()), keep(a->statusTip()),
+                                hasTip ? keep(a->toolTip()) : "", a->isCheckable()});
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(FrameLayout, MenusAndAcceleratorsAreThoseOfTheTables) {
+    std::vector<std::string> storage;
+    const std::vector<MenuRowCase> actual = ActualRows(mainFrame->menuBar(), storage);
+    ASSERT_EQ(actual.size(), std::size(kMenuRows));
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const MenuRowCase& want = kMenuRows[i];
+        const MenuRowCase& got = actual[i];
+        SCOPED_TRACE(std::string("row ") + std::to_string(i) + ": " + want.text);
+        EXPECT_STREQ(got.menu, want.menu);
+        EXPECT_STREQ(got.submenu, want.submenu);
+        EXPECT_EQ(got.id, want.id);
+        EXPECT_STREQ(got.text, want.text);
+        EXPECT_STREQ(got.statusTip, want.statusTip);
+        EXPECT_STREQ(got.toolTip, want.toolTip);
+        EXPECT_EQ(got.checkable, want.checkable);
+    }
+
+    // Every accelerator reaches its command, and no other key is bound: the
+    // key hints in the texts (Ctrl+A, Ctrl+F, Ctrl+Y, Ctrl+P) are text only.
+    std::set<std::pair<std::string, int>> expected;
+    for (const auto& [keys, id] : kAccelerators) {
+        expected.insert({QKeySequence(QString::fromLatin1(keys)).toString().toStdString(), id});
+    }
+    std::set<std::pair<std::string, int>> bound;
+    for (QAction* a : mainFrame->actions()) {
+        for (const QKeySequence& k : a->shortcuts()) {
+            bound.insert({k.toString().toStdString(), a->data().toInt()});
+        }
+    }
+    EXPECT_EQ(bound, expected);
+}
+
+TEST_F(FrameLayout, MainToolbarHasItsSevenButtonsWithPicturesOfTheirOwn) {
+    QToolBar* bar = mainFrame->MainToolBar();
+    const int ids[] = {57600, 32789, 32796, 32793, 32792, 32794, 32795};
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), 7);
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(ids[i]);
+        EXPECT_EQ(actions[i], mainFrame->Action(ids[i]));
+        const QPixmap pm = actions[i]->icon().pixmap(18, 18);
+        EXPECT_EQ(pm.size(), QSize(18, 18));
+        const QImage image = pm.toImage();
+        for (const QImage& other : pictures) EXPECT_NE(image, other) << "two buttons look alike";
+        pictures.push_back(image);
+        EXPECT_TRUE(bar->widgetForAction(actions[i])->isVisible());
+    }
+    EXPECT_EQ(bar->iconSize(), QSize(18, 18));
+
+    // Only button 0 has a tooltip ("新建"); the others show none.
+    auto hover = [&](int i) {
+        QWidget* button = bar->widgetForAction(actions[i]);
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(button, &help);
+    };
+    for (int i = 1; i < 7; ++i) {
+        hover(i);
+        EXPECT_FALSE(QToolTip::isVisible()) << ids[i];
+        EXPECT_EQ(QToolTip::text(), QString()) << ids[i];
+    }
+    hover(0);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("新建"));
+    QToolTip::hideText();
+}
+
+TEST_F(FrameLayout, AddressBarFillsItsRowUpToTheGoButton) {
+    frame::CAddressBar* bar = mainFrame->AddressBar();
+    EXPECT_EQ(bar->Label()->text(), QStringLiteral("地址:"));
+    QComboBox* box = mainFrame->AddressBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEditable());
+    EXPECT_EQ(box->count(), 0);
+    EXPECT_EQ(box->currentText(), QString());
+    QToolButton* go = bar->GoButton();
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->defaultAction(), mainFrame->Action(1));
+    EXPECT_EQ(mainFrame->Action(1)->toolTip(), QStringLiteral("Go"));
+    // A lighter picture while the mouse is over it.
+    const QIcon icon = go->icon();
+    EXPECT_NE(icon.pixmap(18, 18, QIcon::Normal).toImage(), icon.pixmap(18, 18, QIcon::Active).toImage());
+
+    // Both bars in one row, the address bar after the main toolbar.
+    QToolBar* main = mainFrame->MainToolBar();
+    EXPECT_EQ(mainFrame->toolBarArea(main), Qt::TopToolBarArea);
+    EXPECT_EQ(mainFrame->toolBarArea(bar), Qt::TopToolBarArea);
+    EXPECT_FALSE(mainFrame->toolBarBreak(bar));
+
+    std::map<int, int> boxWidths;  // window width -> address box width
+    for (int width : {700, 1000, 1500, 800}) {
+        SCOPED_TRACE(width);
+        mainFrame->resize(width, 600);
+        ASSERT_TRUE(WaitUntil([&] { return mainFrame->width() == width; }, 5000));
+        Pump(50);
+        EXPECT_EQ(main->geometry().top(), bar->geometry().top());
+        EXPECT_LT(main->geometry().right(), bar->geometry().left());
+        const int boxRight = box->mapTo(mainFrame.get(), QPoint(box->width(), 0)).x();
+        const int goLeft = go->mapTo(mainFrame.get(), QPoint(0, 0)).x();
+        EXPECT_GE(goLeft, boxRight);
+        EXPECT_LE(goLeft - boxRight, 8) << "room left between the address box and Go";
+        const int goRight = go->mapTo(mainFrame.get(), QPoint(go->width(), 0)).x();
+        EXPECT_GE(goRight, mainFrame->width() - 24) << "the bar does not reach the window's edge";
+        boxWidths[width] = box->width();
+    }
+    // Widening and narrowing the window widens and narrows the box.
+    EXPECT_LT(boxWidths[700], boxWidths[800]);
+    EXPECT_LT(boxWidths[800], boxWidths[1000]);
+    EXPECT_LT(boxWidths[1000], boxWidths[1500]);
+}
+
+TEST_F(FrameLayout, StatusBarShowsIdleTextStatusTextsPromptsAndKeyPanes) {
+    EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("查看内容请从导航栏中开始"));
+    const int ids[] = {59137, 59138, 59139};
+    const char* texts[] = {"CAP", "NUM", "SCRL"};
+    int lastX = -1;
+    for (int i = 0; i < 3; ++i) {
+        QLabel* pane = mainFrame->IndicatorPane(ids[i]);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->text(), QString::fromLatin1(texts[i]));
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_GT(pane->x(), lastX) << "panes out of order";
+        lastX = pane->x();
+    }
+
+    mainFrame->SetStatusText(QStringLiteral("正在下载 http://127.0.0.1/feed"));
+    EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("正在下载 http://127.0.0.1/feed"));
+    // A menu prompt replaces it, and when the prompt goes the idle text is back.
+    QStatusTipEvent prompt(QStringLiteral("创建新文档"));
+    QApplication::sendEvent(mainFrame.get(), &prompt);
+    EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("创建新文档"));
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(mainFrame.get(), &none);
+    EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("查看内容请从导航栏中开始"));
+
+    // The tree asks for status texts through its signal.
+    emit mainFrame->LeftView()->statusTextRequested(QStringLiteral("正在下载 x"));
+    EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("正在下载 x"));
+    // The browser's link under the mouse shows there, and leaves.
+    emit Browser()->statusTextChanged(QStringLiteral("http://127.0.0.1/link"));
+    EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("http://127.0.0.1/link"));
+    emit Browser()->statusTextChanged(QString());
+    EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("查看内容请从导航栏中开始"));
+}
+
+TEST_F(FrameLayout, NavigationPaneToggleGivesBackTwoHundredPixels) {
+    QSplitter* splitter = mainFrame->Splitter();
+    QAction* toggle = Action(32795);
+    auto* button = qobject_cast<QToolButton*>(mainFrame->MainToolBar()->widgetForAction(toggle));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(splitter->widget(0), mainFrame->LeftView());
+    EXPECT_EQ(splitter->widget(1), Browser());
+    EXPECT_EQ(splitter->sizes().value(0), 200);
+    EXPECT_TRUE(mainFrame->NavigationBarShown());
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(button->isChecked());
+
+    struct Step {
+        const char* name;
+        int dragTo;  // the user drags the splitter first (0: no drag)
+        bool shownAfter;
+        int widthAfter;
+    };
+    const Step steps[] = {
+        {"hide", 0, false, 0},
+        {"show again", 0, true, 200},
+        {"hide after a drag", 350, false, 0},
+        {"show: 200 again, not the dragged width", 0, true, 200},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.dragTo) {
+            splitter->setSizes({s.dragTo, splitter->width() - s.dragTo});
+            ASSERT_EQ(splitter->sizes().value(0), s.dragTo);
+        }
+        toggle->trigger();
+        Pump(20);
+        EXPECT_EQ(mainFrame->NavigationBarShown(), s.shownAfter);
+        EXPECT_EQ(splitter->sizes().value(0), s.widthAfter);
+        EXPECT_EQ(toggle->isChecked(), s.shownAfter);
+        EXPECT_EQ(button->isChecked(), s.shownAfter);
+        EXPECT_TRUE(toggle->isEnabled());
+    }
+    // The tree is kept while hidden, never made anew.
+    EXPECT_EQ(splitter->widget(0), mainFrame->LeftView());
+}
+
+TEST_F(FrameLayout, ToolbarAndStatusBarCommandsHideOnlyTheirBar) {
+    QAction* toolbar = Action(59392);
+    QAction* statusbar = Action(59393);
+    EXPECT_TRUE(toolbar->isChecked());
+    EXPECT_TRUE(statusbar->isChecked());
+
+    toolbar->trigger();
+    EXPECT_FALSE(mainFrame->MainToolBar()->isVisible());
+    EXPECT_TRUE(mainFrame->AddressBar()->isVisible());
+    EXPECT_FALSE(toolbar->isChecked());
+    toolbar->trigger();
+    EXPECT_TRUE(mainFrame->MainToolBar()->isVisible());
+    EXPECT_TRUE(toolbar->isChecked());
+
+    statusbar->trigger();
+    EXPECT_FALSE(mainFrame->statusBar()->isVisible());
+    EXPECT_FALSE(statusbar->isChecked());
+    statusbar->trigger();
+    EXPECT_TRUE(mainFrame->statusBar()->isVisible());
+    EXPECT_TRUE(statusbar->isChecked());
+}
+
+TEST_F(FrameLayout, CaptionBeforeAnyPageIsTheUntitledDocuments) {
+    EXPECT_EQ(mainFrame->windowTitle(), QStringLiteral("无标题 - Vantiro"));
+}
+
+}  // namespace
