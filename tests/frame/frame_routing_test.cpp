@@ -1,0 +1,149 @@
+// Which pane a command reaches: the active pane (the one last clicked in,
+// or moved to with F6 / Shift+F6). Browser-only commands are disabled while
+// the tree is active; refresh goes to the active pane; save goes to the
+// document while the tree is active.
+
+#include <QComboBox>
+#include <QTreeWidgetItem>
+
+#include "FrameFixture.h"
+#include "treeview/CLeftView.h"
+
+namespace {
+
+using namespace frametest;
+using frame::Pane;
+using testsupport::LoadAndWait;
+using testsupport::Pump;
+using testsupport::Record;
+using testsupport::WaitUntil;
+
+class FrameRouting : public FrameTest {
+protected:
+    void SetUp() override { MakeFrame(); }
+};
+
+TEST_F(FrameRouting, CommandsAreEnabledAsTheActivePaneHandlesThem) {
+    struct Case {
+        int id;
+        bool withTree;
+        bool withBrowser;  // no selection in the page
+    };
+    const Case cases[] = {
+        // the browser's own
+        {57643, false, true}, {57644, false, true}, {57635, false, false}, {57634, false, false},
+        {57637, false, true}, {57642, false, true}, {57636, false, true},  {32801, false, true},
+        {32802, false, true}, {32803, false, true}, {32804, false, true},  {32805, false, true},
+        {32807, false, true}, {57607, false, true}, {57606, false, true},  {32821, false, true},
+        // the frame's, the application's, and those both panes handle
+        {1, true, true},      {57600, true, true},  {57601, true, true},   {57603, true, true},
+        {57665, true, true},  {32795, true, true},  {59392, true, true},   {59393, true, true},
+        {32794, true, true},  {32789, true, true},  {32796, true, true},   {32792, true, true},
+        {32793, true, true},  {32824, true, true},  {57664, true, true},
+    };
+    for (Pane pane : {Pane::Tree, Pane::Browser, Pane::Tree}) {
+        mainFrame->ActivatePane(pane);
+        EXPECT_EQ(mainFrame->ActivePane(), pane);
+        for (const Case& c : cases) {
+            EXPECT_EQ(Action(c.id)->isEnabled(), pane == Pane::Tree ? c.withTree : c.withBrowser)
+                << c.id << (pane == Pane::Tree ? " with the tree active" : " with the browser active");
+        }
+    }
+}
+
+TEST_F(FrameRouting, ClickingOrF6MakesAPaneActive) {
+    mainFrame->LeftView()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(mainFrame->ActivePane(), Pane::Tree);
+    Browser()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return mainFrame->ActivePane() == Pane::Browser; }, 5000));
+    EXPECT_TRUE(Action(57642)->isEnabled());
+
+    // The address box is not a pane: the active pane stays.
+    mainFrame->AddressBox()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(mainFrame->ActivePane(), Pane::Browser);
+
+    Action(57680)->trigger();  // F6
+    EXPECT_EQ(mainFrame->ActivePane(), Pane::Tree);
+    EXPECT_TRUE(mainFrame->LeftView()->hasFocus());
+    Action(57681)->trigger();  // Shift+F6
+    EXPECT_EQ(mainFrame->ActivePane(), Pane::Browser);
+    Action(57680)->trigger();
+    EXPECT_EQ(mainFrame->ActivePane(), Pane::Tree);
+    EXPECT_FALSE(Action(57642)->isEnabled());
+}
+
+TEST_F(FrameRouting, CutAndCopyFollowTheSelectionInThePage) {
+    const std::string page = dir.Write("p.html", "<html><body><p>some text to select</p></body></html>");
+    ASSERT_EQ(LoadAndWait(*Browser(), Q(page)), QUrl::fromLocalFile(Q(page)).toString());
+    mainFrame->ActivatePane(Pane::Browser);
+    EXPECT_FALSE(Action(57634)->isEnabled());
+    Action(57642)->trigger();  // select all
+    EXPECT_TRUE(WaitUntil([&] { return Action(57634)->isEnabled() && Action(57635)->isEnabled(); }));
+    mainFrame->ActivatePane(Pane::Tree);
+    EXPECT_FALSE(Action(57634)->isEnabled());
+}
+
+TEST_F(FrameRouting, RefreshGoesToTheActivePane) {
+    // A tree whose item takes its children from a document of its own.
+    dir.Write("fav/branch.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"fav\">"
+              "<TreeNode Title=\"one\" Href=\"http://127.0.0.1:9/1\"/></Tree>");
+    const std::string index = dir.Write(
+        "index.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree>"
+        "<TreeNode Title=\"Branch\" NodeSrc=\"/fav/branch.xml\"/></Tree>");
+    CLeftView* tree = mainFrame->LeftView();
+    ASSERT_TRUE(tree->LoadTreeDocument(index, nullptr));
+    QTreeWidgetItem* branch = tree->topLevelItem(0);
+    tree->ExpandItem(branch);
+    ASSERT_TRUE(WaitUntil([&] { return branch->childCount() == 1 && branch->child(0)->text(0) == "one"; }));
+    tree->setCurrentItem(branch);
+
+    const std::string page = dir.Write("p.html", "<html><head><title>Page</title></head><body>p</body></html>");
+    auto completed = Record(Browser(), &browser::CQuorinView::documentCompleted);
+    Browser()->Navigate2(Q(page));
+    ASSERT_TRUE(WaitUntil([&] { return completed->size() == 1; }));
+
+    // The branch's document gains an item; the tree shows it only once refreshed.
+    dir.Write("fav/branch.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"fav\">"
+              "<TreeNode Title=\"one\" Href=\"http://127.0.0.1:9/1\"/>"
+              "<TreeNode Title=\"two\" Href=\"http://127.0.0.1:9/2\"/></Tree>");
+
+    mainFrame->ActivatePane(Pane::Browser);
+    Action(32792)->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return completed->size() == 2; })) << "the page was not reloaded";
+    EXPECT_EQ(branch->childCount(), 1) << "the tree was refreshed with the browser active";
+
+    mainFrame->ActivatePane(Pane::Tree);
+    tree->setCurrentItem(branch);
+    Action(32792)->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return branch->childCount() == 2; })) << branch->childCount();
+    Pump(200);
+    EXPECT_EQ(completed->size(), 2) << "the page was reloaded with the tree active";
+}
+
+TEST_F(FrameRouting, SaveGoesToTheDocumentWithTheTreeActiveAndToThePageOtherwise) {
+    const std::string page = dir.Write("p.html", "<html><body>saved page text</body></html>");
+    ASSERT_EQ(LoadAndWait(*Browser(), Q(page)), QUrl::fromLocalFile(Q(page)).toString());
+    int documentSaves = 0;
+    QObject::connect(mainFrame.get(), &frame::CMainFrame::documentSaveRequested,
+                     [&] { ++documentSaves; });
+    auto saved = Record(Browser(), &browser::CQuorinView::pageSaved);
+
+    mainFrame->ActivatePane(Pane::Tree);
+    Action(57603)->trigger();
+    EXPECT_EQ(documentSaves, 1);
+    Pump(100);
+    EXPECT_TRUE(saved->isEmpty());
+
+    const std::string target = dir.File("copy.html");
+    ui.fileAnswers.push_back(Q(target));
+    mainFrame->ActivatePane(Pane::Browser);
+    Action(57603)->trigger();
+    EXPECT_EQ(documentSaves, 1);
+    ASSERT_TRUE(WaitUntil([&] { return !saved->isEmpty(); }));
+    EXPECT_NE(testsupport::ReadFile(target).find("saved page text"), std::string::npos);
+}
+
+}  // namespace
