@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "browser/CBrowserPage.h"
+#include "browser/CPageSetupBox.h"
 #include "browser/CFindDialog.h"
 #include "browser/NavigationSafety.h"
 #include "ui/ModalUi.h"
@@ -163,7 +164,13 @@ void CQuorinView::OnFileSaveAs() {
 void CQuorinView::OnFilePageSetup() {
     if (url().isEmpty()) return;
     QPrinter printer;
-    printer.setPageLayout(m_pageLayout.isValid() ? m_pageLayout : printer.pageLayout());
+    if (m_pageLayout.isValid()) printer.setPageLayout(m_pageLayout);
+    if (printer.outputFormat() != QPrinter::NativeFormat) {
+        // No printer of the system's: the system's page setup cannot run.
+        CPageSetupBox box(printer.pageLayout(), window());
+        if (m_modalUi.RunDialog(box) == QDialog::Accepted) m_pageLayout = box.Layout();
+        return;
+    }
     QPageSetupDialog dialog(&printer, window());
     if (m_modalUi.RunDialog(dialog) == QDialog::Accepted) {
         m_pageLayout = printer.pageLayout();

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -18,6 +20,7 @@
 
 #include "browser/CBrowserPage.h"
 #include "browser/CFindDialog.h"
+#include "browser/CPageSetupBox.h"
 #include "browser/CQuorinView.h"
 #include "browser/PageWaits.h"
 #include "browser/TreePageFixture.h"
@@ -278,12 +281,20 @@ TEST(BrowserView, PageSetupIsKeptForPrintingAndPrintWritesThePage) {
     CQuorinView& view = *shown.view;
     ASSERT_EQ(LoadAndWait(view, Q(page)), FileUrl(page));
 
-    // Page setup: landscape, confirmed.
+    // Page setup: landscape, confirmed. The system's dialog where there is
+    // a printer of the system's, the program's own box otherwise.
     modalUi.dialogAnswers.push_back([](QDialog& dialog) {
-        auto* setup = qobject_cast<QPageSetupDialog*>(&dialog);
-        if (!setup) return int(QDialog::Rejected);
-        setup->printer()->setPageOrientation(QPageLayout::Landscape);
-        return int(QDialog::Accepted);
+        if (auto* setup = qobject_cast<QPageSetupDialog*>(&dialog)) {
+            setup->printer()->setPageOrientation(QPageLayout::Landscape);
+            return int(QDialog::Accepted);
+        }
+        if (auto* box = qobject_cast<browser::CPageSetupBox*>(&dialog)) {
+            box->LandscapeButton()->setChecked(true);
+            box->MarginBox(0)->setValue(30);
+            return int(QDialog::Accepted);
+        }
+        ADD_FAILURE() << "no page setup dialog";
+        return int(QDialog::Rejected);
     });
     view.OnFilePageSetup();
     EXPECT_EQ(modalUi.dialogRuns, 1);
