@@ -49,11 +49,15 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
     ConnectCommands();
     LoadTypedUrls();
     resize(1024, 720);
-    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnFocusChanged);
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnFocusChanged);
     UpdateCommandStates();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // Focus moves while the panes are destroyed; by then this is no frame.
+    disconnect(m_focusConnection);
+}
 
 void CMainFrame::OnInitialUpdate() {
     m_leftView->OnInitialUpdate();

@@ -140,6 +140,7 @@ private:
     std::map<int, QAction*> m_actions;
     Pane m_activePane = Pane::Tree;
     bool m_treeWindowDestroyed = false;
+    QMetaObject::Connection m_focusConnection;
 };
 
 }  // namespace frame
