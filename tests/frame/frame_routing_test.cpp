@@ -4,6 +4,7 @@
 // document while the tree is active.
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTreeWidgetItem>
 
 #include "FrameFixture.h"
@@ -70,6 +71,21 @@ TEST_F(FrameRouting, ClickingOrF6MakesAPaneActive) {
     Action(57680)->trigger();
     EXPECT_EQ(mainFrame->ActivePane(), Pane::Tree);
     EXPECT_FALSE(Action(57642)->isEnabled());
+
+    // The keys themselves, pressed in the tree.
+    auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_F6, modifiers);
+        QApplication::sendEvent(target, &shortcut);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_F6, modifiers);
+        QApplication::sendEvent(target, &key);
+        QApplication::processEvents();
+    };
+    press(Qt::NoModifier);
+    EXPECT_EQ(mainFrame->ActivePane(), Pane::Browser);
+    press(Qt::ShiftModifier);
+    EXPECT_EQ(mainFrame->ActivePane(), Pane::Tree);
 }
 
 TEST_F(FrameRouting, CutAndCopyFollowTheSelectionInThePage) {
