@@ -248,6 +248,9 @@ TEST(BrowserSafety, LocalPageReachesOnlyWebAndFileLocations) {
         return view.GetLocationURL() == QString::fromStdString(server.Url("/popup")) &&
                !completed->isEmpty();
     })) << view.GetLocationURL().toStdString();
+    // The web page came with its title, in the one window there is.
+    EXPECT_TRUE(WaitUntil([&] { return window.windowTitle() == QStringLiteral("popup target-Vantiro"); }))
+        << window.windowTitle().toStdString();
 }
 
 }  // namespace
