@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QSettings>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "app/CQuorinApp.h"
 #include "app/CliModes.h"
+#include "treedoc/Fetch.h"
 #include "ui/ModalUi.h"
 
 namespace app {
@@ -46,13 +49,24 @@ int RunWindowMode(int argc, char** argv) {
     // Per-user settings in the user's config folder (~/.config/Vantiro/Vantiro.conf).
     QSettings settings;
     ui::QtModalUi modalUi;
-    CQuorinApp theApp(modalUi, settings);
-    if (!theApp.InitInstance()) {
+    auto theApp = std::make_unique<CQuorinApp>(modalUi, settings);
+    if (!theApp->InitInstance()) {
         std::fprintf(stderr, "vantiro: cannot start: %s\n",
-                     theApp.StartupError().toLocal8Bit().constData());
+                     theApp->StartupError().toLocal8Bit().constData());
         return 1;
     }
-    return application.exec();
+    const int status = QApplication::exec();
+
+    // Download workers may still be fetching, or waiting to hand a result
+    // back to a loop that no longer runs. Stop their transfers, let the window
+    // and the web engine go (the tree saved its document as the window
+    // closed), and end without the static destructors a worker could race.
+    dom::FetchCancelFlag() = true;
+    theApp.reset();
+    settings.sync();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 }  // namespace app

@@ -1,9 +1,6 @@
 // The main frame's New command reaches the tree's new-item command whichever
 // pane is active and whether or not the tree is shown.
 
-// Compiled only where the main frame is part of the program.
-#if __has_include("frame/CMainFrame.h")
-
 #include <QKeyEvent>
 #include <QSettings>
 #include <QToolBar>
@@ -112,5 +109,3 @@ TEST_F(FrameNew, WithNothingSelectedSaysTheCategoryIsInvalid) {
 }
 
 }  // namespace
-
-#endif
