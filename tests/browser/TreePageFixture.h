@@ -4,12 +4,12 @@
 // test stylesheet that copies descriptions into the page as markup.
 
 #include <QString>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "support/ReplyGate.h"
 #include "support/TempDir.h"
 
 namespace testsupport {
@@ -52,25 +52,6 @@ inline std::string WriteFeedDocument(const TempDir& dir, const std::string& name
     return dir.Write(name, xml);
 }
 
-// A gate a server handler waits at until the test opens it; opening is
-// for good, and the destructor opens it so no handler outlives a test.
-class Gate {
-public:
-    ~Gate() { Open(); }
-    void Open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_cv.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
+using Gate = testsupport::ReplyGate;
 
 }  // namespace testsupport

@@ -10,6 +10,7 @@
 #include "EditingFixture.h"
 #include "feeds/DownloadTask.h"
 #include "support/LocalHttpServer.h"
+#include "support/ReplyGate.h"
 #include "treedoc/ItemResolution.h"
 
 namespace {
@@ -22,25 +23,7 @@ const char* const kFeed =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>"
     "<item><title>Entry</title><link>http://e.example/1</link></item></channel></rss>";
 
-// Holds replies until opened; never longer than a minute, so a failing test
-// cannot hang the server's threads.
-class Gate {
-public:
-    void Open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using Gate = testsupport::ReplyGate;
 
 class DeleteWhileDownloading : public EditingTest {
 protected:

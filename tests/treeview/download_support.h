@@ -21,6 +21,7 @@
 
 #include "feeds/DownloadTask.h"
 #include "support/LocalHttpServer.h"
+#include "support/ReplyGate.h"
 #include "support/RecordingModalUi.h"
 #include "support/TempDir.h"
 #include "treedoc/ItemResolution.h"
@@ -30,25 +31,7 @@
 
 namespace treetest {
 
-// Holds the replies routed through it until Open(); never longer than a
-// minute, so a failing test cannot hang.
-class Gate {
-public:
-    void Open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using Gate = testsupport::ReplyGate;
 
 // An RSS 2.0 feed of `count` entries titled prefix0, prefix1, ...
 inline std::string RssFeed(int count, const std::string& prefix) {
