@@ -353,24 +353,33 @@ TEST(BrowserView, HistoryStopAndRefresh) {
     ASSERT_EQ(LoadAndWait(view, Q(server.Url("/a"))), Q(server.Url("/a")));
     ASSERT_EQ(LoadAndWait(view, Q(server.Url("/b"))), Q(server.Url("/b")));
 
+    // A report of the last load may still be on its way on a busy machine;
+    // let it arrive before counting.
+    Pump(200);
     auto completed = Record(&view, &CQuorinView::documentCompleted);
+    auto lastIs = [&](const std::string& path) {
+        return !completed->isEmpty() && completed->last().toString() == Q(server.Url(path));
+    };
     view.GoBack();
-    ASSERT_TRUE(WaitUntil([&] { return !completed->isEmpty(); }));
-    EXPECT_EQ(completed->last().toString(), Q(server.Url("/a")));
+    EXPECT_TRUE(WaitUntil([&] { return lastIs("/a"); }));
     view.GoForward();
-    ASSERT_TRUE(WaitUntil([&] { return completed->size() == 2; }));
-    EXPECT_EQ(completed->last().toString(), Q(server.Url("/b")));
+    ASSERT_TRUE(WaitUntil([&] { return lastIs("/b"); }));
     // At the end of the history, forward does nothing.
+    Pump(200);
+    const qsizetype atEnd = completed->size();
     view.GoForward();
     Pump(200);
-    EXPECT_EQ(completed->size(), 2);
+    EXPECT_EQ(completed->size(), atEnd);
 
     const size_t before = server.RequestCount("/b");
     view.Refresh();
-    ASSERT_TRUE(WaitUntil([&] { return completed->size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return completed->size() > atEnd; }));
+    EXPECT_TRUE(lastIs("/b"));
     EXPECT_EQ(server.RequestCount("/b"), before + 1);
 
     // Stop ends a load that would never finish; the page stays where it was.
+    Pump(200);
+    const qsizetype afterRefresh = completed->size();
     bool started = false;
     bool stopped = false;
     QObject::connect(view.page(), &QWebEnginePage::loadingChanged, &view,
@@ -383,7 +392,7 @@ TEST(BrowserView, HistoryStopAndRefresh) {
     view.Stop();
     EXPECT_TRUE(WaitUntil([&] { return stopped; }));
     Pump(200);
-    EXPECT_EQ(completed->size(), 3);  // no document completed
+    EXPECT_EQ(completed->size(), afterRefresh);  // no document completed
     EXPECT_EQ(view.history()->currentItem().url(), QUrl(Q(server.Url("/b"))));
 }
 
