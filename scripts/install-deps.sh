@@ -7,9 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   libxml2-dev libcurl4-openssl-dev zlib1g-dev
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev
   xvfb xauth fonts-noto-cjk
-  python3 util-linux time imagemagick
+  python3 util-linux time
 )
 
 missing=()
