@@ -43,8 +43,9 @@ namespace {
 
 xmlNodePtr N(void* p) { return static_cast<xmlNodePtr>(p); }
 
-// Entities are refused outright: libxml2 2.9 expands internal ones without
-// limit when text is read, and tree documents and feeds have no use for them.
+// What the parser's callbacks learn during one parse. Entities are refused
+// outright: libxml2 2.9 expands internal ones without limit when text is
+// read, and tree documents and feeds have no use for them.
 struct ParseGuard {
     bool entityDeclared = false;
     bool hasError = false;
