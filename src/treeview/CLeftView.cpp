@@ -260,7 +260,18 @@ QRect CLeftView::LabelRect(QTreeWidgetItem* item, QRect* iconRect) const {
 
 TreeHit CLeftView::HitTest(const QPoint& pos) const {
     TreeHit hit;
-    const QModelIndex index = indexAt(pos);
+    QModelIndex index = indexAt(pos);
+    const int columnEnd = header()->sectionViewportPosition(0) + header()->sectionSize(0) - 1;
+    if (!index.isValid() && pos.x() > columnEnd) {
+        // The column is only as wide as its widest caption; the row goes on
+        // to the right edge all the same.
+        index = indexAt(QPoint(columnEnd, pos.y()));
+        if (index.isValid()) {
+            hit.item = itemFromIndex(index);
+            hit.part = TreeHitPart::RightOfLabel;
+            return hit;
+        }
+    }
     if (!index.isValid()) {
         hit.part = TreeHitPart::Nowhere;
         return hit;

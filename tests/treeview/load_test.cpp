@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QRegularExpression>
 
 #include "support/RecordingModalUi.h"
@@ -190,6 +192,52 @@ TEST(NodeReading, AttributeAndDescriptionReadOnlyWhatIsThere) {
     EXPECT_EQ(CLeftView::GetNodeDescription(first.NextSibling().NextSibling()), "");
     // A text node has no attribute collection.
     EXPECT_EQ(CLeftView::GetNodeAttribute(first.NextSibling().NextSibling().FirstChild(), "Title"), "");
+}
+
+}  // namespace
+
+namespace {
+
+class HitTestTest : public LoadTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_view.LoadTreeDocument(
+            Write("<Tree Type=\"fav\"><TreeNode Title=\"a\"/><TreeNode Title=\"一个相当长的标题\"/></Tree>"),
+            nullptr));
+        m_view.resize(400, 300);
+        m_view.show();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(HitTestTest, TellsLabelIconRightOfLabelAndEmptySpaceApart) {
+    for (int row = 0; row < 2; ++row) {
+        QTreeWidgetItem* item = m_view.topLevelItem(row);
+        QRect icon;
+        const QRect label = m_view.LabelRect(item, &icon);
+        ASSERT_TRUE(label.isValid());
+        EXPECT_EQ(m_view.HitTest(label.center()).part, TreeHitPart::Label) << row;
+        EXPECT_EQ(m_view.HitTest(label.center()).item, item);
+        EXPECT_EQ(m_view.HitTest(icon.center()).part, TreeHitPart::Icon) << row;
+        EXPECT_EQ(m_view.HitTest(QPoint(label.right() + 40, label.center().y())).part,
+                  TreeHitPart::RightOfLabel) << row;
+    }
+    const QRect last = m_view.visualItemRect(m_view.topLevelItem(1));
+    const TreeHit below = m_view.HitTest(QPoint(last.center().x(), last.bottom() + 30));
+    EXPECT_EQ(below.part, TreeHitPart::Nowhere);
+    EXPECT_EQ(below.item, nullptr);
+}
+
+TEST_F(HitTestTest, KeyboardMenuOpensForAShortCaption) {
+    QTreeWidgetItem* shortCaption = m_view.topLevelItem(0);
+    m_view.setCurrentItem(shortCaption);
+    const QPoint farRight(390, 5);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, farRight, m_view.viewport()->mapToGlobal(farRight));
+    QCoreApplication::sendEvent(m_view.viewport(), &event);
+    QApplication::processEvents();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "no context menu for the selected item";
+    popup->close();
 }
 
 }  // namespace
