@@ -113,6 +113,10 @@ protected:
 
     // The item reached by following captions from the top level.
     QTreeWidgetItem* Find(std::initializer_list<const char*> titles) const {
+        return FindAlong(titles);
+    }
+    template <typename Titles>
+    QTreeWidgetItem* FindAlong(const Titles& titles) const {
         QTreeWidgetItem* at = view.invisibleRootItem();
         for (const char* title : titles) {
             QTreeWidgetItem* next = nullptr;

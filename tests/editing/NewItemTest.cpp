@@ -32,18 +32,7 @@ protected:
         Expand(Find({"Top"}));
     }
 
-    QTreeWidgetItem* FindPath(const Path& path) const {
-        QTreeWidgetItem* at = view.invisibleRootItem();
-        for (const char* title : path) {
-            QTreeWidgetItem* next = nullptr;
-            for (int i = 0; i < at->childCount() && !next; ++i) {
-                if (at->child(i)->text(0) == QString::fromUtf8(title)) next = at->child(i);
-            }
-            if (!next) return nullptr;
-            at = next;
-        }
-        return at;
-    }
+    QTreeWidgetItem* FindPath(const Path& path) const { return FindAlong(path); }
 
     dom::Node SavedAt(const Path& path) {
         dom::Node at = Saved("fav/links.xml").DocumentElement();
