@@ -40,6 +40,18 @@ const char* const kTextPage =
     "<html><head><title>Fruit</title></head><body><p id=\"p\">apple pear apple plum Apple</p>"
     "<input id=\"box\" value=\"\"></body></html>";
 
+// A window with the plain text page loaded, which most page commands act on.
+class BrowserTextPage : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(LoadAndWait(view, Q(page)), FileUrl(page)); }
+
+    TempDir dir;
+    const std::string page = dir.Write("p.html", kTextPage);
+    RecordingModalUi modalUi;
+    ViewInWindow shown{modalUi};
+    CQuorinView& view = *shown.view;
+};
+
 TEST(BrowserView, CaptionFollowsTitleAndAddressFollowsTheBrowser) {
     LocalHttpServer server;
     server.Route("/news", {200, "text/html; charset=utf-8",
@@ -105,13 +117,7 @@ TEST(BrowserView, FirstPageIsHotXmlOfTheProgramDirectoryWhateverTheWorkingDirect
     QDir::setCurrent(previous);
 }
 
-TEST(BrowserView, FiveTextSizesAreFiveZoomLevels) {
-    TempDir dir;
-    const std::string page = dir.Write("p.html", kTextPage);
-    RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
-    CQuorinView& view = *shown.view;
-    ASSERT_EQ(LoadAndWait(view, Q(page)), FileUrl(page));
+TEST_F(BrowserTextPage, FiveTextSizesAreFiveZoomLevels) {
 
     EXPECT_DOUBLE_EQ(CQuorinView::ZoomFactorForLevel(2), 1.0);
     double lastFactor = 0;
@@ -137,13 +143,7 @@ TEST(BrowserView, FiveTextSizesAreFiveZoomLevels) {
     EXPECT_DOUBLE_EQ(view.zoomFactor(), CQuorinView::ZoomFactorForLevel(0));
 }
 
-TEST(BrowserView, EditCommandsWorkOnThePage) {
-    TempDir dir;
-    const std::string page = dir.Write("p.html", kTextPage);
-    RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
-    CQuorinView& view = *shown.view;
-    ASSERT_EQ(LoadAndWait(view, Q(page)), FileUrl(page));
+TEST_F(BrowserTextPage, EditCommandsWorkOnThePage) {
     view.setFocus();
     QClipboard* clipboard = QApplication::clipboard();
 
@@ -173,13 +173,7 @@ TEST(BrowserView, EditCommandsWorkOnThePage) {
     EXPECT_TRUE(WaitUntil([&] { return clipboard->text() == QStringLiteral("pasted text"); }));
 }
 
-TEST(BrowserView, FindBoxSearchesThePageText) {
-    TempDir dir;
-    const std::string page = dir.Write("p.html", kTextPage);
-    RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
-    CQuorinView& view = *shown.view;
-    ASSERT_EQ(LoadAndWait(view, Q(page)), FileUrl(page));
+TEST_F(BrowserTextPage, FindBoxSearchesThePageText) {
 
     view.OnEditFind();
     browser::CFindDialog* find = view.FindDialog();
@@ -251,13 +245,7 @@ TEST(BrowserView, PropertiesTellTitleAddressTypeAndSize) {
                   .arg(body.size()));
 }
 
-TEST(BrowserView, SaveWritesThePageWhereTheUserChose) {
-    TempDir dir;
-    const std::string page = dir.Write("p.html", kTextPage);
-    RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
-    CQuorinView& view = *shown.view;
-    ASSERT_EQ(LoadAndWait(view, Q(page)), FileUrl(page));
+TEST_F(BrowserTextPage, SaveWritesThePageWhereTheUserChose) {
     auto saved = Record(&view, &CQuorinView::pageSaved);
 
     // Cancelled: nothing is written.
@@ -273,13 +261,7 @@ TEST(BrowserView, SaveWritesThePageWhereTheUserChose) {
     EXPECT_TRUE(modalUi.boxes.empty());
 }
 
-TEST(BrowserView, PageSetupIsKeptForPrintingAndPrintWritesThePage) {
-    TempDir dir;
-    const std::string page = dir.Write("p.html", kTextPage);
-    RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
-    CQuorinView& view = *shown.view;
-    ASSERT_EQ(LoadAndWait(view, Q(page)), FileUrl(page));
+TEST_F(BrowserTextPage, PageSetupIsKeptForPrintingAndPrintWritesThePage) {
 
     // Page setup: landscape, confirmed. The system's dialog where there is
     // a printer of the system's, the program's own box otherwise.
