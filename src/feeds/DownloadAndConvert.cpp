@@ -8,6 +8,7 @@
 #include "feeds/FeedConversion.h"
 #include "feeds/FeedTexts.h"
 #include "treedoc/Dom.h"
+#include "treedoc/DomFiles.h"
 #include "treedoc/TreeFormat.h"
 
 namespace feeds {
@@ -21,11 +22,11 @@ std::string LoadErrorText(const dom::ParseError& error, const std::string& sourc
 // A fresh data folder may not have its rss/ or url/ folder yet. Only the
 // last folder is made: a path whose parents are missing stays an error.
 void MakeCopyFolder(const std::string& localFile) {
-    std::string path = localFile;
-    if (path.rfind("file://", 0) == 0) {
-        path.erase(0, 7);
+    const dom::LocalPath local = dom::LocalPathFromLocation(localFile);
+    if (!local.ok) {
+        return;
     }
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::filesystem::path parent = std::filesystem::path(local.path).parent_path();
     std::error_code ignored;
     if (!parent.empty() && !std::filesystem::exists(parent, ignored)) {
         std::filesystem::create_directory(parent, ignored);
