@@ -11,6 +11,7 @@
 #include "treedoc/Dom.h"
 #include "treedoc/DomFiles.h"
 #include "treedoc/Fetch.h"
+#include "treedoc/Locations.h"
 #include "treedoc/TreeFormat.h"
 
 namespace feeds {
@@ -24,11 +25,11 @@ std::string LoadErrorText(const dom::ParseError& error, const std::string& sourc
 // A fresh data folder may not have its rss/ or url/ folder yet. Only the
 // last folder is made: a path whose parents are missing stays an error.
 void MakeCopyFolder(const std::string& localFile) {
-    std::string path = localFile;
-    if (path.rfind("file://", 0) == 0) {
-        path.erase(0, 7);
+    const dom::LocalPath local = dom::LocalPathFromLocation(localFile);
+    if (!local.ok) {
+        return;
     }
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::filesystem::path parent = std::filesystem::path(local.path).parent_path();
     std::error_code ignored;
     if (!parent.empty() && !std::filesystem::exists(parent, ignored)) {
         std::filesystem::create_directory(parent, ignored);
@@ -58,7 +59,7 @@ void SaveTextOrReport(const std::string& text, DownloadTask& task) {
 // The feed's bytes as the converter takes them: fetched from the web, or read
 // from a local file (the --convert mode only) within the same cap.
 bool ReadFeedBytes(const std::string& location, FeedSource& source, dom::ParseError& error) {
-    if (dom::IsWebUrl(location)) {
+    if (treedoc::IsWebUrl(location)) {
         dom::FetchResult fetched = dom::FetchUrl(location);
         if (!fetched.ok) {
             error.code = fetched.badStatus ? dom::kLoadErrorHttpStatus : dom::kLoadErrorNetwork;
