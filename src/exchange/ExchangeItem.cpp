@@ -3,6 +3,7 @@
 #include "treedoc/Dom.h"
 #include "treedoc/DomFiles.h"
 #include "treedoc/Fetch.h"
+#include "treedoc/Locations.h"
 
 namespace exchange {
 
@@ -23,7 +24,7 @@ std::string KeptWebAddress(const std::string& address) {
     if (first == std::string::npos) return {};
     const size_t last = address.find_last_not_of(space);
     std::string trimmed = address.substr(first, last - first + 1);
-    return dom::IsWebUrl(trimmed) ? trimmed : std::string();
+    return treedoc::IsWebUrl(trimmed) ? trimmed : std::string();
 }
 
 ItemCounts CountItems(const std::vector<ExchangeItem>& items) {

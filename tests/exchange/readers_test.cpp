@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "exchange/BookmarkHtml.h"
@@ -33,6 +34,7 @@ struct FileCase {
     const char* tree;
     int dropped;
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class RealFiles : public ::testing::TestWithParam<FileCase> {};
 
@@ -126,6 +128,7 @@ struct HostileCase {
     std::string bytes;
     const char* reasonPart;
 };
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileFiles : public ::testing::TestWithParam<HostileCase> {};
 
