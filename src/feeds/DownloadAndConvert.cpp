@@ -32,7 +32,7 @@ void MakeCopyFolder(const std::string& localFile) {
     }
 }
 
-void SaveOrReport(const dom::Document& document, DownloadTask& task) {
+void SaveOrReport(const dom::Document& document, DownloadJob& task) {
     MakeCopyFolder(task.localFile);
     try {
         document.Save(task.localFile);
@@ -41,7 +41,7 @@ void SaveOrReport(const dom::Document& document, DownloadTask& task) {
     }
 }
 
-int Run(DownloadTask& task, const DownloadOptions& options) {
+int Run(DownloadJob& task, const DownloadOptions& options) {
     const std::string& location = task.feedUrl.empty() ? task.source : task.feedUrl;
     if (!options.allowLocalSources && !IsWebLocation(location)) {
         dom::ParseError refused;
@@ -83,7 +83,7 @@ int Run(DownloadTask& task, const DownloadOptions& options) {
 
 }  // namespace
 
-int DownloadAndConvert(DownloadTask& task, const DownloadOptions& options) {
+int DownloadAndConvert(DownloadJob& task, const DownloadOptions& options) {
     // The worker must always hand its task back, so nothing may escape here.
     try {
         return Run(task, options);
