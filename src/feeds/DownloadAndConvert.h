@@ -4,6 +4,7 @@
 // as the task's errorText; nothing here throws or shows anything.
 
 #include "feeds/DownloadJob.h"
+#include "feeds/FeedConverter.h"
 
 namespace feeds {
 
@@ -11,6 +12,8 @@ struct DownloadOptions {
     // Downloads from the tree fetch only http and https. The --convert mode
     // also takes a local path or a file URL that its user typed.
     bool allowLocalSources = false;
+    // What one feed conversion may keep (entries, value lengths).
+    FeedLimits feedLimits;
 };
 
 // Reads the task's source, localFile and feedUrl and writes only its
