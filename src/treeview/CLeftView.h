@@ -81,6 +81,9 @@ public:
     void DeleteFirstChild(QTreeWidgetItem* item);
     void DeleteAllChildren(QTreeWidgetItem* item);
     QTreeWidgetItem* FirstRootItem() const;
+    // The item the user selected, or null. Qt's current item is not it: the
+    // tree has one as soon as it has the focus, with nothing selected.
+    QTreeWidgetItem* SelectedItem() const;
 
     // --- item commands ---
     void OnItemRightClick(const QPoint& viewportPos);

@@ -172,7 +172,7 @@ bool CLeftView::CreateFavouritesDocument(std::string path) {
 
 void CLeftView::OnNewItem() {
     RunCommand(*this, [this] {
-        QTreeWidgetItem* selected = currentItem();
+        QTreeWidgetItem* selected = SelectedItem();
         const dom::Node node = ItemNode(selected);
         if (!node) {
             Warn(*this, kMsgInvalidCategory);
@@ -218,7 +218,7 @@ void CLeftView::OnNewItem() {
 
 // ------------------------------------------------------------ copy and paste
 
-void CLeftView::OnCopyItem() { m_copiedItem = currentItem(); }
+void CLeftView::OnCopyItem() { m_copiedItem = SelectedItem(); }
 
 void CLeftView::OnPasteItem() {
     // One copy allows one paste, whatever happens below.
@@ -227,7 +227,7 @@ void CLeftView::OnPasteItem() {
     RunCommand(*this, [this, copied] {
         const dom::Node sourceNode = ItemNode(copied);
         if (!sourceNode) return;
-        QTreeWidgetItem* target = currentItem();
+        QTreeWidgetItem* target = SelectedItem();
         const dom::Node targetNode = ItemNode(target);
         if (!targetNode) return;
 
@@ -250,7 +250,7 @@ void CLeftView::OnPasteItem() {
 
 void CLeftView::OnRemoveItem() {
     RunCommand(*this, [this] {
-        QTreeWidgetItem* selected = currentItem();
+        QTreeWidgetItem* selected = SelectedItem();
         // The queue is looked at under its lock, which is let go before any
         // message box or DOM work.
         const bool downloading = selected && HasTaskForItem(selected);

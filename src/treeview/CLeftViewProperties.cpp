@@ -10,7 +10,7 @@
 
 void CLeftView::OnItemProperties() {
     try {
-        QTreeWidgetItem* selected = currentItem();
+        QTreeWidgetItem* selected = SelectedItem();
         const dom::Node node = ItemNode(selected);
         if (!node) return;
 
