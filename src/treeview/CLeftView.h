@@ -92,12 +92,14 @@ public:
     void OnPasteItem();
     void OnRemoveItem();
     void OnItemProperties();
-    dom::Node AddTreeNode(const dom::Node& reference, std::string title, std::string href,
-                          std::string nodeSrc, std::string rss, std::string desc, bool asChild);
-    bool CreateFavouritesDocument(std::string path);
+    dom::Node AddTreeNode(const dom::Node& reference, const std::string& title,
+                          const std::string& href, const std::string& nodeSrc,
+                          const std::string& rss, const std::string& desc, bool asChild);
+    bool CreateFavouritesDocument(const std::string& path);
     void SaveOwningDocument(const dom::Node& node);
-    bool ApplyItemProperties(const dom::Node& node, std::string title, std::string href,
-                             std::string nodeSrc, std::string rss, std::string desc);
+    bool ApplyItemProperties(const dom::Node& node, const std::string& title,
+                             const std::string& href, const std::string& nodeSrc,
+                             const std::string& rss, const std::string& desc);
 
     // --- downloads ---
     int QueueDownload(QTreeWidgetItem* item, std::string source, std::string localFile,
