@@ -85,7 +85,7 @@ public:
     void LoadTypedUrls();
     void OnGo();
     void SetAddress(const QString& url);
-    void NavigateTo(QString url);
+    void NavigateTo(const QString& url);
     const QString& CurrentAddress() const { return m_strAddress; }
     bool PageLoading() const { return m_pageLoading; }
     // The home page: the setting, else the data folder's fav/hot.xml.
