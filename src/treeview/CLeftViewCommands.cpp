@@ -118,9 +118,9 @@ void CLeftView::SaveOwningDocument(const dom::Node& node) {
     }
 }
 
-dom::Node CLeftView::AddTreeNode(const dom::Node& reference, std::string title, std::string href,
-                                 std::string nodeSrc, std::string rss, std::string desc,
-                                 bool asChild) {
+dom::Node CLeftView::AddTreeNode(const dom::Node& reference, const std::string& title,
+                                 const std::string& href, const std::string& nodeSrc,
+                                 const std::string& rss, const std::string& desc, bool asChild) {
     if (!reference) return {};
     const dom::Document doc = reference.OwnerDocument();
     if (!doc) return {};
@@ -134,7 +134,7 @@ dom::Node CLeftView::AddTreeNode(const dom::Node& reference, std::string title, 
     return inserted;
 }
 
-bool CLeftView::CreateFavouritesDocument(std::string path) {
+bool CLeftView::CreateFavouritesDocument(const std::string& path) {
     return WriteFavouritesDocument(path) != FavouritesResult::Failed;
 }
 

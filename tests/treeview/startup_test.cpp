@@ -49,21 +49,24 @@ TEST_F(Startup, FirstItemExpandedHeadlinesQueuedCaptionsRecorded) {
     for (const feeds::DownloadTask* task : view->TaskQueue()) {
         EXPECT_EQ(task->mode, feeds::APPLY_HEADLINE);
     }
-    EXPECT_EQ(view->RunningWorkers(), 1);
-    EXPECT_EQ(statusTexts, std::vector<std::string>{server.Url("/m")});
+    // Both start at once, as two downloads from one server may.
+    EXPECT_EQ(view->RunningWorkers(), 2);
+    EXPECT_EQ(statusTexts, (std::vector<std::string>{server.Url("/m"), server.Url("/d")}));
 
     QTimer* timer = view->findChild<QTimer*>("refreshTimer");
     ASSERT_TRUE(timer);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 1800000);
 
+    ASSERT_TRUE(WaitFor([&] { return Label(Child(feeds, "due")) == "D0"; }));
     gate.Open();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Label(Child(feeds, "missing")), "M0");
-    EXPECT_EQ(Label(Child(feeds, "due")), "D0");
-    // The first headline update wrote the document back.
+    // The first headline update (the due feed's: the missing one was held)
+    // wrote the document back; the second did not.
     const std::string saved = testsupport::ReadFile(dir.File("index.xml"));
-    EXPECT_NE(saved.find("Title=\"M0\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Title=\"D0\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Title=\"M0\""), std::string::npos) << saved;
     EXPECT_EQ(server.RequestCount("/f"), 0u);
     EXPECT_EQ(server.RequestCount("/t.xml"), 0u);
     EXPECT_TRUE(ui.boxes.empty());
