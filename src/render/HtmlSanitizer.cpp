@@ -39,10 +39,10 @@ bool IsKeptElement(std::string_view name) {
 // Elements whose content is not text for the reader (code, styling, embedded
 // documents, form controls): dropped whole.
 bool IsDroppedWithContent(std::string_view name) {
-    static constexpr std::array<std::string_view, 18> kDropped = {
-        "script", "style",  "template", "head",     "title",  "iframe",
-        "frame",  "frameset", "object", "embed",    "applet", "svg",
-        "math",   "noscript", "select", "textarea", "audio",  "video"};
+    static constexpr std::array<std::string_view, 17> kDropped = {
+        "script", "style",    "template", "head",     "title",  "iframe",
+        "frame",  "frameset", "object",   "applet",   "svg",    "math",
+        "noscript", "select", "textarea", "audio",    "video"};
     return OneOf(kDropped, name);
 }
 

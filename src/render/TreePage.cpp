@@ -108,6 +108,18 @@ void RemoveSelfNavigation(xmlNodePtr node) {
     }
 }
 
+// A document without a stylesheet is shown by the engine itself: an XHTML
+// page as such, anything else as XML.
+RenderedPage AsItIs(xmlDocPtr doc, std::string bytes) {
+    RenderedPage page;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    const bool xhtml = root && xmlStrEqual(root->name, Xml("html")) && root->ns &&
+                       xmlStrEqual(root->ns->href, Xml("http://www.w3.org/1999/xhtml"));
+    page.contentType = xhtml ? "application/xhtml+xml" : "text/xml";
+    page.html = std::move(bytes);
+    return page;
+}
+
 std::time_t ModificationTime(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
@@ -141,12 +153,11 @@ RenderedPage RenderTreeDocument(const std::string& documentPath, const std::stri
         return ErrorPage(documentPath, error, options);
     }
     XmlDoc doc = ParseXml(bytes, path, nullptr, error);
+    if (!doc) return ErrorPage(documentPath, error, options);
+    const std::string href = StylesheetHref(doc.get());
+    if (href.empty()) return AsItIs(doc.get(), std::move(bytes));
     bytes.clear();
     bytes.shrink_to_fit();
-    if (!doc) return ErrorPage(documentPath, error, options);
-
-    const std::string href = StylesheetHref(doc.get());
-    if (href.empty()) return ErrorPage(documentPath, "文档没有指定样式表", options);
     XmlText resolved(xmlBuildURI(Xml(href), Xml(path)));
     const std::string sheetUri = Text(resolved.get());
 

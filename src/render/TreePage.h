@@ -17,6 +17,9 @@ struct RenderedPage {
     // A whole HTML page in UTF-8, also when the document cannot be shown (it
     // then says why).
     std::string html;
+    // "text/html", or for a document that names no stylesheet, the type the
+    // engine shows it by (XHTML or plain XML), with `html` its own bytes.
+    std::string contentType = "text/html";
     // The stylesheet was applied; false for the page that says why not.
     bool styled = false;
     std::string error;
