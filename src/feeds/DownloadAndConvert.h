@@ -3,7 +3,8 @@
 // convert or stamp it, save it to the task's local file. Every failure ends
 // as the task's errorText; nothing here throws or shows anything.
 
-#include "feeds/DownloadTask.h"
+#include "feeds/DownloadJob.h"
+#include "feeds/FeedConverter.h"
 
 namespace feeds {
 
@@ -11,11 +12,13 @@ struct DownloadOptions {
     // Downloads from the tree fetch only http and https. The --convert mode
     // also takes a local path or a file URL that its user typed.
     bool allowLocalSources = false;
+    // What one feed conversion may keep (entries, value lengths).
+    FeedLimits feedLimits;
 };
 
 // Reads the task's source, localFile and feedUrl and writes only its
 // errorText. Returns 0 when the load failed, 1 otherwise (also when a later
 // step failed: errorText then says so).
-int DownloadAndConvert(DownloadTask& task, const DownloadOptions& options = {});
+int DownloadAndConvert(DownloadJob& task, const DownloadOptions& options = {});
 
 }  // namespace feeds

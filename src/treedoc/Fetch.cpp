@@ -2,8 +2,9 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 #include <memory>
+
+#include "treedoc/Locations.h"
 
 namespace dom {
 
@@ -50,22 +51,9 @@ std::atomic<bool>& FetchCancelFlag() {
     return flag;
 }
 
-bool IsWebUrl(const std::string& location) {
-    auto startsWithNoCase = [&](const char* prefix) {
-        size_t i = 0;
-        for (; prefix[i]; ++i) {
-            if (i >= location.size() || std::tolower(static_cast<unsigned char>(location[i])) != prefix[i]) {
-                return false;
-            }
-        }
-        return true;
-    };
-    return startsWithNoCase("http://") || startsWithNoCase("https://");
-}
-
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits) {
     FetchResult result;
-    if (!IsWebUrl(url)) {
+    if (!treedoc::IsWebUrl(url)) {
         result.error = "only http and https locations are fetched: " + url;
         return result;
     }

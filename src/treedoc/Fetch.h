@@ -42,8 +42,6 @@ std::atomic<bool>& FetchCancelFlag();
 // libcurl's global set-up; part of InitializeDomService.
 void InitializeFetch();
 
-bool IsWebUrl(const std::string& location);  // http:// or https://, case-insensitive
-
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = DefaultFetchLimits());
 
 }  // namespace dom
