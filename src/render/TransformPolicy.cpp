@@ -56,9 +56,6 @@ TransformPolicy::~TransformPolicy() { t_current = m_previous; }
 TransformPolicy* TransformPolicy::Current() { return t_current; }
 
 void TransformPolicy::InstallHooks() {
-    static bool done = false;
-    if (done) return;
-    done = true;
     xsltInit();
     xsltSetLoaderFunc(LoadUnderPolicy);
     // Imports are checked against the default preferences, not the

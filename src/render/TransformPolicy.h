@@ -21,8 +21,8 @@ public:
     TransformPolicy(const TransformPolicy&) = delete;
     TransformPolicy& operator=(const TransformPolicy&) = delete;
 
-    // Installs libxslt's loader and default security preferences; once, on
-    // the main thread, before any render.
+    // Installs libxslt's loader and default security preferences; once
+    // (InitializeRenderer sees to it), before any render.
     static void InstallHooks();
 
     // Loads a stylesheet document under these rules; `error` says why not.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "render/PageFunctions.h"
 #include "render/SafeFiles.h"
@@ -128,12 +129,11 @@ std::time_t ModificationTime(const std::string& path) {
 }  // namespace
 
 void InitializeRenderer() {
-    TransformPolicy::InstallHooks();
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TransformPolicy::InstallHooks();
         RegisterPageFunctions();
-    }
+    });
 }
 
 std::string PageContentSecurityPolicy(const PageOptions& options) {
@@ -144,6 +144,7 @@ std::string PageContentSecurityPolicy(const PageOptions& options) {
 
 RenderedPage RenderTreeDocument(const std::string& documentPath, const std::string& dataFolder,
                                 const PageOptions& options) {
+    InitializeRenderer();
     const std::string path = CanonicalPath(documentPath);
     const std::string folder = CanonicalPath(dataFolder);
     if (path.empty()) return ErrorPage(documentPath, "找不到文档", options);

@@ -25,7 +25,8 @@ struct RenderedPage {
     std::string error;
 };
 
-// Once, on the main thread, after libxml2's set-up and before any render.
+// Installs libxslt's loader, security defaults and our functions, once;
+// after libxml2's set-up. Each render makes sure of it too.
 void InitializeRenderer();
 
 // The Content-Security-Policy every page carries: no script, no frames, no
