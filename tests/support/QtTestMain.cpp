@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
+#include "browser/TreePageScheme.h"
 #include "treedoc/Dom.h"
 
 #if defined(__has_feature)
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     dom::InitializeDomService();
+    browser::RegisterTreePageScheme();
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
     // End as the program does: everything written and flushed, then out,
