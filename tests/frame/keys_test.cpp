@@ -138,7 +138,6 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
         std::function<bool()> happened;
     };
     size_t requestsBefore = 0;
-    qreal zoomBefore = 0;
     std::shared_ptr<std::vector<int>> found;
     CLeftView* tree = mainFrame->LeftView();
     auto reloadRow = [&](const char* name, Qt::Key key, Qt::KeyboardModifiers mods) {
