@@ -1,6 +1,10 @@
 #include "app/CQuorinApp.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QWebEngineProfile>
 #include <exception>
 
 #include "app/AppIcon.h"
@@ -16,8 +20,29 @@ CQuorinApp::CQuorinApp(ui::IModalUi& modalUi, QSettings& settings)
 
 CQuorinApp::~CQuorinApp() = default;
 
+int CQuorinApp::SetUpChinese() {
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    // The web engine takes its language from the default locale when it
+    // starts, so this comes before any page exists.
+    QLocale::setDefault(chinese);
+    int loaded = 0;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : {"qtbase", "qtwebengine"}) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(chinese, QString::fromLatin1(catalogue), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            ++loaded;
+        } else {
+            delete translator;
+        }
+    }
+    QWebEngineProfile::defaultProfile()->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
+    return loaded;
+}
+
 bool CQuorinApp::InitInstance() {
     try {
+        SetUpChinese();
         QApplication::setWindowIcon(AppIcon());
         m_document = std::make_unique<CQuorinDoc>();
         if (!m_document->OnNewDocument()) {
