@@ -10,6 +10,7 @@
 #include "app/AppIcon.h"
 #include "app/CDlgAbout.h"
 #include "app/CQuorinDoc.h"
+#include "browser/CQuorinView.h"
 #include "frame/CMainFrame.h"
 #include "ui/ModalUi.h"
 
@@ -40,6 +41,10 @@ int CQuorinApp::SetUpChinese() {
     return loaded;
 }
 
+void CQuorinApp::AskForChinese(QWebEngineProfile* profile) {
+    if (profile) profile->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
+}
+
 bool CQuorinApp::InitInstance() {
     try {
         SetUpChinese();
@@ -51,6 +56,8 @@ bool CQuorinApp::InitInstance() {
         }
         m_mainFrame = std::make_unique<frame::CMainFrame>(m_modalUi, m_settings);
         frame::CMainFrame* frame = m_mainFrame.get();
+        // The browser pane keeps a profile of its own.
+        AskForChinese(frame->BrowserView()->page()->profile());
         connect(frame, &frame::CMainFrame::aboutRequested, this, &CQuorinApp::OnAppAbout);
         connect(frame, &frame::CMainFrame::documentSaveRequested, m_document.get(),
                 &CQuorinDoc::OnFileSave);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSettings;
+class QWebEngineProfile;
 
 namespace frame {
 class CMainFrame;
@@ -37,6 +38,8 @@ public:
     // run after the Qt application exists and before the first browser pane.
     // Returns how many of Qt's translation catalogues were found.
     static int SetUpChinese();
+    // Pages of `profile` ask servers for Chinese first.
+    static void AskForChinese(QWebEngineProfile* profile);
     static constexpr const char* kAcceptLanguage = "zh-CN,zh;q=0.9,en;q=0.5";
     void OnAppAbout();
 

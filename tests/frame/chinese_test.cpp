@@ -4,6 +4,8 @@
 // own that sets the language first, as the program does.
 
 #include <QDate>
+#include <QDir>
+#include <QSettings>
 #include <QDialogButtonBox>
 #include <QLocale>
 #include <QPushButton>
@@ -14,6 +16,9 @@
 #include "browser/PageWaits.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingModalUi.h"
+#include "support/TempDir.h"
+#include "frame/CMainFrame.h"
+#include "treedoc/ProgramDirectory.h"
 
 namespace {
 
@@ -30,8 +35,20 @@ TEST(Chinese, QtTheEngineAndDatesSpeakChinese) {
     frametest::RunChildTest(QStringLiteral("ChineseChild.*"), {});
 }
 
-TEST(ChineseChild, EverythingAfterTheSetUp) {
+TEST(ChineseChild, EverythingAfterTheStart) {
     if (!frametest::RunningAsChild()) GTEST_SKIP() << "run by Chinese.QtTheEngineAndDatesSpeakChinese";
+    testsupport::TempDir dir;
+    dir.Write("index.xml", "<?xml version=\"1.0\"?><Tree/>");
+    dir.Write("fav/hot.xml", "<?xml version=\"1.0\"?><Tree Type=\"hot\"/>");
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.Path()));
+    treedoc::SetProgramDirectory(dir.Path());
+    QSettings settings(QString::fromStdString(dir.File("settings.ini")), QSettings::IniFormat);
+    testsupport::RecordingModalUi ui;
+
+    // The program's own start: the language is set before the first page.
+    app::CQuorinApp application(ui, settings);
+    ASSERT_TRUE(application.InitInstance()) << application.StartupError().toStdString();
     EXPECT_EQ(app::CQuorinApp::SetUpChinese(), 2) << "Qt's zh_CN catalogues were not all found";
 
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Close);
@@ -45,21 +62,21 @@ TEST(ChineseChild, EverythingAfterTheSetUp) {
 
     testsupport::LocalHttpServer server;
     server.Route("/page", {200, "text/html", "<html><body>p</body></html>"});
-    testsupport::RecordingModalUi ui;
-    testsupport::ViewInWindow shown(ui);
-    testsupport::LoadAndWait(*shown.view, QString::fromStdString(server.Url("/page")));
+    browser::CQuorinView* view = application.MainFrame()->BrowserView();
+    testsupport::LoadAndWait(*view, QString::fromStdString(server.Url("/page")));
     ASSERT_GE(server.RequestCount("/page"), 1u);
     EXPECT_EQ(server.Requests().front().Header("Accept-Language"), app::CQuorinApp::kAcceptLanguage);
 
     // The engine's own error page for a port nobody listens on.
-    testsupport::LoadAndWait(*shown.view, QStringLiteral("http://127.0.0.1:9/"));
+    testsupport::LoadAndWait(*view, QStringLiteral("http://127.0.0.1:9/"));
     QString text;
     ASSERT_TRUE(WaitUntil([&] {
-        text = testsupport::RunScript(shown.view->page(), QStringLiteral("document.body ? document.body.innerText : ''"))
+        text = testsupport::RunScript(view->page(), QStringLiteral("document.body ? document.body.innerText : ''"))
                    .toString();
         return !text.isEmpty();
     }));
     EXPECT_TRUE(HasChinese(text)) << text.toStdString();
+    QDir::setCurrent(oldCwd);
 }
 
 }  // namespace

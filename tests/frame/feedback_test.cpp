@@ -122,7 +122,9 @@ TEST_F(Feedback, LoadingShowsProgressEnablesStopAndEndsOnThePageShown) {
 TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) {
     server.Route("/good.xml", {200, "text/xml", Rss("今天的头条")});
     server.Route("/missing.xml", {404, "text/html", "not here"});
-    server.Route("/broken.xml", {200, "text/xml", "<rss><channel><item><title>x</item></channel>"});
+    // Past repair: bytes that are no XML at all; and a web page, not a feed.
+    server.Route("/broken.xml", {200, "text/xml", std::string("\x00\x01\x02\xff\xfe", 5)});
+    server.Route("/page.html", {200, "text/html", "<html><body>hello</body></html>"});
     server.Route("/stall.xml", Reply::Stall(64));
     const std::string longTitle = "一个标题很长很长的收藏项目，它在两百像素宽的导航栏里放不下，只能在提示里看全";
     auto feed = [&](const std::string& title, const std::string& url) {
@@ -131,7 +133,7 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
     dir.Write("index.xml",
               "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"订阅\">" +
                   feed("好的", server.Url("/good.xml")) + feed("无主机", "http://127.0.0.1:9/feed.xml") +
-                  feed("不存在", server.Url("/missing.xml")) + feed("坏的", server.Url("/broken.xml")) +
+                  feed("不存在", server.Url("/missing.xml")) + feed("坏的", server.Url("/broken.xml")) + feed("网页", server.Url("/page.html")) +
                   feed("卡住", server.Url("/stall.xml")) +
                   "</TreeNode><TreeNode Title=\"" + longTitle + "\" Href=\"http://127.0.0.1:9/\"/></Tree>");
     dir.Write("fav/hot.xml", "<?xml version=\"1.0\"?><Tree Type=\"hot\"/>");
@@ -141,14 +143,10 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
     ASSERT_TRUE(WaitUntil([&] { return tree->TaskQueue().empty(); }, 60000));
 
     const QImage plain = tree->ImageList().Icon(IMG_FEED, IMG_FOLDER_OPEN).pixmap(16, 16).toImage();
-    struct Case {
-        const char* title;
-        bool failed;
-    };
-    const Case cases[] = {{"无主机", true}, {"不存在", true}, {"坏的", true}, {"卡住", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        auto* item = CLeftView::AsTreeItem(FindItem(tree, QString::fromUtf8(c.title)));
+    // A dead host, a 404, bytes that are no XML, a web page, a stall.
+    for (const char* title : {"无主机", "不存在", "坏的", "网页", "卡住"}) {
+        SCOPED_TRACE(title);
+        auto* item = CLeftView::AsTreeItem(FindItem(tree, QString::fromUtf8(title)));
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->DownloadFailed());
         // The reason is the one the item's first child shows, in its format.
@@ -157,7 +155,7 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
         EXPECT_EQ(item->FailureReason(), shownReason);
         EXPECT_NE(item->icon(0).pixmap(16, 16).toImage(), plain) << "no mark on the picture";
         const QString tip = HoverText(tree, item);
-        EXPECT_TRUE(tip.startsWith(QStringLiteral("标题: ") + QString::fromUtf8(c.title))) << tip.toStdString();
+        EXPECT_TRUE(tip.startsWith(QStringLiteral("标题: ") + QString::fromUtf8(title))) << tip.toStdString();
         EXPECT_TRUE(tip.contains(QStringLiteral("副本: 尚未下载"))) << tip.toStdString();
         EXPECT_TRUE(tip.endsWith(QStringLiteral("下载失败: ") + shownReason)) << tip.toStdString();
     }
