@@ -8,9 +8,12 @@
 //   CLeftViewRefresh.cpp    the timer and the refresh command
 //   CLeftViewCommands.cpp   the context menu and the item commands
 //   CLeftViewProperties.cpp the properties command
+//   CLeftViewExchange.cpp   subscribe, import and export
+//   CLeftViewDragDrop.cpp   moving items by drag and drop
 // Everything runs on the UI thread.
 
 #include <QTimer>
+#include <functional>
 #include <QTreeWidget>
 #include <cstdint>
 #include <list>
@@ -27,6 +30,9 @@ class IModalUi;
 }
 namespace feeds {
 struct DownloadTask;
+}
+namespace exchange {
+struct ImportResult;
 }
 
 // Where a point falls on a row of the tree.
@@ -111,6 +117,16 @@ public:
                              const std::string& href, const std::string& file,
                              const std::string& description, const std::string& date);
 
+    // --- subscribe, import, export ---
+    // The address box's text, for the context menu's 订阅.
+    void SetAddressSource(std::function<QString()> source) { m_addressSource = std::move(source); }
+    QString CurrentAddress() const { return m_addressSource ? m_addressSource() : QString(); }
+    void OnSubscribe(const QString& address);
+    void OnImportOpml(bool intoNews);
+    void OnImportBookmarks();
+    void OnExportOpml();
+    void OnExportBookmarks();
+
     // --- refresh ---
     void OnTimer(int timerId);
     void RefreshFeeds();
@@ -149,6 +165,10 @@ private:
                        int selectedImage);
     void AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage);
     void OnItemExpandedSignal(QTreeWidgetItem* item);
+    // A new favourites document of the imported items, linked at the end of
+    // the top level. Throws on failure, having undone its change.
+    void ImportIntoNewDocument(const exchange::ImportResult& imported,
+                               const std::string& fallbackTitle);
 
     ui::IModalUi& m_modalUi;
 
@@ -163,6 +183,7 @@ private:
     // takes it again on the same thread.
     std::recursive_mutex m_queueLock;
 
+    std::function<QString()> m_addressSource;
     QTimer m_refreshTimer;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
     QPoint m_pressPos;
