@@ -11,6 +11,11 @@ packages=(
   xvfb xauth fonts-noto-cjk
   python3 util-linux time
 )
+# With --ci: what the checks of scripts/ci.sh add (clang for the fuzz,
+# tidy and sanitizer builds, its runtime libraries, formatting).
+if [ "${1:-}" = "--ci" ]; then
+  packages+=(clang clang-tidy clang-format libclang-rt-14-dev git)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -36,7 +36,7 @@ void MakeCopyFolder(const std::string& localFile) {
     }
 }
 
-void SaveOrReport(const dom::Document& document, DownloadTask& task) {
+void SaveOrReport(const dom::Document& document, DownloadJob& task) {
     MakeCopyFolder(task.localFile);
     try {
         document.Save(task.localFile);
@@ -45,7 +45,7 @@ void SaveOrReport(const dom::Document& document, DownloadTask& task) {
     }
 }
 
-void SaveTextOrReport(const std::string& text, DownloadTask& task) {
+void SaveTextOrReport(const std::string& text, DownloadJob& task) {
     MakeCopyFolder(task.localFile);
     try {
         const dom::LocalPath local = dom::LocalPathFromLocation(task.localFile);
@@ -84,7 +84,7 @@ bool ReadFeedBytes(const std::string& location, FeedSource& source, dom::ParseEr
     return true;
 }
 
-int RunFeed(DownloadTask& task, const std::string& location, const DownloadOptions& options) {
+int RunFeed(DownloadJob& task, const std::string& location, const DownloadOptions& options) {
     FeedSource source;
     dom::ParseError error;
     if (!ReadFeedBytes(location, source, error)) {
@@ -100,14 +100,18 @@ int RunFeed(DownloadTask& task, const std::string& location, const DownloadOptio
         task.errorText = LoadErrorText(error, task.source);
         return 0;
     }
+    task.omittedEntries = converted.omittedCount;
     if (task.localFile.empty()) {
         return 1;
     }
     SaveTextOrReport(converted.document, task);
+    if (task.errorText.empty()) {
+        task.firstEntry = std::move(converted.first);
+    }
     return 1;
 }
 
-int Run(DownloadTask& task, const DownloadOptions& options) {
+int Run(DownloadJob& task, const DownloadOptions& options) {
     const std::string& location = task.feedUrl.empty() ? task.source : task.feedUrl;
     if (!options.allowLocalSources && !IsWebLocation(location)) {
         dom::ParseError refused;
@@ -142,7 +146,7 @@ int Run(DownloadTask& task, const DownloadOptions& options) {
 
 }  // namespace
 
-int DownloadAndConvert(DownloadTask& task, const DownloadOptions& options) {
+int DownloadAndConvert(DownloadJob& task, const DownloadOptions& options) {
     // The worker must always hand its task back, so nothing may escape here.
     try {
         return Run(task, options);

@@ -3,7 +3,7 @@
 // convert or stamp it, save it to the task's local file. Every failure ends
 // as the task's errorText; nothing here throws or shows anything.
 
-#include "feeds/DownloadTask.h"
+#include "feeds/DownloadJob.h"
 #include "feeds/FeedConverter.h"
 
 namespace feeds {
@@ -19,6 +19,6 @@ struct DownloadOptions {
 // Reads the task's source, localFile and feedUrl and writes only its
 // errorText. Returns 0 when the load failed, 1 otherwise (also when a later
 // step failed: errorText then says so).
-int DownloadAndConvert(DownloadTask& task, const DownloadOptions& options = {});
+int DownloadAndConvert(DownloadJob& task, const DownloadOptions& options = {});
 
 }  // namespace feeds
