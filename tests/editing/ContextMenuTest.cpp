@@ -8,9 +8,9 @@ namespace {
 
 using namespace editingtest;
 
-const std::vector<int> kAllEntries = {32775, 32799, 0, 32798, 32777, 32792, 32830, 0, 32784};
-const std::vector<int> kAllButPaste = {32775, 32799, 0, 32777, 32792, 32830, 0, 32784};
-const std::vector<int> kReadOnlyEntries = {32799, 0, 32792, 32830, 0, 32784};
+const std::vector<int> kAllEntries = {32775, 32799, 0, 32798, 32777, 32792, 32840, 0, 32784};
+const std::vector<int> kAllButPaste = {32775, 32799, 0, 32777, 32792, 32840, 0, 32784};
+const std::vector<int> kReadOnlyEntries = {32799, 0, 32792, 32840, 0, 32784};
 
 std::string DocWithType(const char* typeAttribute) {
     return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree") + typeAttribute +

@@ -43,12 +43,12 @@ const MenuRowCase kMenuRows[] = {
     {"文件(&F)", "", 57601, "打开...\tCtrl+O(&O)", "打开现有文档", "打开", false},
     {"文件(&F)", "", 57603, "保存\tCtrl+S(&S)", "保存活动文档", "保存", false},
     {"文件(&F)", "", 0, "", "", "", false},
-    {"文件(&F)", "", 32830, "订阅(&B)...", "订阅一个新闻源，放进新闻订阅", "订阅", false},
-    {"文件(&F)", "导入(&I)", 32831, "订阅列表(OPML)到新闻订阅(&N)...", "", "", false},
-    {"文件(&F)", "导入(&I)", 32832, "订阅列表(OPML)为新收藏夹(&F)...", "", "", false},
-    {"文件(&F)", "导入(&I)", 32833, "浏览器书签(&B)...", "", "", false},
-    {"文件(&F)", "导出(&E)", 32834, "全部订阅为 OPML(&O)...", "", "", false},
-    {"文件(&F)", "导出(&E)", 32835, "当前收藏夹为书签文件(&B)...", "", "", false},
+    {"文件(&F)", "", 32840, "订阅(&B)...", "订阅一个新闻源，放进新闻订阅", "订阅", false},
+    {"文件(&F)", "导入(&I)", 32841, "订阅列表(OPML)到新闻订阅(&N)...", "", "", false},
+    {"文件(&F)", "导入(&I)", 32842, "订阅列表(OPML)为新收藏夹(&F)...", "", "", false},
+    {"文件(&F)", "导入(&I)", 32843, "浏览器书签(&B)...", "", "", false},
+    {"文件(&F)", "导出(&E)", 32844, "全部订阅为 OPML(&O)...", "", "", false},
+    {"文件(&F)", "导出(&E)", 32845, "当前收藏夹为书签文件(&B)...", "", "", false},
     {"文件(&F)", "", 0, "", "", "", false},
     {"文件(&F)", "", 57607, "打印(&P)...\tCtrl+P", "", "", false},
     {"文件(&F)", "", 57606, "打印设置(&R)...", "", "", false},
@@ -81,6 +81,10 @@ const MenuRowCase kMenuRows[] = {
     {"查看(&V)", "字体", 32804, "较小(&S)", "", "", false},
     {"查看(&V)", "字体", 32805, "最小(&A)", "", "", false},
     {"查看(&V)", "", 32807, "源文件(&C)", "", "", false},
+    // Added after the table's own rows.
+    {"查看(&V)", "", 0, "", "", "", false},
+    {"查看(&V)", "", 32830, "设为主页(&E)", "将当前网页设为主页", "设为主页", false},
+    {"查看(&V)", "", 32831, "清除地址记录(&D)", "清除地址栏中输入过的地址", "清除地址记录", false},
     {"帮助(&H)", "", 32824, "软件主页(H)", "", "", false},
     {"帮助(&H)", "", 57664, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权", "关于", false},
 };
@@ -268,10 +272,22 @@ TEST_F(FrameLayout, StatusBarShowsIdleTextStatusTextsPromptsAndKeyPanes) {
     // The tree asks for status texts through its signal.
     emit mainFrame->LeftView()->statusTextRequested(QStringLiteral("正在下载 x"));
     EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("正在下载 x"));
-    // The browser's link under the mouse shows there, and leaves.
+    // The browser's link under the mouse shows there, and leaves an empty
+    // pane behind, not the idle text.
     emit Browser()->statusTextChanged(QStringLiteral("http://127.0.0.1/link"));
     EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("http://127.0.0.1/link"));
     emit Browser()->statusTextChanged(QString());
+    EXPECT_EQ(mainFrame->MessagePaneText(), QString());
+
+    // An empty status text (a tree-document download starting) empties the
+    // pane, and a prompt shown after it still gives the idle text back.
+    emit mainFrame->LeftView()->statusTextRequested(QStringLiteral("正在下载 y"));
+    emit mainFrame->LeftView()->statusTextRequested(QString());
+    EXPECT_EQ(mainFrame->MessagePaneText(), QString());
+    QStatusTipEvent again(QStringLiteral("打开现有文档"));
+    QApplication::sendEvent(mainFrame.get(), &again);
+    EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("打开现有文档"));
+    QApplication::sendEvent(mainFrame.get(), &none);
     EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("查看内容请从导航栏中开始"));
 }
 
