@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "treedoc/DomFiles.h"
 #include "treedoc/ProgramDirectory.h"
 #include "treedoc/TreeFormat.h"
 
@@ -185,6 +186,9 @@ int ResolveItemAt(const dom::Node& node, std::string& source, std::string& local
         StartsWith(localFile, "file:///") ? localFile.substr(7) : localFile;
     struct stat st {};
     if (::stat(statPath.c_str(), &st) != 0) return RESOLVE_MISSING;
+    // Copies are saved without a flush to disk; one torn by a power cut is
+    // not trusted, and is fetched again like a missing one.
+    if (!dom::LooksLikeWholeDocument(statPath)) return RESOLVE_MISSING;
     const long long age = static_cast<long long>(now) - static_cast<long long>(st.st_mtime);
     return IsCopyDue(type, age) ? RESOLVE_STALE : RESOLVE_FRESH;
 }
