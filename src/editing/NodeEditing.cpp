@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "treedoc/DomFiles.h"
+#include "treedoc/Locations.h"
 #include "treedoc/TreeFormat.h"
 
 using namespace treedoc;
@@ -71,7 +72,7 @@ std::string PastedNodeSrc(const std::string& source, const std::string& programD
     // Compare whole path components: "/data/app2/x.xml" is not under "/data/app".
     const std::string dir = programDirectory == "/" ? std::string() : programDirectory;
     if (StartsWith(source, dir + "/")) return source.substr(dir.size());
-    return "file://" + source;
+    return treedoc::FileUrlOfPath(source);
 }
 
 FavouritesResult WriteFavouritesDocument(const std::string& path, std::string* reason) {
@@ -103,7 +104,7 @@ FavouritesResult WriteFavouritesDocument(const std::string& path, std::string* r
 }
 
 std::string DisplayPath(const std::string& url) {
-    return StartsWith(url, "file://") ? url.substr(7) : url;
+    return treedoc::WithoutFileScheme(url);
 }
 
 }  // namespace editing

@@ -45,7 +45,7 @@ enum class FavouritesResult { Created, KeptExisting, Failed };
 // it. Creates no folders. `reason` gets the cause of a failure.
 FavouritesResult WriteFavouritesDocument(const std::string& path, std::string* reason = nullptr);
 
-// The local path of a document URL, for messages ("file://" removed).
+// The local path of a document URL, for messages (a file URL as its path).
 std::string DisplayPath(const std::string& url);
 
 }  // namespace editing

@@ -1,13 +1,21 @@
 #include "feeds/DownloadAndConvert.h"
 
 #include <exception>
-#include <filesystem>
 #include <new>
 #include <system_error>
 
+#include "feeds/CopyTexts.h"
+#include "feeds/DownloadedCopy.h"
 #include "feeds/FeedConversion.h"
+#include "feeds/FeedConverter.h"
 #include "feeds/FeedTexts.h"
+#include "feeds/Headline.h"
+#include "feeds/RemoteTree.h"
 #include "treedoc/Dom.h"
+#include "treedoc/DomFiles.h"
+#include "treedoc/Fetch.h"
+#include "treedoc/FetchTexts.h"
+#include "treedoc/Locations.h"
 #include "treedoc/TreeFormat.h"
 
 namespace feeds {
@@ -18,31 +26,134 @@ std::string LoadErrorText(const dom::ParseError& error, const std::string& sourc
     return std::string(kLoadErrorPrefix) + treedoc::FormatParseError(error) + source;
 }
 
-// A fresh data folder may not have its rss/ or url/ folder yet. Only the
-// last folder is made: a path whose parents are missing stays an error.
-void MakeCopyFolder(const std::string& localFile) {
-    std::string path = localFile;
-    if (path.rfind("file://", 0) == 0) {
-        path.erase(0, 7);
+uint32_t LoadErrorCode(const dom::FetchResult& fetched) {
+    if (fetched.tooLarge) return dom::kLoadErrorTooLarge;
+    if (fetched.badStatus) return dom::kLoadErrorHttpStatus;
+    if (fetched.failure == dom::FetchFailure::NotWeb) return dom::kLoadErrorScheme;
+    return dom::kLoadErrorNetwork;
+}
+
+// What one download fetched: the bytes and what the reply said about them.
+struct Fetched {
+    bool notModified = false;
+    std::string bytes;
+    std::string url;  // the copy's BaseURL
+    std::string contentType;
+    std::string etag;
+    std::string lastModified;
+};
+
+// The location's URL as the copy records it: a web address as asked for
+// (not where redirects ended), a local file as its file URL.
+std::string SourceUrlOf(const std::string& location) {
+    if (treedoc::IsWebUrl(location)) return location;
+    const dom::LocalPath local = dom::LocalPathFromLocation(location);
+    return local.ok ? treedoc::FileUrlOfPath(local.path) : location;
+}
+
+// Fetched from the web with the copy's validators, or read from a local file
+// (the --convert mode only) within the same cap.
+bool FetchSource(const std::string& location, const dom::Validators& validators, Fetched& out,
+                 dom::ParseError& error) {
+    out.url = SourceUrlOf(location);
+    if (treedoc::IsWebUrl(location)) {
+        dom::FetchResult fetched = dom::FetchUrl(location, validators);
+        if (!fetched.ok) {
+            error.code = LoadErrorCode(fetched);
+            error.reason = fetched.error;
+            return false;
+        }
+        out.notModified = fetched.notModified;
+        out.bytes = std::move(fetched.body);
+        out.contentType = std::move(fetched.contentType);
+        out.etag = std::move(fetched.etag);
+        out.lastModified = std::move(fetched.lastModified);
+        return true;
     }
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    std::error_code ignored;
-    if (!parent.empty() && !std::filesystem::exists(parent, ignored)) {
-        std::filesystem::create_directory(parent, ignored);
+    const dom::LocalPath local = dom::LocalPathFromLocation(location);
+    if (!local.ok) {
+        error.code = dom::kLoadErrorScheme;
+        error.reason = local.error;
+        return false;
+    }
+    return dom::ReadDocumentFile(local.path, dom::DefaultFetchLimits().maxBytes, out.bytes, error);
+}
+
+// False, with the task's error set, when the copy at the target path must
+// not be replaced by this download.
+bool MayReplace(const CopyState& copy, DownloadTask& task, const DownloadOptions& options) {
+    switch (copy.kind) {
+        case CopyState::Kind::Link:
+            task.errorText = std::string(kCopyIsLink) + task.localFile;
+            return false;
+        case CopyState::Kind::Other:
+            if (!options.keepOtherSourcesCopies) return true;
+            task.errorText = std::string(kCopyClash) + task.localFile + kCopyClashSource +
+                             copy.baseUrl + kCopyClashEnd;
+            return false;
+        default:
+            return true;
     }
 }
 
-void SaveOrReport(const dom::Document& document, DownloadTask& task) {
-    MakeCopyFolder(task.localFile);
+void SaveOrReport(const std::string& text, const CopyState& copy, DownloadTask& task) {
     try {
-        document.Save(task.localFile);
+        if (copy.path.empty()) throw dom::DomError("no local path");
+        SaveCopy(copy.path, text);
     } catch (const dom::DomError&) {
         task.errorText = std::string(kSaveErrorPrefix) + task.localFile;
     }
 }
 
+// The server confirmed the copy: it stays, counts as fresh again, and its
+// first entry is the headline.
+int KeepCopy(const CopyState& copy, DownloadTask& task) {
+    task.notModified = true;
+    RenewCopy(copy.path);
+    FirstEntry entry;
+    if (ReadFirstEntry(copy.path, entry) == 1 && !entry.title.empty()) {
+        task.first = entry;
+        task.hasFirst = true;
+    }
+    return 1;
+}
+
+int ConvertAndSave(Fetched& fetched, const CopyState& copy, DownloadTask& task,
+                   const DownloadOptions& options) {
+    FeedSource source{std::move(fetched.bytes), fetched.url, fetched.contentType, fetched.etag,
+                      fetched.lastModified};
+    ConvertedFeed converted = ConvertFeed(source, options.feedLimits);
+    if (!converted.ok) {
+        dom::ParseError error{converted.errorCode, converted.errorLine, converted.errorColumn,
+                              converted.error};
+        task.errorText = LoadErrorText(error, task.source);
+        return 0;
+    }
+    task.omittedCount = static_cast<long>(converted.omittedCount);
+    task.hasFirst = converted.entryCount > 0;
+    task.first = converted.first;
+    if (!task.localFile.empty()) SaveOrReport(converted.document, copy, task);
+    return 1;
+}
+
+int CutDownAndSave(Fetched& fetched, const CopyState& copy, DownloadTask& task) {
+    RemoteTreeSource source{std::move(fetched.bytes), task.source, fetched.etag,
+                            fetched.lastModified};
+    const RemoteTreeCopy cut = CutDownRemoteTree(source);
+    if (!cut.ok) {
+        task.errorText = LoadErrorText(cut.error, task.source);
+        return 0;
+    }
+    task.omittedCount = cut.omittedCount;
+    task.hasFirst = cut.hasFirst;
+    task.first = cut.first;
+    if (!task.localFile.empty()) SaveOrReport(cut.document, copy, task);
+    return 1;
+}
+
 int Run(DownloadTask& task, const DownloadOptions& options) {
-    const std::string& location = task.feedUrl.empty() ? task.source : task.feedUrl;
+    const bool isFeed = !task.feedUrl.empty();
+    const std::string& location = isFeed ? task.feedUrl : task.source;
     if (!options.allowLocalSources && !IsWebLocation(location)) {
         dom::ParseError refused;
         refused.code = dom::kLoadErrorScheme;
@@ -51,34 +162,30 @@ int Run(DownloadTask& task, const DownloadOptions& options) {
         return 0;
     }
 
-    dom::Document document = dom::Document::Create();
-    if (!document) {
-        return 0;
-    }
-    if (!document.Load(location)) {
-        task.errorText = LoadErrorText(document.GetParseError(), task.source);
-        return 0;
-    }
-    if (task.localFile.empty()) {
-        return 1;
+    // A feed's copy records the feed's URL, a remote document's its source.
+    const std::string sourceUrl = isFeed ? SourceUrlOf(location) : task.source;
+    CopyState copy;
+    if (!task.localFile.empty()) {
+        copy = InspectCopy(task.localFile, sourceUrl);
+        if (!MayReplace(copy, task, options)) return 1;
     }
 
-    if (!task.feedUrl.empty()) {
-        std::string whyNot;
-        dom::Document tree = ConvertFeedToTree(document, &whyNot);
-        if (!tree) {
-            task.errorText = std::string(kConvertErrorPrefix) + whyNot;
-            return 1;
-        }
-        SaveOrReport(tree, task);
-        return 1;
+    Fetched fetched;
+    dom::ParseError error;
+    if (!FetchSource(location, copy.validators, fetched, error)) {
+        task.errorText = LoadErrorText(error, task.source);
+        return 0;
     }
-
-    if (StampTreeSource(document, task.source, treedoc::kTypeUrl) == 1) {
-        RestrictToWebLocations(document);
+    if (fetched.notModified && copy.kind == CopyState::Kind::Ours) return KeepCopy(copy, task);
+    if (fetched.notModified) {
+        // Only a request with validators may be answered 304; without a copy
+        // of ours there were none to send.
+        error.code = dom::kLoadErrorHttpStatus;
+        error.reason = std::string(dom::kFetchHttpStatus) + "304";
+        task.errorText = LoadErrorText(error, task.source);
+        return 0;
     }
-    SaveOrReport(document, task);
-    return 1;
+    return isFeed ? ConvertAndSave(fetched, copy, task, options) : CutDownAndSave(fetched, copy, task);
 }
 
 }  // namespace

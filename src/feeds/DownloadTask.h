@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "feeds/Headline.h"
+
 class QTreeWidgetItem;
 
 namespace feeds {
@@ -32,6 +34,15 @@ struct DownloadTask {
     std::string feedUrl;
     std::string errorText;
     int mode = APPLY_AS_CHILDREN;
+
+    // Written by the worker besides errorText, read after the hand-back.
+    // The server answered 304: the copy was kept and its time renewed.
+    bool notModified = false;
+    // The copy's first entry, so the headline needs no second reading of it.
+    bool hasFirst = false;
+    FirstEntry first;
+    // Entries or items the limits left out of the copy.
+    long omittedCount = 0;
 };
 
 }  // namespace feeds

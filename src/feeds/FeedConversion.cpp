@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "treedoc/Fetch.h"
+#include "treedoc/Locations.h"
 #include "treedoc/TreeFormat.h"
 
 namespace feeds {
@@ -33,22 +33,6 @@ bool SameStart(const std::string& name, const char* key, size_t count) {
 // A URL that would close the template's attribute or open markup in it.
 bool BreaksAttribute(const std::string& text) {
     return text.find_first_of("\"<") != std::string::npos;
-}
-
-bool IsAbsoluteNodeSrc(const std::string& nodeSrc) {
-    // As item resolution tells them apart: the first ":" stands at character
-    // position 1 to 4, a multibyte character counting as one.
-    const size_t colon = nodeSrc.find(':');
-    if (colon == std::string::npos) {
-        return false;
-    }
-    size_t position = 0;
-    for (size_t i = 0; i < colon; ++i) {
-        if ((static_cast<unsigned char>(nodeSrc[i]) & 0xC0) != 0x80) {
-            ++position;
-        }
-    }
-    return position >= 1 && position <= 4;
 }
 
 void ConvertEntry(const dom::Node& entry, const dom::Document& tree, dom::Node& treeNode) {
@@ -160,7 +144,7 @@ bool IsWebLocation(const std::string& location) {
     if (first == std::string::npos) {
         return false;
     }
-    return dom::IsWebUrl(location.substr(first));
+    return treedoc::IsWebUrl(location.substr(first));
 }
 
 int RestrictToWebLocations(dom::Document& document) {
@@ -181,7 +165,7 @@ int RestrictToWebLocations(dom::Document& document) {
             removeUnless(node, treedoc::kAttrHref, href.empty() || IsWebLocation(href));
             removeUnless(node, treedoc::kAttrRss, rss.empty() || IsWebLocation(rss));
             removeUnless(node, treedoc::kAttrNodeSrc,
-                         !IsAbsoluteNodeSrc(nodeSrc) || IsWebLocation(nodeSrc));
+                         !treedoc::IsAbsoluteNodeSrc(nodeSrc) || IsWebLocation(nodeSrc));
         }
     }
     return removed;

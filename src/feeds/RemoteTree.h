@@ -17,7 +17,7 @@
 namespace feeds {
 
 // The root of the downloaded document is not Tree.
-inline constexpr uint32_t kLoadErrorNotTree = 0xC00CEFF5;
+inline constexpr uint32_t kLoadErrorNotTree = 0xC00CEFF6;
 inline constexpr const char* kNotTreeDocument = "不是树文档";
 
 struct RemoteTreeLimits {

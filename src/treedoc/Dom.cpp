@@ -9,6 +9,7 @@
 
 #include "treedoc/DomFiles.h"
 #include "treedoc/Fetch.h"
+#include "treedoc/Locations.h"
 #include "treedoc/XmlString.h"
 
 namespace dom {
@@ -336,7 +337,7 @@ bool Document::LoadXml(const std::string& text) { return LoadBytes(text, std::st
 bool Document::Load(const std::string& location) {
     Require();
     m_doc->error = {};
-    if (IsWebUrl(location)) {
+    if (treedoc::IsWebUrl(location)) {
         FetchResult fetched = FetchUrl(location);
         if (!fetched.ok) {
             uint32_t code = fetched.badStatus ? kLoadErrorHttpStatus : kLoadErrorNetwork;
@@ -357,7 +358,7 @@ bool Document::Load(const std::string& location) {
         m_doc->error = readError;
         return false;
     }
-    return LoadBytes(bytes, "file://" + local.path);
+    return LoadBytes(bytes, treedoc::FileUrlOfPath(local.path));
 }
 
 std::string Document::Serialize() const {
@@ -375,7 +376,7 @@ std::string Document::Serialize() const {
 
 void Document::Save(const std::string& location) const {
     Require();
-    if (IsWebUrl(location)) throw DomError("cannot save to a web location: " + location);
+    if (treedoc::IsWebUrl(location)) throw DomError("cannot save to a web location: " + location);
     LocalPath local = LocalPathFromLocation(location);
     if (!local.ok) throw DomError(local.error);
     WriteFileAtomically(local.path, Serialize());

@@ -16,6 +16,8 @@
 #include <set>
 #include <sstream>
 
+#include "treedoc/Locations.h"
+
 namespace dom {
 
 namespace {
@@ -47,11 +49,9 @@ struct Fd {
 
 LocalPath LocalPathFromLocation(const std::string& location) {
     if (location.empty()) return {false, {}, "no file name given"};
-    if (location.rfind("file://", 0) == 0) {
-        std::string path = location.substr(7);
-        if (path.empty() || path[0] != '/') {
-            return {false, {}, "not a local file URL: " + location};
-        }
+    if (treedoc::IsFileUrl(location)) {
+        std::string path = treedoc::PathOfFileUrl(location);
+        if (path.empty()) return {false, {}, "not a local file URL: " + location};
         return {true, path, {}};
     }
     if (HasOtherScheme(location)) return {false, {}, "not a local file: " + location};

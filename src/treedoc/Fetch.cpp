@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,8 @@
 #ifndef VANTIRO_VERSION
 #define VANTIRO_VERSION "1.0"
 #endif
+
+#include "treedoc/Locations.h"
 
 namespace dom {
 
@@ -232,7 +233,10 @@ std::string Reason(FetchFailure failure, CURLcode rc, const std::string& host, c
     switch (failure) {
         case FetchFailure::HostNotFound: return kFetchHostNotFound + host;
         case FetchFailure::Refused: return kFetchRefused + host;
-        case FetchFailure::TimedOut: return kFetchTimedOut + host;
+        case FetchFailure::TimedOut:
+            // A connect that timed out names the server; a transfer that ran
+            // over the total time does not.
+            return std::strstr(detail, "onnect") ? kFetchTimedOut + host : kFetchTookTooLong;
         case FetchFailure::TooSlow: return kFetchTooSlow;
         case FetchFailure::Tls: return kFetchTls + host;
         case FetchFailure::Redirects:
@@ -298,19 +302,6 @@ const std::string& UserAgent() {
     return agent;
 }
 
-bool IsWebUrl(const std::string& location) {
-    auto startsWithNoCase = [&](const char* prefix) {
-        size_t i = 0;
-        for (; prefix[i]; ++i) {
-            if (i >= location.size() || std::tolower(static_cast<unsigned char>(location[i])) != prefix[i]) {
-                return false;
-            }
-        }
-        return true;
-    };
-    return startsWithNoCase("http://") || startsWithNoCase("https://");
-}
-
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits) {
     return FetchUrl(url, Validators{}, limits);
 }
@@ -325,7 +316,7 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
         result.body.clear();
         return result;
     };
-    if (!IsWebUrl(url)) return fail(FetchFailure::NotWeb, kFetchNotWeb + url);
+    if (!treedoc::IsWebUrl(url)) return fail(FetchFailure::NotWeb, kFetchNotWeb + url);
 
     const UrlParts parts = PartsOf(url);
     PooledHandle handle(parts.origin);

@@ -82,8 +82,6 @@ void InitializeFetch();
 // "Vantiro/<version> (...) libcurl/<version>", sent with every request.
 const std::string& UserAgent();
 
-bool IsWebUrl(const std::string& location);  // http:// or https://, case-insensitive
-
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = DefaultFetchLimits());
 FetchResult FetchUrl(const std::string& url, const Validators& validators,
                      const FetchLimits& limits = DefaultFetchLimits());

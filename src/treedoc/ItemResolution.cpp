@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
-
 #include "treedoc/DomFiles.h"
+#include "treedoc/Locations.h"
 #include "treedoc/ProgramDirectory.h"
 #include "treedoc/TreeFormat.h"
 
@@ -15,14 +14,6 @@ namespace {
 // Positions are counted in characters, not bytes. In UTF-8 the bytes of "/",
 // "\" and ":" never occur inside a multibyte character, so byte searches are
 // safe and only the counting needs care.
-size_t CharIndexOfByte(const std::string& s, size_t bytePos) {
-    size_t chars = 0;
-    for (size_t i = 0; i < bytePos && i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++chars;
-    }
-    return chars;
-}
-
 size_t ByteIndexOfChar(const std::string& s, size_t charPos) {
     size_t chars = 0;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -32,29 +23,6 @@ size_t ByteIndexOfChar(const std::string& s, size_t charPos) {
         }
     }
     return s.size();
-}
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
-    for (size_t i = 0; prefix[i]; ++i) {
-        if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// An absolute location has its first ":" at character 1 to 4 ("C:", "http:",
-// "file:"). "https:" puts it at 5, which would make every https NodeSrc a
-// relative name; it is taken as absolute too.
-bool IsAbsoluteNodeSrc(const std::string& nodeSrc) {
-    const size_t colon = nodeSrc.find(':');
-    if (colon != std::string::npos) {
-        const size_t pos = CharIndexOfByte(nodeSrc, colon);
-        if (pos >= 1 && pos <= 4) return true;
-    }
-    return StartsWithNoCase(nodeSrc, "https:");
 }
 
 // Everything before the first "/" at or after character 10: scheme and host.
@@ -75,7 +43,7 @@ Source ResolveSource(const std::string& nodeSrc, const std::string& baseUrl,
                      const std::string& docDir) {
     if (nodeSrc.empty()) return {};
     if (nodeSrc[0] == '/') {
-        if (!baseUrl.empty() && !StartsWith(baseUrl, "file:///")) {
+        if (!baseUrl.empty() && PathOfFileUrl(baseUrl).empty()) {
             return {HostPart(baseUrl) + nodeSrc, true};
         }
         return {ProgramDirectory() + nodeSrc, false};
@@ -83,7 +51,7 @@ Source ResolveSource(const std::string& nodeSrc, const std::string& baseUrl,
     if (IsAbsoluteNodeSrc(nodeSrc)) {
         const size_t slash = nodeSrc.find('/');
         const bool remote = slash != std::string::npos && slash > 0 &&
-                            !StartsWith(nodeSrc, "file:///");
+                            PathOfFileUrl(nodeSrc).empty();
         return {nodeSrc, remote};
     }
     if (!baseUrl.empty()) {
@@ -116,8 +84,7 @@ std::string DocumentDirectory(const dom::Node& node) {
     std::string url = node.OwnerDocument().Url();
     const size_t lastSlash = url.rfind('/');
     url = lastSlash == std::string::npos ? std::string() : url.substr(0, lastSlash);
-    if (StartsWith(url, "file:///")) url.erase(0, 7);
-    return url;
+    return WithoutFileScheme(url);
 }
 
 std::string CopyFileNameForTitle(const std::string& title) {
@@ -182,8 +149,7 @@ int ResolveItemAt(const dom::Node& node, std::string& source, std::string& local
 
     // A local file may be written as a file URL (an absolute NodeSrc); the
     // file itself is what has an age.
-    const std::string statPath =
-        StartsWith(localFile, "file:///") ? localFile.substr(7) : localFile;
+    const std::string statPath = WithoutFileScheme(localFile);
     struct stat st {};
     if (::stat(statPath.c_str(), &st) != 0) return RESOLVE_MISSING;
     // Copies are saved without a flush to disk; one torn by a power cut is

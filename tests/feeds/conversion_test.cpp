@@ -281,6 +281,10 @@ TEST(RestrictToWebLocations, OnlyWebLocationsSurviveInARemoteDocument) {
         {"NodeSrc", "c:/data/x.xml", false},
         {"NodeSrc", "ftp://a.test/x.xml", false},
         {"NodeSrc", "中文:x.xml", false},
+        // Item resolution reads these as absolute local files (no "//", so
+        // no web location); a downloaded document must not keep them.
+        {"NodeSrc", "https:x.xml", false},
+        {"NodeSrc", "HTTPS:/etc/x.xml", false},
         {"NodeSrc", "", true},
     };
     for (const LocationCase& c : cases) {
