@@ -7,7 +7,9 @@
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
 #include "app/DataDirectory.h"
+#include "app/DownloadSettings.h"
 #include "treedoc/Dom.h"
+#include "treedoc/DomFiles.h"
 
 int main(int argc, char** argv) {
     const app::CommandLine cl = app::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
@@ -27,12 +29,18 @@ int main(int argc, char** argv) {
 
     // Before any thread exists: libxml2's and libcurl's global set-up.
     dom::InitializeDomService();
+    app::ApplyDownloadSettings();
 
     if (cl.mode == app::RunMode::Convert) {
         return app::RunConvertMode(cl.args[0], cl.args[1]);
     }
     if (!app::SetUpDataDirectory(cl.dataDir)) {
         return 1;
+    }
+    // A save cut short by a kill leaves its temporary file beside the
+    // document; the next start clears those of processes that have ended.
+    for (const char* folder : {".", "fav", "rss", "url"}) {
+        dom::RemoveStaleTemporaryFiles(folder);
     }
     switch (cl.mode) {
         case app::RunMode::Check:

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "feeds/CopyTexts.h"
@@ -164,8 +165,10 @@ int Run(DownloadTask& task, const DownloadOptions& options) {
 
     // A feed's copy records the feed's URL, a remote document's its source.
     const std::string sourceUrl = isFeed ? SourceUrlOf(location) : task.source;
+    std::optional<CopyPathLock> pathLock;
     CopyState copy;
     if (!task.localFile.empty()) {
+        pathLock.emplace(task.localFile);
         copy = InspectCopy(task.localFile, sourceUrl);
         if (!MayReplace(copy, task, options)) return 1;
     }

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <system_error>
 
@@ -67,7 +70,34 @@ bool ReadRoot(const std::string& head, CopyState& state) {
     return false;
 }
 
+struct BusyPaths {
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::set<std::string> paths;
+};
+
+BusyPaths& Busy() {
+    static BusyPaths* busy = new BusyPaths;  // workers may outlive static destructors
+    return *busy;
+}
+
 }  // namespace
+
+CopyPathLock::CopyPathLock(std::string path) : m_path(std::move(path)) {
+    BusyPaths& busy = Busy();
+    std::unique_lock<std::mutex> lock(busy.mutex);
+    busy.freed.wait(lock, [&] { return busy.paths.count(m_path) == 0; });
+    busy.paths.insert(m_path);
+}
+
+CopyPathLock::~CopyPathLock() {
+    BusyPaths& busy = Busy();
+    {
+        std::lock_guard<std::mutex> lock(busy.mutex);
+        busy.paths.erase(m_path);
+    }
+    busy.freed.notify_all();
+}
 
 CopyState InspectCopy(const std::string& localFile, const std::string& source) {
     CopyState state;

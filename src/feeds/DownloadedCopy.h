@@ -24,6 +24,20 @@ struct CopyState {
     dom::Validators validators;  // from an Ours copy
 };
 
+// Holds a copy's path for one download, from the look at the old copy to the
+// save of the new one: two downloads aimed at one file (two items with one
+// title) then run one after the other, and the second sees the first's copy.
+class CopyPathLock {
+public:
+    explicit CopyPathLock(std::string path);
+    ~CopyPathLock();
+    CopyPathLock(const CopyPathLock&) = delete;
+    CopyPathLock& operator=(const CopyPathLock&) = delete;
+
+private:
+    std::string m_path;
+};
+
 // Looks at what stands at `localFile` before a download from `source`
 // replaces it. Reads only the start of the file.
 CopyState InspectCopy(const std::string& localFile, const std::string& source);
