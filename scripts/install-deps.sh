@@ -6,11 +6,16 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
-  libxml2-dev libcurl4-openssl-dev zlib1g-dev
+  libxml2-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev
   googletest libgtest-dev
   xvfb xauth fonts-noto-cjk
   python3 util-linux time
 )
+# With --ci: what the checks of scripts/ci.sh add (clang for the fuzz,
+# tidy and sanitizer builds, its runtime libraries, formatting).
+if [ "${1:-}" = "--ci" ]; then
+  packages+=(clang clang-tidy clang-format libclang-rt-14-dev git)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

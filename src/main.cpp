@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     if (cl.mode == app::RunMode::Convert) {
         return app::RunConvertMode(cl.args[0], cl.args[1]);
     }
+    // The files named for an import or export are where the user is; the data
+    // folder becomes the working directory below.
+    std::vector<std::string> files = cl.args;
+    for (std::string& file : files) file = app::AbsoluteFromHere(file);
     if (!app::SetUpDataDirectory(cl.dataDir)) {
         return 1;
     }
@@ -43,6 +47,14 @@ int main(int argc, char** argv) {
         dom::RemoveStaleTemporaryFiles(folder);
     }
     switch (cl.mode) {
+        case app::RunMode::ImportOpml:
+            return app::RunImportOpmlMode(files[0], cl.into == "news");
+        case app::RunMode::ExportOpml:
+            return app::RunExportOpmlMode(files[0]);
+        case app::RunMode::ImportBookmarks:
+            return app::RunImportBookmarksMode(files[0]);
+        case app::RunMode::ExportBookmarks:
+            return app::RunExportBookmarksMode(files[0], cl.args[0], files[1]);
         case app::RunMode::Check:
             return app::RunCheckMode();
         case app::RunMode::Refresh:

@@ -19,7 +19,7 @@ CQuorinApp::~CQuorinApp() = default;
 bool CQuorinApp::InitInstance() {
     try {
         QApplication::setWindowIcon(AppIcon());
-        m_document = std::make_unique<CQuorinDoc>(m_modalUi);
+        m_document = std::make_unique<CQuorinDoc>();
         if (!m_document->OnNewDocument()) {
             m_startupError = QStringLiteral("the document could not be created");
             return false;
@@ -27,8 +27,10 @@ bool CQuorinApp::InitInstance() {
         m_mainFrame = std::make_unique<frame::CMainFrame>(m_modalUi, m_settings);
         frame::CMainFrame* frame = m_mainFrame.get();
         connect(frame, &frame::CMainFrame::aboutRequested, this, &CQuorinApp::OnAppAbout);
-        connect(frame, &frame::CMainFrame::documentSaveRequested, this,
-                [this, frame] { m_document->OnFileSave(frame); });
+        connect(frame, &frame::CMainFrame::documentSaveRequested, m_document.get(),
+                &CQuorinDoc::OnFileSave);
+        connect(m_document.get(), &CQuorinDoc::statusTextRequested, frame,
+                &frame::CMainFrame::SetStatusText);
         frame->OnInitialUpdate();
         frame->show();
         frame->activateWindow();

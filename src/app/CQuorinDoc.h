@@ -1,39 +1,34 @@
 #pragma once
 // The document of the window. It holds no data: everything shown comes from
 // tree documents, which the panes load and save themselves. It answers the
-// save command while the navigation tree is the active pane, and since it
-// has nothing to write, the file chosen is created empty.
+// save command while the navigation tree is the active pane; every tree
+// change is already saved as it is made, so it writes nothing and says so.
 
 #include <QObject>
 #include <QString>
 
-class QWidget;
-
-namespace ui {
-class IModalUi;
-}
-
 namespace app {
+
+// Shown in the status bar when Save is chosen with the tree active.
+inline constexpr const char* kMsgTreeAlreadySaved = "导航栏的修改在做出时就已保存，无需另行保存。";
 
 class CQuorinDoc : public QObject {
     Q_OBJECT
 
 public:
-    explicit CQuorinDoc(ui::IModalUi& modalUi, QObject* parent = nullptr);
+    explicit CQuorinDoc(QObject* parent = nullptr);
 
     // A new document: nothing to set up.
     bool OnNewDocument() { return true; }
-    // Asks for a file name and writes the document there. Returns true when
-    // a file was written, false when the user cancelled or writing failed
-    // (the failure is shown).
-    bool OnFileSave(QWidget* owner);
+    // Save with the tree active. Never writes a file: a file chosen here
+    // would be replaced by this empty document (favorites.xml, index.xml),
+    // and there is nothing unsaved. Emits statusTextRequested instead.
+    void OnFileSave();
     // The document is never modified, so closing never asks to save.
     bool IsModified() const { return false; }
-    const QString& PathName() const { return m_pathName; }
 
-private:
-    ui::IModalUi& m_modalUi;
-    QString m_pathName;
+signals:
+    void statusTextRequested(const QString& text);
 };
 
 }  // namespace app

@@ -14,6 +14,13 @@ bool SetMode(CommandLine& cl, RunMode mode, const std::string& option) {
     return true;
 }
 
+CommandLine Failure(std::string error) {
+    CommandLine cl;
+    cl.mode = RunMode::Error;
+    cl.error = std::move(error);
+    return cl;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
@@ -22,7 +29,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
         const std::string& a = argv[i];
         if (a == "--data-dir") {
             if (i + 1 >= argv.size()) {
-                return {RunMode::Error, {}, {}, "--data-dir needs a folder"};
+                return Failure("--data-dir needs a folder");
             }
             cl.dataDir = argv[++i];
         } else if (a.rfind("--data-dir=", 0) == 0) {
@@ -38,10 +45,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
         } else if (a == "--convert") {
             if (!SetMode(cl, RunMode::Convert, a)) return cl;
             if (i + 2 >= argv.size()) {
-                return {RunMode::Error, {}, {}, "--convert needs SOURCE and FILE"};
+                return Failure("--convert needs SOURCE and FILE");
             }
             cl.args = {argv[i + 1], argv[i + 2]};
             i += 2;
+        } else if (a == "--import-opml" || a == "--export-opml" || a == "--import-bookmarks") {
+            const RunMode mode = a == "--import-opml"   ? RunMode::ImportOpml
+                                 : a == "--export-opml" ? RunMode::ExportOpml
+                                                        : RunMode::ImportBookmarks;
+            if (!SetMode(cl, mode, a)) return cl;
+            if (i + 1 >= argv.size()) return Failure(a + " needs a FILE");
+            cl.args = {argv[++i]};
+        } else if (a == "--export-bookmarks") {
+            if (!SetMode(cl, RunMode::ExportBookmarks, a)) return cl;
+            if (i + 2 >= argv.size()) {
+                return Failure("--export-bookmarks needs DOC and FILE");
+            }
+            cl.args = {argv[i + 1], argv[i + 2]};
+            i += 2;
+        } else if (a == "--into") {
+            if (i + 1 >= argv.size() || (argv[i + 1] != "news" && argv[i + 1] != "fav")) {
+                return Failure("--into needs news or fav");
+            }
+            cl.into = argv[++i];
         } else if (a.rfind("-platform", 0) == 0 || a.rfind("--platform", 0) == 0) {
             // Qt's own option; let QApplication see it.
             cl.args.push_back(a);
@@ -49,8 +75,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv) {
                 cl.args.push_back(argv[++i]);
             }
         } else {
-            return {RunMode::Error, {}, {}, "unknown argument: " + a};
+            return Failure("unknown argument: " + a);
         }
+    }
+    if (!cl.into.empty() && cl.mode != RunMode::ImportOpml) {
+        return Failure("--into goes only with --import-opml");
     }
     return cl;
 }
@@ -71,7 +100,18 @@ std::string UsageText() {
            "  --convert SOURCE FILE  convert the feed at SOURCE (URL or path) into a tree\n"
            "                         document written to FILE\n"
            "  --refresh              download the due headlines of the first top-level item\n"
-           "                         and save them, as a start and close of the window would\n";
+           "                         and save them, as a start and close of the window would\n"
+           "  --import-opml FILE [--into news|fav]\n"
+           "                         import the feeds of an OPML file: into a new favourites\n"
+           "                         document linked at the end of the tree (fav, the default),\n"
+           "                         or as feeds of the first top-level item (news)\n"
+           "  --export-opml FILE     write every feed of the tree, with its folders, as OPML 2.0\n"
+           "  --import-bookmarks FILE\n"
+           "                         import a browser's bookmarks (bookmark HTML, or Chromium's\n"
+           "                         Bookmarks file) into a new favourites document\n"
+           "  --export-bookmarks DOC FILE\n"
+           "                         write the tree document DOC (e.g. fav/favorites.xml) as a\n"
+           "                         bookmark HTML file that browsers import\n";
 }
 
 }  // namespace app

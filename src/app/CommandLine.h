@@ -8,13 +8,26 @@
 
 namespace app {
 
-enum class RunMode { Window, Help, Version, Check, Convert, Refresh, Error };
+enum class RunMode {
+    Window,
+    Help,
+    Version,
+    Check,
+    Convert,
+    Refresh,
+    ImportOpml,
+    ExportOpml,
+    ImportBookmarks,
+    ExportBookmarks,
+    Error
+};
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
     std::string dataDir;              // --data-dir DIR, empty when not given
     std::vector<std::string> args;    // the mode's own arguments (--convert SOURCE FILE)
     std::string error;                // RunMode::Error: what was wrong
+    std::string into;                 // --into news|fav, for --import-opml
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& argv);

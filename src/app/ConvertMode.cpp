@@ -5,7 +5,7 @@
 
 #include "app/CliModes.h"
 #include "feeds/DownloadAndConvert.h"
-#include "feeds/DownloadTask.h"
+#include "feeds/DownloadJob.h"
 
 namespace app {
 
@@ -14,7 +14,7 @@ int RunConvertMode(const std::string& source, const std::string& file) {
         std::fputs("vantiro: --convert needs a SOURCE and a FILE that are not empty\n", stderr);
         return 2;
     }
-    feeds::DownloadTask task;
+    feeds::DownloadJob task;
     task.feedUrl = source;
     task.localFile = file;
     feeds::DownloadOptions options;

@@ -70,11 +70,15 @@ int RunRefreshMode(int argc, char** argv) {
 
     QObject::connect(
         feeds::DownloadDispatcher::Instance(), &feeds::DownloadDispatcher::taskFinished, &view,
-        [&](quint64 serial, const QString& feedUrl, const QString& source, const QString& error) {
+        [&](quint64 serial, const QString& feedUrl, const QString& source, const QString& error,
+            quint64 omittedEntries) {
             ++finished;
             if (!error.isEmpty()) ++failed;
             const std::string location = (feedUrl.isEmpty() ? source : feedUrl).toStdString();
-            const std::string result = error.isEmpty() ? "成功" : error.toStdString();
+            std::string result = error.isEmpty() ? "成功" : error.toStdString();
+            if (error.isEmpty() && omittedEntries > 0) {
+                result += "(" + std::to_string(omittedEntries) + " 个条目略去)";
+            }
             std::printf("%s\t%s\t%s\n", TitleOfItem(view, serial).c_str(), location.c_str(),
                         result.c_str());
             std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <limits>
 
 #include "editing/DlgTreeProTemplate.h"
 #include "ui/ModalUi.h"
@@ -100,9 +101,14 @@ void CDlgTreePro::BuildControls() {
                 widget = label;
                 break;
             }
-            case ControlKind::LineEdit:
-                widget = new QLineEdit(this);
+            case ControlKind::LineEdit: {
+                auto* line = new QLineEdit(this);
+                // Qt cuts a line edit's text at 32 767 characters by default;
+                // an item's address or title may be longer and must survive.
+                line->setMaxLength(std::numeric_limits<int>::max());
+                widget = line;
                 break;
+            }
             case ControlKind::MultiLineEdit: {
                 auto* edit = new QPlainTextEdit(this);
                 edit->setTabChangesFocus(true);
@@ -149,13 +155,21 @@ QWidget* CDlgTreePro::Control(int id) const {
     return nullptr;
 }
 
-std::string CDlgTreePro::ControlText(int id) const {
+QString CDlgTreePro::WidgetText(int id) const {
     QWidget* widget = Control(id);
-    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->text().toStdString();
-    if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
-        return text->toPlainText().toStdString();
-    }
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->text();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) return text->toPlainText();
     return {};
+}
+
+std::string CDlgTreePro::ControlText(int id) const {
+    const QString current = WidgetText(id);
+    // A box that still shows what was put into it gives back exactly that:
+    // the widgets' own text is not always the same (line ends and
+    // non-breaking spaces of a description, line breaks in a title).
+    const auto shown = m_shownTexts.find(id);
+    if (shown != m_shownTexts.end() && shown->second.shown == current) return shown->second.given;
+    return current.toStdString();
 }
 
 void CDlgTreePro::SetControlText(int id, const std::string& text) {
@@ -166,6 +180,7 @@ void CDlgTreePro::SetControlText(int id, const std::string& text) {
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
         plain->setPlainText(Q(text));
     }
+    m_shownTexts[id] = ShownText{text, WidgetText(id)};
 }
 
 void CDlgTreePro::EnableControl(int id, bool enabled) {

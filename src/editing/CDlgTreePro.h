@@ -4,6 +4,7 @@
 // document; its callers decide what the texts mean.
 
 #include <QDialog>
+#include <map>
 #include <string>
 
 namespace ui {
@@ -52,10 +53,18 @@ public:
 
 private:
     void BuildControls();
+    QString WidgetText(int id) const;
     std::string ControlText(int id) const;
     void SetControlText(int id, const std::string& text);
     void EnableControl(int id, bool enabled);
     void CheckRadioButton(int id);
 
     ui::IModalUi& m_modalUi;
+    // The text last put into each box, and how the box shows it; while the
+    // box still shows that, the text is returned as it was given.
+    struct ShownText {
+        std::string given;
+        QString shown;
+    };
+    std::map<int, ShownText> m_shownTexts;
 };

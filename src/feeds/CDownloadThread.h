@@ -6,8 +6,9 @@
 
 namespace feeds {
 
-// The worker's whole life: download and convert, then hand the task back to
-// the UI thread and wait until it has been applied. Returns 0.
+// The worker's whole life: download and convert the task's job, then hand
+// the task back to the UI thread and wait until it has been applied. Touches
+// nothing of the task but its job. Returns 0.
 unsigned DownloadThreadProc(DownloadTask* task);
 
 class CDownloadThread {

@@ -82,7 +82,7 @@ bool FetchSource(const std::string& location, const dom::Validators& validators,
 
 // False, with the task's error set, when the copy at the target path must
 // not be replaced by this download.
-bool MayReplace(const CopyState& copy, DownloadTask& task, const DownloadOptions& options) {
+bool MayReplace(const CopyState& copy, DownloadJob& task, const DownloadOptions& options) {
     switch (copy.kind) {
         case CopyState::Kind::Link:
             task.errorText = std::string(kCopyIsLink) + task.localFile;
@@ -97,7 +97,7 @@ bool MayReplace(const CopyState& copy, DownloadTask& task, const DownloadOptions
     }
 }
 
-void SaveOrReport(const std::string& text, const CopyState& copy, DownloadTask& task) {
+void SaveOrReport(const std::string& text, const CopyState& copy, DownloadJob& task) {
     try {
         if (copy.path.empty()) throw dom::DomError("no local path");
         SaveCopy(copy.path, text);
@@ -108,18 +108,15 @@ void SaveOrReport(const std::string& text, const CopyState& copy, DownloadTask& 
 
 // The server confirmed the copy: it stays, counts as fresh again, and its
 // first entry is the headline.
-int KeepCopy(const CopyState& copy, DownloadTask& task) {
+int KeepCopy(const CopyState& copy, DownloadJob& task) {
     task.notModified = true;
     RenewCopy(copy.path);
     FirstEntry entry;
-    if (ReadFirstEntry(copy.path, entry) == 1 && !entry.title.empty()) {
-        task.first = entry;
-        task.hasFirst = true;
-    }
+    if (ReadFirstEntry(copy.path, entry) == 1) task.firstEntry = std::move(entry);
     return 1;
 }
 
-int ConvertAndSave(Fetched& fetched, const CopyState& copy, DownloadTask& task,
+int ConvertAndSave(Fetched& fetched, const CopyState& copy, DownloadJob& task,
                    const DownloadOptions& options) {
     FeedSource source{std::move(fetched.bytes), fetched.url, fetched.contentType, fetched.etag,
                       fetched.lastModified};
@@ -130,14 +127,14 @@ int ConvertAndSave(Fetched& fetched, const CopyState& copy, DownloadTask& task,
         task.errorText = LoadErrorText(error, task.source);
         return 0;
     }
-    task.omittedCount = static_cast<long>(converted.omittedCount);
-    task.hasFirst = converted.entryCount > 0;
-    task.first = converted.first;
-    if (!task.localFile.empty()) SaveOrReport(converted.document, copy, task);
+    task.omittedEntries = converted.omittedCount;
+    if (task.localFile.empty()) return 1;
+    SaveOrReport(converted.document, copy, task);
+    if (task.errorText.empty()) task.firstEntry = std::move(converted.first);
     return 1;
 }
 
-int CutDownAndSave(Fetched& fetched, const CopyState& copy, DownloadTask& task) {
+int CutDownAndSave(Fetched& fetched, const CopyState& copy, DownloadJob& task) {
     RemoteTreeSource source{std::move(fetched.bytes), task.source, fetched.etag,
                             fetched.lastModified};
     const RemoteTreeCopy cut = CutDownRemoteTree(source);
@@ -145,14 +142,14 @@ int CutDownAndSave(Fetched& fetched, const CopyState& copy, DownloadTask& task) 
         task.errorText = LoadErrorText(cut.error, task.source);
         return 0;
     }
-    task.omittedCount = cut.omittedCount;
-    task.hasFirst = cut.hasFirst;
-    task.first = cut.first;
-    if (!task.localFile.empty()) SaveOrReport(cut.document, copy, task);
+    task.omittedEntries = static_cast<size_t>(cut.omittedCount);
+    if (task.localFile.empty()) return 1;
+    SaveOrReport(cut.document, copy, task);
+    if (task.errorText.empty()) task.firstEntry = cut.hasFirst ? cut.first : FirstEntry{};
     return 1;
 }
 
-int Run(DownloadTask& task, const DownloadOptions& options) {
+int Run(DownloadJob& task, const DownloadOptions& options) {
     const bool isFeed = !task.feedUrl.empty();
     const std::string& location = isFeed ? task.feedUrl : task.source;
     if (!options.allowLocalSources && !IsWebLocation(location)) {
@@ -193,7 +190,7 @@ int Run(DownloadTask& task, const DownloadOptions& options) {
 
 }  // namespace
 
-int DownloadAndConvert(DownloadTask& task, const DownloadOptions& options) {
+int DownloadAndConvert(DownloadJob& task, const DownloadOptions& options) {
     // The worker must always hand its task back, so nothing may escape here.
     try {
         return Run(task, options);

@@ -3,7 +3,7 @@
 // convert or stamp it, save it to the task's local file. Every failure ends
 // as the task's errorText; nothing here throws or shows anything.
 
-#include "feeds/DownloadTask.h"
+#include "feeds/DownloadJob.h"
 #include "feeds/FeedConverter.h"
 
 namespace feeds {
@@ -19,10 +19,10 @@ struct DownloadOptions {
     FeedLimits feedLimits;
 };
 
-// Reads the task's source, localFile and feedUrl and writes its result
-// fields (errorText, notModified, first, omittedCount). Returns 0 when the
+// Reads the job's source, localFile and feedUrl and writes its results
+// (errorText, notModified, firstEntry, omittedEntries). Returns 0 when the
 // load failed, 1 otherwise (also when a later step failed or the copy's path
 // was refused: errorText then says so). A failure never touches the old copy.
-int DownloadAndConvert(DownloadTask& task, const DownloadOptions& options = {});
+int DownloadAndConvert(DownloadJob& task, const DownloadOptions& options = {});
 
 }  // namespace feeds

@@ -2,8 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThread>
 #include <condition_variable>
+
+#include "feeds/ThreadChecks.h"
 
 namespace feeds {
 
@@ -29,23 +30,35 @@ DownloadDispatcher* DownloadDispatcher::Instance() {
     return instance;
 }
 
+uint64_t DownloadDispatcher::RegisterSink(DownloadSink* sink) {
+    AssertUiThread("DownloadDispatcher::RegisterSink");
+    const uint64_t id = ++m_lastSinkId;
+    m_sinks.emplace(id, sink);
+    return id;
+}
+
+void DownloadDispatcher::UnregisterSink(uint64_t sinkId) {
+    AssertUiThread("DownloadDispatcher::UnregisterSink");
+    m_sinks.erase(sinkId);
+}
+
 void DownloadDispatcher::Deliver(DownloadTask* task) {
-    emit taskFinished(task->itemSerial, QString::fromStdString(task->feedUrl),
-                      QString::fromStdString(task->source), QString::fromStdString(task->errorText));
-    QObject* view = task->notifyWindow.data();
-    if (!view) {
+    AssertUiThread("DownloadDispatcher::Deliver");
+    const DownloadJob& job = task->job;
+    emit taskFinished(task->itemSerial, QString::fromStdString(job.feedUrl),
+                      QString::fromStdString(job.source), QString::fromStdString(job.errorText),
+                      job.omittedEntries);
+    const auto sink = m_sinks.find(task->sinkId);
+    if (sink == m_sinks.end()) {
+        // Its view has gone; nobody else will free the task.
         delete task;
         return;
     }
-    const bool delivered = QMetaObject::invokeMethod(view, "OnDownloadDone", Qt::DirectConnection,
-                                                     Q_ARG(feeds::DownloadTask*, task));
-    if (!delivered) {
-        // Not a tree view after all; nobody else will free it.
-        delete task;
-    }
+    sink->second->OnDownloadDone(task);
 }
 
 void DownloadDispatcher::HandBack(DownloadTask* task) {
+    AssertWorkerThread("DownloadDispatcher::HandBack");
     // Like a sent window message: the handler runs on the UI thread and this
     // returns only after it. Once the event loop has stopped for good the wait
     // never ends; the process then ends without waiting for this thread.
@@ -54,13 +67,14 @@ void DownloadDispatcher::HandBack(DownloadTask* task) {
         std::lock_guard<std::mutex> lock(m_mailboxLock);
         m_mailbox.push_back(&ticket);
         // Posted under the lock, so that workers never post at the same time.
-        QMetaObject::invokeMethod(this, "DeliverWaiting", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { DeliverWaiting(); }, Qt::QueuedConnection);
     }
     std::unique_lock<std::mutex> lock(ticket.lock);
     ticket.applied.wait(lock, [&ticket] { return ticket.done; });
 }
 
 void DownloadDispatcher::DeliverWaiting() {
+    AssertUiThread("DownloadDispatcher::DeliverWaiting");
     for (;;) {
         Ticket* ticket = nullptr;
         {

@@ -1,14 +1,12 @@
 #pragma once
-// One requested download: created and owned by the tree view's queue on the
-// UI thread; while it runs, its worker reads the three locations and writes
-// only errorText.
+// One requested download as the tree view's queue holds it, on the UI thread:
+// the worker's plain job plus what only the UI side needs (which item, how to
+// apply the result, where to hand it back). Nothing here includes a widget.
 
-#include <QPointer>
-#include <QObject>
 #include <cstdint>
 #include <string>
 
-#include "feeds/Headline.h"
+#include "feeds/DownloadJob.h"
 
 class QTreeWidgetItem;
 
@@ -21,28 +19,29 @@ enum ApplyMode : int {
 };
 
 class CDownloadThread;
+struct DownloadTask;
+
+// Whoever applies finished downloads on the UI thread (the tree view). The
+// dispatcher calls it only while it is registered there, so a sink registers
+// when made and unregisters before it goes.
+class DownloadSink {
+public:
+    // Runs on the UI thread while the worker waits. The task belongs to the
+    // sink from here on: it applies and frees it.
+    virtual void OnDownloadDone(DownloadTask* task) = 0;
+
+protected:
+    ~DownloadSink() = default;
+};
 
 struct DownloadTask {
-    // The tree view that applies the result; null once it is gone, and the
-    // result is then dropped.
-    QPointer<QObject> notifyWindow;
+    DownloadJob job;                 // the worker's part; read only after the hand-back
+    uint64_t sinkId = 0;             // the registered sink that applies the result
     CDownloadThread* worker = nullptr;  // non-owning; set when started, never cleared
     QTreeWidgetItem* item = nullptr;    // compare only; check itemSerial before use
     uint64_t itemSerial = 0;            // the item's serial, to tell whether it still exists
-    std::string source;
-    std::string localFile;
-    std::string feedUrl;
-    std::string errorText;
+    std::string host;                   // of the location fetched, for the per-host limit
     int mode = APPLY_AS_CHILDREN;
-
-    // Written by the worker besides errorText, read after the hand-back.
-    // The server answered 304: the copy was kept and its time renewed.
-    bool notModified = false;
-    // The copy's first entry, so the headline needs no second reading of it.
-    bool hasFirst = false;
-    FirstEntry first;
-    // Entries or items the limits left out of the copy.
-    long omittedCount = 0;
 };
 
 }  // namespace feeds

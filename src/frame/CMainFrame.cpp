@@ -201,7 +201,7 @@ void CMainFrame::ConnectCommands() {
     const std::pair<int, int> zoom[] = {{ID_TEXT_LARGEST, 4}, {ID_TEXT_LARGER, 3},
                                         {ID_TEXT_MEDIUM, 2},  {ID_TEXT_SMALLER, 1},
                                         {ID_TEXT_SMALLEST, 0}};
-    for (auto [id, level] : zoom) on(id, [view, level] { view->OnZoom(level); });
+    for (auto [id, level] : zoom) on(id, [view, zoomLevel = level] { view->OnZoom(zoomLevel); });
     on(ID_EDIT_CUT, [view] { view->OnEditCut(); });
     on(ID_EDIT_COPY, [view] { view->OnEditCopy(); });
     on(ID_EDIT_PASTE, [view] { view->OnEditPaste(); });

@@ -80,7 +80,7 @@ public:
     void LoadTypedUrls();
     void OnGo();
     void SetAddress(const QString& url);
-    void NavigateTo(QString url);
+    void NavigateTo(const QString& url);
     const QString& CurrentAddress() const { return m_strAddress; }
     QString HomePageUrl() const;
     QString WebSiteUrl() const;

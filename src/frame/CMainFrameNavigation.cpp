@@ -88,7 +88,7 @@ void CMainFrame::SetAddress(const QString& url) {
     if (m_pAddressBox) m_pAddressBox->setEditText(url);
 }
 
-void CMainFrame::NavigateTo(QString url) {
+void CMainFrame::NavigateTo(const QString& url) {
     // Tree items and tree pages may come from a feed or a remote document.
     if (!browser::IsTreeSafeLocation(url)) {
         SetStatusText(QStringLiteral("已拒绝打开此地址: %1").arg(url));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "treedoc/Dom.h"
 #include "treedoc/DomFiles.h"
@@ -17,7 +18,7 @@ struct Pending {
     std::string path;
 };
 
-std::vector<dom::Node> TreeNodesFrom(dom::Node first) {
+std::vector<dom::Node> TreeNodesFrom(const dom::Node& first) {
     std::vector<dom::Node> nodes;
     for (dom::Node n = first; n; n = n.NextSibling()) {
         if (n.IsElement() && n.Name() == kTreeNodeElement) nodes.push_back(n);
@@ -85,7 +86,10 @@ private:
         // Reversed, so the walk pops them in document order.
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
             const std::string title = GetNodeAttribute(*it, kAttrTitle);
-            stack.push_back({*it, parentPath.empty() ? title : parentPath + " / " + title});
+            std::string path = parentPath;
+            if (!path.empty()) path += " / ";
+            path += title;
+            stack.push_back({*it, std::move(path)});
         }
     }
 

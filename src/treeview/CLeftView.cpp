@@ -214,6 +214,11 @@ QTreeWidgetItem* CLeftView::FirstRootItem() const {
     return topLevelItemCount() > 0 ? topLevelItem(0) : nullptr;
 }
 
+QTreeWidgetItem* CLeftView::SelectedItem() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
 bool CLeftView::HasTaskForItem(QTreeWidgetItem* item) {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     for (const feeds::DownloadTask* task : m_taskQueue) {
@@ -316,9 +321,9 @@ void CLeftView::mouseReleaseEvent(QMouseEvent* event) {
 void CLeftView::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse) {
         OnItemRightClick(event->pos());
-    } else if (QTreeWidgetItem* current = currentItem()) {
+    } else if (QTreeWidgetItem* selected = SelectedItem()) {
         // From the keyboard: as if the label of the selected item was clicked.
-        OnItemRightClick(LabelRect(current).center());
+        OnItemRightClick(LabelRect(selected).center());
     }
     event->accept();
 }

@@ -25,9 +25,8 @@
 namespace ui {
 class IModalUi;
 }
-namespace feeds {
-struct DownloadTask;
-}
+#include "feeds/DownloadDispatcher.h"
+#include "feeds/DownloadTask.h"
 
 // Where a point falls on a row of the tree.
 enum class TreeHitPart { Nowhere, Indent, Button, Icon, Label, RightOfLabel };
@@ -43,7 +42,7 @@ inline constexpr int REFRESH_PERIOD_MS = 1800000;
 inline const char* const kPlaceholderLoading = "正在加载中...";
 inline const char* const kPlaceholderUpdating = "正在更新中...";
 
-class CLeftView : public QTreeWidget {
+class CLeftView : public QTreeWidget, public feeds::DownloadSink {
     Q_OBJECT
 
 public:
@@ -82,6 +81,9 @@ public:
     void DeleteFirstChild(QTreeWidgetItem* item);
     void DeleteAllChildren(QTreeWidgetItem* item);
     QTreeWidgetItem* FirstRootItem() const;
+    // The item the user selected, or null. Qt's current item is not it: the
+    // tree has one as soon as it has the focus, with nothing selected.
+    QTreeWidgetItem* SelectedItem() const;
 
     // --- item commands ---
     void OnItemRightClick(const QPoint& viewportPos);
@@ -90,12 +92,14 @@ public:
     void OnPasteItem();
     void OnRemoveItem();
     void OnItemProperties();
-    dom::Node AddTreeNode(const dom::Node& reference, std::string title, std::string href,
-                          std::string nodeSrc, std::string rss, std::string desc, bool asChild);
-    bool CreateFavouritesDocument(std::string path);
+    dom::Node AddTreeNode(const dom::Node& reference, const std::string& title,
+                          const std::string& href, const std::string& nodeSrc,
+                          const std::string& rss, const std::string& desc, bool asChild);
+    bool CreateFavouritesDocument(const std::string& path);
     void SaveOwningDocument(const dom::Node& node);
-    bool ApplyItemProperties(const dom::Node& node, std::string title, std::string href,
-                             std::string nodeSrc, std::string rss, std::string desc);
+    bool ApplyItemProperties(const dom::Node& node, const std::string& title,
+                             const std::string& href, const std::string& nodeSrc,
+                             const std::string& rss, const std::string& desc);
 
     // --- downloads ---
     int QueueDownload(QTreeWidgetItem* item, std::string source, std::string localFile,
@@ -104,12 +108,7 @@ public:
                          std::string feedUrl, int mode);
     int StartDownload(feeds::DownloadTask* task);
     bool HasTaskForItem(QTreeWidgetItem* item);
-    Q_INVOKABLE void OnDownloadDone(feeds::DownloadTask* task);
-    static int ReadFirstEntry(const std::string& path, std::string& title, std::string& href,
-                              std::string& description, std::string& date);
-    static int ApplyHeadline(const dom::Node& node, const std::string& title,
-                             const std::string& href, const std::string& file,
-                             const std::string& description, const std::string& date);
+    void OnDownloadDone(feeds::DownloadTask* task) override;
 
     // --- refresh ---
     void OnTimer(int timerId);
@@ -136,6 +135,10 @@ signals:
     void statusTextRequested(const QString& text);
     // Emitted after a download has been applied (or dropped) and the queue updated.
     void downloadApplied();
+    // After a download's result has been shown on `item`, which is still in
+    // the tree: `errorText` is the failure the item's first child shows, or
+    // empty when the download succeeded. For marking failed items.
+    void itemDownloadFinished(CTreeItem* item, const QString& errorText);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -149,6 +152,13 @@ private:
                        int selectedImage);
     void AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage);
     void OnItemExpandedSignal(QTreeWidgetItem* item);
+    feeds::DownloadTask* NewTask(QTreeWidgetItem* item, std::string source, std::string localFile,
+                                 std::string feedUrl, int mode);
+    // Starts waiting tasks from the head while the limits allow.
+    void StartWaitingTasks();
+    // After a download has finished: how many run and wait, in the status
+    // bar, or nothing once the queue is empty. A start shows its feed URL.
+    void ShowDownloadCounts();
 
     ui::IModalUi& m_modalUi;
 
@@ -162,6 +172,10 @@ private:
     // while it is held runs a nested event loop in which a worker's hand-back
     // takes it again on the same thread.
     std::recursive_mutex m_queueLock;
+    // Running workers by server (scheme, host and port).
+    std::unordered_map<std::string, int> m_workersPerHost;
+    // Results reach this view only while it is registered.
+    feeds::SinkRegistration m_sink{this};
 
     QTimer m_refreshTimer;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;

@@ -148,9 +148,9 @@ void CLeftView::SaveOwningDocument(const dom::Node& node) {
     }
 }
 
-dom::Node CLeftView::AddTreeNode(const dom::Node& reference, std::string title, std::string href,
-                                 std::string nodeSrc, std::string rss, std::string desc,
-                                 bool asChild) {
+dom::Node CLeftView::AddTreeNode(const dom::Node& reference, const std::string& title,
+                                 const std::string& href, const std::string& nodeSrc,
+                                 const std::string& rss, const std::string& desc, bool asChild) {
     if (!reference) return {};
     const dom::Document doc = reference.OwnerDocument();
     if (!doc) return {};
@@ -164,7 +164,7 @@ dom::Node CLeftView::AddTreeNode(const dom::Node& reference, std::string title, 
     return inserted;
 }
 
-bool CLeftView::CreateFavouritesDocument(std::string path) {
+bool CLeftView::CreateFavouritesDocument(const std::string& path) {
     return WriteFavouritesDocument(path) != FavouritesResult::Failed;
 }
 
@@ -172,7 +172,7 @@ bool CLeftView::CreateFavouritesDocument(std::string path) {
 
 void CLeftView::OnNewItem() {
     RunCommand(*this, [this] {
-        QTreeWidgetItem* selected = currentItem();
+        QTreeWidgetItem* selected = SelectedItem();
         const dom::Node node = ItemNode(selected);
         if (!node) {
             Warn(*this, kMsgInvalidCategory);
@@ -218,7 +218,7 @@ void CLeftView::OnNewItem() {
 
 // ------------------------------------------------------------ copy and paste
 
-void CLeftView::OnCopyItem() { m_copiedItem = currentItem(); }
+void CLeftView::OnCopyItem() { m_copiedItem = SelectedItem(); }
 
 void CLeftView::OnPasteItem() {
     // One copy allows one paste, whatever happens below.
@@ -227,7 +227,7 @@ void CLeftView::OnPasteItem() {
     RunCommand(*this, [this, copied] {
         const dom::Node sourceNode = ItemNode(copied);
         if (!sourceNode) return;
-        QTreeWidgetItem* target = currentItem();
+        QTreeWidgetItem* target = SelectedItem();
         const dom::Node targetNode = ItemNode(target);
         if (!targetNode) return;
 
@@ -250,7 +250,7 @@ void CLeftView::OnPasteItem() {
 
 void CLeftView::OnRemoveItem() {
     RunCommand(*this, [this] {
-        QTreeWidgetItem* selected = currentItem();
+        QTreeWidgetItem* selected = SelectedItem();
         // The queue is looked at under its lock, which is let go before any
         // message box or DOM work.
         const bool downloading = selected && HasTaskForItem(selected);

@@ -10,7 +10,7 @@
 
 void CLeftView::OnItemProperties() {
     try {
-        QTreeWidgetItem* selected = currentItem();
+        QTreeWidgetItem* selected = SelectedItem();
         const dom::Node node = ItemNode(selected);
         if (!node) return;
 
@@ -43,8 +43,9 @@ void CLeftView::OnItemProperties() {
     }
 }
 
-bool CLeftView::ApplyItemProperties(const dom::Node& node, std::string title, std::string href,
-                                    std::string nodeSrc, std::string rss, std::string desc) {
+bool CLeftView::ApplyItemProperties(const dom::Node& node, const std::string& title,
+                                    const std::string& href, const std::string& nodeSrc,
+                                    const std::string& rss, const std::string& desc) {
     if (!node || !node.OwnerDocument()) return false;
     const editing::DescriptionOutcome description =
         editing::ApplyNodeProperties(node, title, href, nodeSrc, rss, desc);

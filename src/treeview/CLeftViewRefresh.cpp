@@ -40,7 +40,7 @@ void CLeftView::RefreshFeeds() {
 }
 
 void CLeftView::OnRefresh() {
-    CTreeItem* item = AsTreeItem(currentItem());
+    CTreeItem* item = AsTreeItem(SelectedItem());
     if (!item || !item->Node()) {
         return;
     }

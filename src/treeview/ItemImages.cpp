@@ -143,7 +143,7 @@ QIcon ItemImages::Icon(int image, int selectedImage) const {
     if (image < 0 || image >= IMG_COUNT || selectedImage < 0 || selectedImage >= IMG_COUNT) {
         return {};
     }
-    return m_icons[static_cast<size_t>(image * IMG_COUNT + selectedImage)];
+    return m_icons[static_cast<size_t>(image) * IMG_COUNT + static_cast<size_t>(selectedImage)];
 }
 
 QPixmap ItemImages::Strip() const {

@@ -1,14 +1,16 @@
 // The application: start-up shows the window with the tree and fav/hot.xml,
-// About shows its box, save with the tree active writes the empty document,
+// About shows its box, save with the tree active writes no file,
 // exit asks nothing; and the real program explains why it cannot start or
 // why its sandbox is off.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -119,43 +121,26 @@ TEST_F(ShellApp, AboutShowsNameVersionCreditAndOk) {
     EXPECT_EQ(app->MainFrame()->windowTitle(), caption);  // nothing changes elsewhere
 }
 
-TEST_F(ShellApp, SaveWithTheTreeActiveWritesTheEmptyDocument) {
+TEST_F(ShellApp, SaveWithTheTreeActiveWritesNothingAndSaysTheTreeIsSaved) {
     ASSERT_TRUE(app->InitInstance());
     frame::CMainFrame* frame = app->MainFrame();
     frame->ActivatePane(frame::Pane::Tree);
+    const std::string hot = dir.Read("fav/hot.xml");
+    const std::string index = dir.Read("index.xml");
 
-    struct Case {
-        const char* name;
-        std::string path;
-        bool before;  // a file is there already
-        bool written;
-    };
-    const Case cases[] = {
-        {"a new file", dir.File("新 文档"), false, true},
-        {"an existing file is replaced", dir.File("old.txt"), true, true},
-        {"a folder that does not exist", dir.File("no/such/folder/doc"), false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.before) dir.Write("old.txt", "old content");
-        ui.boxes.clear();
-        ui.fileAnswers.push_back(Q(c.path));
-        frame->Action(57603)->trigger();
-        if (c.written) {
-            EXPECT_TRUE(QFileInfo::exists(Q(c.path)));
-            EXPECT_EQ(testsupport::ReadFile(c.path), "");
-            EXPECT_TRUE(ui.boxes.empty());
-        } else {
-            ASSERT_EQ(ui.boxes.size(), 1u);
-            EXPECT_EQ(ui.boxes[0].kind, testsupport::ShownBox::Warning);
-            EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Vantiro"));
-            EXPECT_TRUE(ui.boxes[0].text.contains(Q(c.path)));
-        }
-    }
-    // Cancelled: nothing at all.
-    ui.boxes.clear();
-    frame->Action(57603)->trigger();
+    // Were a file dialog asked, it would be answered with the user's own
+    // favourites; Ctrl+S is the way a user reaches it.
+    ui.fileAnswers.push_back(Q(dir.File("fav/hot.xml")));
+    QAction* save = frame->Action(57603);
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+S"))));
+    save->trigger();
+
+    EXPECT_EQ(ui.fileAnswers.size(), 1u) << "a file dialog was shown";
     EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(dir.Read("fav/hot.xml"), hot);
+    EXPECT_EQ(dir.Read("index.xml"), index);
+    EXPECT_EQ(frame->MessagePaneText(), QString::fromUtf8(app::kMsgTreeAlreadySaved));
     EXPECT_FALSE(app->Document()->IsModified());
 }
 

@@ -104,9 +104,11 @@ TEST_P(DeleteRefusedWhileDownloading, UntilTheDownloadHasBeenApplied) {
         Expand(feed);  // starts its download at once
         ASSERT_TRUE(server.WaitForRequests("/feed", 1));
     } else {
-        Queue(Find({"Top", "Other"}));  // runs first and holds the queue
+        // Two downloads from one server hold it; a third from there waits.
+        Queue(Find({"Top", "Other"}));
+        Queue(Find({"Top", "Other"}));
         Queue(feed);
-        ASSERT_TRUE(server.WaitForRequests("/other", 1));
+        ASSERT_TRUE(server.WaitForRequests("/other", 2));
         EXPECT_EQ(server.RequestCount("/feed"), 0u) << "the feed's task should still wait";
     }
     const std::string before = dir.Read("fav/links.xml");

@@ -452,3 +452,57 @@ TEST(DialogControls, ArrowKeysMoveTheStorageModeLikeClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// OK without typing returns every text exactly as it was given, also where
+// the widgets would change it: past a line edit's default length, line ends
+// and non-breaking spaces in the description, a line break in a title.
+TEST(DialogEnding, OkWithoutTypingReturnsExactlyWhatWasGiven) {
+    const Filled given{std::string(32768, 't') + "尾", "http://127.0.0.1:9/" + std::string(40000, 'h'),
+                       "/fav/" + std::string(33000, 'n') + ".xml",
+                       "http://127.0.0.1:9/" + std::string(70000, 'r'),
+                       "一\r\n二\xC2\xA0三\r四\xE2\x80\xA9五", "loc"};
+    RecordingModalUi ui;
+    CDlgTreePro dlg(ui);
+    ASSERT_EQ(RunFilled(ui, dlg, given, ClickOk), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_strTitle, given.title);
+    EXPECT_EQ(dlg.m_strHref, given.href);
+    EXPECT_EQ(dlg.m_strFileName, given.fileName);
+    EXPECT_EQ(dlg.m_strRss, given.rss);
+    EXPECT_EQ(dlg.m_strDesc, given.desc);
+
+    // A title with a line break, and a box edited back to what it showed.
+    CDlgTreePro second(ui);
+    const Filled titled{"上\n下", "http://127.0.0.1:9/a\tb", "", "", "", "loc"};
+    ASSERT_EQ(RunFilled(ui, second, titled,
+                        [](QDialog& d) {
+                            QLineEdit* href = Line(d, 1001);
+                            const QString shown = href->text();
+                            href->setText("changed");
+                            href->setText(shown);
+                            return ClickOk(d);
+                        }),
+              QDialog::Accepted);
+    EXPECT_EQ(second.m_strTitle, titled.title);
+    EXPECT_EQ(second.m_strHref, titled.href);
+}
+
+// What the user types still wins over what was given.
+TEST(DialogEnding, TypedTextReplacesALongGivenText) {
+    RecordingModalUi ui;
+    CDlgTreePro dlg(ui);
+    const Filled given{"t", "http://127.0.0.1:9/" + std::string(40000, 'h'), "", "", "长", "loc"};
+    const std::string longer = "http://127.0.0.1:9/" + std::string(50000, 'x');
+    ASSERT_EQ(RunFilled(ui, dlg, given,
+                        [&](QDialog& d) {
+                            Line(d, 1001)->setText(QString::fromStdString(longer));
+                            Desc(d)->setPlainText("新");
+                            return ClickOk(d);
+                        }),
+              QDialog::Accepted);
+    EXPECT_EQ(dlg.m_strHref, longer);
+    EXPECT_EQ(dlg.m_strDesc, "新");
+}
+
+}  // namespace

@@ -301,3 +301,59 @@ TEST_F(Properties, ChangesSurviveARestart) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// OK without typing gives every property back exactly as the item had it,
+// whatever the widgets would make of the text.
+
+struct UntouchedCase {
+    const char* name;
+    std::string attributes;  // of the one item, as written in the file
+    std::string desc;        // content of its Desc, as written; none when empty
+};
+
+void PrintTo(const UntouchedCase& c, std::ostream* os) { *os << c.name; }
+
+class UntouchedProperties : public EditingTest,
+                            public ::testing::WithParamInterface<UntouchedCase> {};
+
+TEST_P(UntouchedProperties, ComeBackExactlyAsTheItemHadThem) {
+    const UntouchedCase& c = GetParam();
+    const std::string desc = c.desc.empty() ? "" : "<Desc>" + c.desc + "</Desc>";
+    dir.Write("fav/one.xml", FavDoc("<TreeNode " + c.attributes + ">" + desc + "</TreeNode>"));
+    Load("fav/one.xml");
+    const dom::Document before = Saved("fav/one.xml");
+    const dom::Node original = TreeNodes(before.DocumentElement()).at(0);
+
+    view.setCurrentItem(view.topLevelItem(0));
+    ui.dialogAnswers.push_back([](QDialog& d) {
+        d.findChild<QPushButton*>("button1")->click();
+        return d.result();
+    });
+    view.OnItemProperties();
+    EXPECT_TRUE(ui.boxes.empty());
+
+    const dom::Node saved = TreeNodes(Saved("fav/one.xml").DocumentElement()).at(0);
+    for (const char* attribute : {"Title", "Href", "NodeSrc", "Rss"}) {
+        EXPECT_EQ(saved.GetAttribute(attribute), original.GetAttribute(attribute)) << attribute;
+        EXPECT_EQ(saved.HasAttribute(attribute), original.HasAttribute(attribute)) << attribute;
+    }
+    EXPECT_EQ(treedoc::GetNodeDescription(saved), treedoc::GetNodeDescription(original));
+    EXPECT_EQ(view.topLevelItem(0)->text(0).toStdString(), original.GetAttribute("Title"));
+}
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UntouchedProperties,
+    ::testing::Values(
+        UntouchedCase{"ValuesLongerThanALineEditHolds",
+                      "Title=\"" + Repeat('t', 33000) + "\" Href=\"http://127.0.0.1:9/" +
+                          Repeat('h', 40000) + "\" NodeSrc=\"/fav/" + Repeat('n', 33000) +
+                          ".xml\" Rss=\"http://127.0.0.1:9/" + Repeat('r', 70000) + "\"",
+                      Repeat('d', 100000)},
+        UntouchedCase{"LineBreaksAndTabsInAttributes",
+                      "Title=\"上&#10;下\" Href=\"http://127.0.0.1:9/a&#9;b\"", ""},
+        UntouchedCase{"DescriptionLineEndsAndSpecialSpaces", "Title=\"描述\"",
+                      "一&#13;\n二\xC2\xA0三&#x2029;四&#13;五"}),
+    [](const auto& info) { return std::string(info.param.name); });

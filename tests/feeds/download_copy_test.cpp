@@ -49,8 +49,8 @@ class DownloadCopyTest : public ::testing::Test {
 protected:
     void SetUp() override { server.Handler("/feed", Conditional); }
 
-    feeds::DownloadTask Download(const std::string& localFile, const std::string& path = "/feed") {
-        feeds::DownloadTask task;
+    feeds::DownloadJob Download(const std::string& localFile, const std::string& path = "/feed") {
+        feeds::DownloadJob task;
         task.feedUrl = server.Url(path);
         task.localFile = localFile;
         feeds::DownloadAndConvert(task);
@@ -71,7 +71,7 @@ TEST_F(DownloadCopyTest, NotModifiedKeepsTheCopyRenewsItAndGivesItsHeadline) {
     const std::string file = dir.Write("rss/f.xml", copy);
     dir.SetAge("rss/f.xml", 13 * 3600);
 
-    const feeds::DownloadTask task = Download(file);
+    const feeds::DownloadJob task = Download(file);
     EXPECT_EQ(task.errorText, "");
     EXPECT_TRUE(task.notModified);
     const Request sent = server.Requests().at(0);
@@ -79,10 +79,10 @@ TEST_F(DownloadCopyTest, NotModifiedKeepsTheCopyRenewsItAndGivesItsHeadline) {
     EXPECT_EQ(sent.Header("If-Modified-Since"), kDate);
     EXPECT_EQ(testsupport::ReadFile(file), copy);
     EXPECT_LT(Age(file), 60);
-    EXPECT_TRUE(task.hasFirst);
-    EXPECT_EQ(task.first.title, "旧的头条");
-    EXPECT_EQ(task.first.href, "http://e.test/old");
-    EXPECT_EQ(task.first.description, "旧的说明");
+    ASSERT_TRUE(task.firstEntry.has_value());
+    EXPECT_EQ(task.firstEntry->title, "旧的头条");
+    EXPECT_EQ(task.firstEntry->href, "http://e.test/old");
+    EXPECT_EQ(task.firstEntry->description, "旧的说明");
 }
 
 TEST_F(DownloadCopyTest, ValidatorsAreSentOnlyFromACopyOfTheSameSourceThatIsWhole) {
@@ -109,7 +109,7 @@ TEST_F(DownloadCopyTest, ValidatorsAreSentOnlyFromACopyOfTheSameSourceThatIsWhol
         ::unlink(file.c_str());
         if (c.exists) dir.Write("rss/case.xml", c.copy);
         const size_t before = server.Requests().size();
-        const feeds::DownloadTask task = Download(file);
+        const feeds::DownloadJob task = Download(file);
         EXPECT_EQ(task.errorText, "");
         EXPECT_EQ(server.Requests().at(before).Header("If-None-Match") == kEtag, c.sent);
         EXPECT_EQ(task.notModified, c.sent);
@@ -122,13 +122,13 @@ TEST_F(DownloadCopyTest, ValidatorsAreSentOnlyFromACopyOfTheSameSourceThatIsWhol
 TEST_F(DownloadCopyTest, ACopyOfAnotherSourceIsNeitherFetchedForNorReplaced) {
     const std::string other = Copy("http://other.test/their-feed", "别人的");
     const std::string file = dir.Write("rss/同名.xml", other);
-    const feeds::DownloadTask task = Download(file);
+    const feeds::DownloadJob task = Download(file);
     EXPECT_EQ(task.errorText, "文件冲突: " + file + " 保存的是另一个来源 http://other.test/their-feed 的内容，没有覆盖");
     EXPECT_EQ(testsupport::ReadFile(file), other);
     EXPECT_EQ(server.RequestCount("/feed"), 0u);
 
     // The same holds for a remote tree document's copy.
-    feeds::DownloadTask tree;
+    feeds::DownloadJob tree;
     tree.source = server.Url("/tree.xml");
     tree.localFile = file;
     feeds::DownloadAndConvert(tree);
@@ -143,7 +143,7 @@ TEST_F(DownloadCopyTest, ALinkAtTheCopysPathIsRefusedAndItsTargetUntouched) {
         const std::string link = dir.File(std::string("rss/") + kind + ".xml");
         ::mkdir(dir.File("rss").c_str(), 0755);
         ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-        feeds::DownloadTask task;
+        feeds::DownloadJob task;
         (std::string(kind) == "feed" ? task.feedUrl : task.source) = server.Url("/feed");
         task.localFile = link;
         feeds::DownloadAndConvert(task);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "feeds/DownloadAndConvert.h"
-#include "feeds/DownloadTask.h"
+#include "feeds/DownloadJob.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
@@ -41,14 +41,14 @@ protected:
     }
     void TearDown() override { dom::DefaultFetchLimits() = limits; }
 
-    feeds::DownloadTask FeedTask(const std::string& url) {
-        feeds::DownloadTask task;
+    feeds::DownloadJob FeedTask(const std::string& url) {
+        feeds::DownloadJob task;
         task.feedUrl = url;
         task.localFile = localFile;
         return task;
     }
-    feeds::DownloadTask TreeTask(const std::string& url) {
-        feeds::DownloadTask task;
+    feeds::DownloadJob TreeTask(const std::string& url) {
+        feeds::DownloadJob task;
         task.source = url;
         task.localFile = localFile;
         return task;
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(DownloadTest, FeedIsConvertedAndSavedOverTheOldCopy) {
     server.Route("/feed", Xml(Rss(3)));
-    feeds::DownloadTask task = FeedTask(server.Url("/feed"));
+    feeds::DownloadJob task = FeedTask(server.Url("/feed"));
     EXPECT_EQ(feeds::DownloadAndConvert(task), 1);
     EXPECT_EQ(task.errorText, "");
     const dom::Document doc = SavedDocument();
@@ -94,7 +94,7 @@ TEST_F(DownloadTest, EncodedRepliesAreDecodedFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server.Route("/feed", c.reply);
-        feeds::DownloadTask task = FeedTask(server.Url("/feed"));
+        feeds::DownloadJob task = FeedTask(server.Url("/feed"));
         feeds::DownloadAndConvert(task);
         EXPECT_EQ(task.errorText, "");
         const dom::Node first = SavedDocument().DocumentElement().FirstChild();
@@ -108,7 +108,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedUpToTheLimit) {
     server.Route("/feed", Xml(Rss(1)));
     server.Redirect("/r1", "/feed", 301);
     server.Redirect("/r2", server.Url("/r1"), 302);
-    feeds::DownloadTask task = FeedTask(server.Url("/r2"));
+    feeds::DownloadJob task = FeedTask(server.Url("/r2"));
     feeds::DownloadAndConvert(task);
     EXPECT_EQ(task.errorText, "");
     EXPECT_EQ(server.RequestCount("/feed"), 1u);
@@ -117,7 +117,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedUpToTheLimit) {
 
     dom::DefaultFetchLimits().maxRedirects = 3;
     server.Redirect("/loop", "/loop");
-    feeds::DownloadTask looping = FeedTask(server.Url("/loop"));
+    feeds::DownloadJob looping = FeedTask(server.Url("/loop"));
     looping.localFile = dir.File("rss/loop.xml");
     EXPECT_EQ(feeds::DownloadAndConvert(looping), 0);
     EXPECT_EQ(looping.errorText.rfind("加载错误:错误代码 0x", 0), 0u) << looping.errorText;
@@ -161,7 +161,7 @@ TEST_F(DownloadTest, FailuresBecomeTheErrorTextAndKeepTheOldCopy) {
         SCOPED_TRACE(c.what);
         dir.Write("rss/f.xml", kOldCopy);
         const std::string url = c.path == ":closed" ? "http://127.0.0.1:1/feed" : server.Url(c.path);
-        feeds::DownloadTask task = FeedTask(url);
+        feeds::DownloadJob task = FeedTask(url);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(feeds::DownloadAndConvert(task), 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
@@ -176,7 +176,7 @@ TEST_F(DownloadTest, StallingServerEndsInAnErrorWithinTheStallTime) {
     dom::DefaultFetchLimits().lowSpeedSeconds = 1;
     dom::DefaultFetchLimits().totalTimeoutSeconds = 60;
     server.Route("/stall", Reply::Stall(200));
-    feeds::DownloadTask task = FeedTask(server.Url("/stall"));
+    feeds::DownloadJob task = FeedTask(server.Url("/stall"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(feeds::DownloadAndConvert(task), 0);
     // libcurl measures speed over a few seconds, so the stall shows after them,
@@ -188,7 +188,7 @@ TEST_F(DownloadTest, StallingServerEndsInAnErrorWithinTheStallTime) {
 
 TEST_F(DownloadTest, TreeDocumentErrorEndsWithItsSource) {
     server.Route("/404", Reply{404, "text/plain", "no"});
-    feeds::DownloadTask task = TreeTask(server.Url("/404"));
+    feeds::DownloadJob task = TreeTask(server.Url("/404"));
     feeds::DownloadAndConvert(task);
     EXPECT_EQ(task.errorText.rfind("加载错误:错误代码 0x800C0007 行:0,列:0,原因:", 0), 0u)
         << task.errorText;
@@ -204,7 +204,7 @@ TEST_F(DownloadTest, LocalLocationsAreNeverRead) {
             const std::string location = prefix + secret;
             SCOPED_TRACE(location + (asFeed ? " as a feed" : " as a tree document"));
             dir.Write("rss/f.xml", kOldCopy);
-            feeds::DownloadTask task = asFeed ? FeedTask(location) : TreeTask(location);
+            feeds::DownloadJob task = asFeed ? FeedTask(location) : TreeTask(location);
             EXPECT_EQ(feeds::DownloadAndConvert(task), 0);
             EXPECT_EQ(task.errorText.rfind("加载错误:错误代码 0x800C000D", 0), 0u) << task.errorText;
             EXPECT_EQ(Saved(), kOldCopy);
@@ -213,7 +213,7 @@ TEST_F(DownloadTest, LocalLocationsAreNeverRead) {
     // Other protocols and nothing at all fare the same.
     for (const char* location : {"ftp://127.0.0.1/feed", "gopher://127.0.0.1/", "", "relative.xml"}) {
         SCOPED_TRACE(location);
-        feeds::DownloadTask task = FeedTask(location);
+        feeds::DownloadJob task = FeedTask(location);
         EXPECT_EQ(feeds::DownloadAndConvert(task), 0);
         EXPECT_NE(task.errorText, "");
     }
@@ -222,7 +222,7 @@ TEST_F(DownloadTest, LocalLocationsAreNeverRead) {
 TEST_F(DownloadTest, CommandLineMayConvertALocalFile) {
     const std::string feed = dir.Write("in/feed.xml", Rss(2));
     for (const std::string& location : {feed, "file://" + feed}) {
-        feeds::DownloadTask task = FeedTask(location);
+        feeds::DownloadJob task = FeedTask(location);
         feeds::DownloadOptions options;
         options.allowLocalSources = true;
         EXPECT_EQ(feeds::DownloadAndConvert(task, options), 1);
@@ -237,7 +237,7 @@ TEST_F(DownloadTest, RemoteTreeDocumentIsStampedAndMayNameOnlyWebLocations) {
                      "<TreeNode Title=\"ok\" Href=\"http://a.test/\" NodeSrc=\"sub.xml\"/>"
                      "<TreeNode Title=\"local\" NodeSrc=\"file:///etc/passwd\" Href=\"javascript:alert(1)\"/>"
                      "<TreeNode Title=\"feed\" Rss=\"/etc/feed.xml\"/></Tree>"));
-    feeds::DownloadTask task = TreeTask(server.Url("/tree.xml"));
+    feeds::DownloadJob task = TreeTask(server.Url("/tree.xml"));
     EXPECT_EQ(feeds::DownloadAndConvert(task), 1);
     EXPECT_EQ(task.errorText, "");
     const dom::Document doc = SavedDocument();
@@ -255,7 +255,7 @@ TEST_F(DownloadTest, RemoteTreeDocumentIsStampedAndMayNameOnlyWebLocations) {
 
 TEST_F(DownloadTest, SaveFailureNamesTheFile) {
     server.Route("/feed", Xml(Rss(1)));
-    feeds::DownloadTask task = FeedTask(server.Url("/feed"));
+    feeds::DownloadJob task = FeedTask(server.Url("/feed"));
     task.localFile = dir.File("no/such/folder/f.xml");
     EXPECT_EQ(feeds::DownloadAndConvert(task), 1);
     EXPECT_EQ(task.errorText, "保存发生错误，请检查文件路径有否有效！" + task.localFile);
@@ -263,7 +263,7 @@ TEST_F(DownloadTest, SaveFailureNamesTheFile) {
 
 TEST_F(DownloadTest, MissingCopyFolderIsMade) {
     server.Route("/feed", Xml(Rss(1)));
-    feeds::DownloadTask task = FeedTask(server.Url("/feed"));
+    feeds::DownloadJob task = FeedTask(server.Url("/feed"));
     task.localFile = dir.File("url/new.xml");
     EXPECT_EQ(feeds::DownloadAndConvert(task), 1);
     EXPECT_EQ(task.errorText, "");
@@ -272,7 +272,7 @@ TEST_F(DownloadTest, MissingCopyFolderIsMade) {
 
 TEST_F(DownloadTest, NoLocalFileMeansNothingIsSaved) {
     server.Route("/feed", Xml(Rss(1)));
-    feeds::DownloadTask task = FeedTask(server.Url("/feed"));
+    feeds::DownloadJob task = FeedTask(server.Url("/feed"));
     task.localFile.clear();
     EXPECT_EQ(feeds::DownloadAndConvert(task), 1);
     EXPECT_EQ(task.errorText, "");

@@ -37,8 +37,8 @@ protected:
     void SetUp() override { localFile = dir.Write("url/r.xml", kOldCopy); }
     void TearDown() override { feeds::DefaultRemoteTreeLimits() = saved; }
 
-    feeds::DownloadTask Download(const std::string& path) {
-        feeds::DownloadTask task;
+    feeds::DownloadJob Download(const std::string& path) {
+        feeds::DownloadJob task;
         task.source = server.Url(path);
         task.localFile = localFile;
         feeds::DownloadAndConvert(task);
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(RemoteTreeTest, KeepsOnlyTreeNodeAndDescWithTheirKnownAttributes) {
     server.Route("/tree.xml", Xml(testsupport::ReadFile(VANTIRO_TEST_FIXTURES "/remote/hostile_tree.xml")));
-    const feeds::DownloadTask task = Download("/tree.xml");
+    const feeds::DownloadJob task = Download("/tree.xml");
     ASSERT_EQ(task.errorText, "");
     const std::string text = testsupport::ReadFile(localFile);
     // The data folder's stylesheet and no other instruction, markup or comment.
@@ -93,9 +93,9 @@ TEST_F(RemoteTreeTest, KeepsOnlyTreeNodeAndDescWithTheirKnownAttributes) {
     EXPECT_EQ(escaped.GetAttribute("Title"), "a & b < c");
     EXPECT_FALSE(escaped.NextSibling());
 
-    EXPECT_TRUE(task.hasFirst);
-    EXPECT_EQ(task.first.title, "站点");
-    EXPECT_EQ(task.first.description, "说明 粗体 文字");
+    ASSERT_TRUE(task.firstEntry.has_value());
+    EXPECT_EQ(task.firstEntry->title, "站点");
+    EXPECT_EQ(task.firstEntry->description, "说明 粗体 文字");
 }
 
 TEST_F(RemoteTreeTest, WhatIsNoTreeDocumentIsRefusedAndTheOldCopyStays) {
@@ -121,7 +121,7 @@ TEST_F(RemoteTreeTest, WhatIsNoTreeDocumentIsRefusedAndTheOldCopyStays) {
         SCOPED_TRACE(c.what);
         dir.Write("url/r.xml", kOldCopy);
         server.Route("/bad.xml", Xml(c.body));
-        feeds::DownloadTask task;
+        feeds::DownloadJob task;
         task.source = server.Url("/bad.xml");
         task.localFile = localFile;
         EXPECT_EQ(feeds::DownloadAndConvert(task), 0);
@@ -134,17 +134,17 @@ TEST_F(RemoteTreeTest, WhatIsNoTreeDocumentIsRefusedAndTheOldCopyStays) {
 TEST_F(RemoteTreeTest, KeepsAtMostTheItemLimitAndCountsTheRest) {
     feeds::DefaultRemoteTreeLimits().maxItems = 5;
     server.Route("/many.xml", Xml(Items(10)));  // 20 items: 10 with one child each
-    const feeds::DownloadTask task = Download("/many.xml");
+    const feeds::DownloadJob task = Download("/many.xml");
     ASSERT_EQ(task.errorText, "");
-    EXPECT_EQ(task.omittedCount, 15);
+    EXPECT_EQ(task.omittedEntries, 15u);
     std::vector<std::string> kept;
     for (const dom::Node& n : Saved().GetElementsByTagName("TreeNode")) kept.push_back(n.GetAttribute("Title"));
     // Document order: an item, then its child.
     EXPECT_EQ(kept, (std::vector<std::string>{"t0", "c0", "t1", "c1", "t2"}));
 
     feeds::DefaultRemoteTreeLimits().maxItems = 100000;
-    const feeds::DownloadTask all = Download("/many.xml");
-    EXPECT_EQ(all.omittedCount, 0);
+    const feeds::DownloadJob all = Download("/many.xml");
+    EXPECT_EQ(all.omittedEntries, 0u);
     EXPECT_EQ(Saved().GetElementsByTagName("TreeNode").size(), 20u);
 }
 

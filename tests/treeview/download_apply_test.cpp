@@ -1,6 +1,8 @@
 // Applying a finished download by its mode: children, under the first
 // child, headline; errors on the placeholder; the periodic headline save.
 
+#include <filesystem>
+
 #include "download_support.h"
 
 namespace {
@@ -20,7 +22,7 @@ TEST_F(ApplyDownload, MissingCopyLoadsAsChildrenReplacingThePlaceholder) {
     EXPECT_EQ(Labels(news), std::vector<std::string>{"正在加载中..."});
     ASSERT_EQ(view->TaskQueue().size(), 1u);
     EXPECT_EQ(view->TaskQueue().front()->mode, feeds::APPLY_AS_CHILDREN);
-    EXPECT_EQ(view->TaskQueue().front()->localFile, dir.Path() + "/rss/news.xml");
+    EXPECT_EQ(view->TaskQueue().front()->job.localFile, dir.Path() + "/rss/news.xml");
 
     // Collapsing and expanding again starts nothing more.
     news->setExpanded(false);
@@ -35,12 +37,12 @@ TEST_F(ApplyDownload, MissingCopyLoadsAsChildrenReplacingThePlaceholder) {
               "http://e.test/n0");
 }
 
-TEST_F(ApplyDownload, DueCopyShowsOldEntriesThenNewOnesUnderTheFirstChild) {
+TEST_F(ApplyDownload, DueCopyShowsOldEntriesUntilTheNewOnesReplaceThem) {
     WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"news\" Rss=\"" + server.Url("/news") +
                "\"/></TreeNode>");
     dir.Write("rss/news.xml", RssCopy(2, "old"));
     dir.SetAge("rss/news.xml", 5 * 60);
-    treetest::Gate& gate = GatedFeed("/news", RssFeed(2, "new"));
+    treetest::Gate& gate = GatedFeed("/news", RssFeed(3, "new"));
     QTreeWidgetItem* news = Child(LoadAndExpandFirst(), "news");
     ASSERT_EQ(Resolve(news).status, treedoc::RESOLVE_STALE);
     view->ExpandItem(news);
@@ -50,11 +52,13 @@ TEST_F(ApplyDownload, DueCopyShowsOldEntriesThenNewOnesUnderTheFirstChild) {
 
     gate.Open();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Labels(news), (std::vector<std::string>{"new0", "old0", "old1"}));
-    EXPECT_EQ(Labels(news->child(0)), (std::vector<std::string>{"new0", "new1"}));
+    // The feed's entries once, in its order: no stale ones beside them and
+    // nothing nested under the update placeholder.
+    EXPECT_EQ(Labels(news), (std::vector<std::string>{"new0", "new1", "new2"}));
+    for (int i = 0; i < news->childCount(); ++i) EXPECT_EQ(news->child(i)->childCount(), 0);
 }
 
-TEST_F(ApplyDownload, DueCopyWithAnEmptyNewFeedKeepsTheUpdatingLabel) {
+TEST_F(ApplyDownload, DueCopyWithAnEmptyNewFeedShowsNoEntries) {
     WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"news\" Rss=\"" + server.Url("/news") +
                "\"/></TreeNode>");
     dir.Write("rss/news.xml", RssCopy(1, "old"));
@@ -63,8 +67,40 @@ TEST_F(ApplyDownload, DueCopyWithAnEmptyNewFeedKeepsTheUpdatingLabel) {
     QTreeWidgetItem* news = Child(LoadAndExpandFirst(), "news");
     view->ExpandItem(news);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Labels(news), (std::vector<std::string>{"正在更新中...", "old0"}));
-    EXPECT_EQ(news->child(0)->childCount(), 0);
+    EXPECT_EQ(news->childCount(), 0);
+}
+
+struct TwiceCase {
+    const char* what;
+    bool staleCopy;  // else no copy yet
+};
+
+TEST_F(ApplyDownload, TwoTasksForOneItemLoadTheEntriesOnce) {
+    // Expanding starts a download; a refresh before it ends starts another.
+    const TwiceCase cases[] = {{"stale copy", true}, {"missing copy", false}};
+    for (const TwiceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->clear();
+        const std::string path = std::string("/news-") + (c.staleCopy ? "stale" : "missing");
+        WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"news\" Rss=\"" + server.Url(path) +
+                   "\"/></TreeNode>");
+        std::filesystem::remove(dir.File("rss/news.xml"));
+        if (c.staleCopy) {
+            dir.Write("rss/news.xml", RssCopy(2, "old"));
+            dir.SetAge("rss/news.xml", 5 * 60);
+        }
+        treetest::Gate& gate = GatedFeed(path, RssFeed(3, "new"));
+        QTreeWidgetItem* news = Child(LoadAndExpandFirst(), "news");
+        view->ExpandItem(news);
+        view->setCurrentItem(news);
+        view->OnRefresh();
+        ASSERT_EQ(view->TaskQueue().size(), 2u);
+        ASSERT_TRUE(server.WaitForRequests(path, 2));
+        gate.Open();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Labels(news), (std::vector<std::string>{"new0", "new1", "new2"}));
+        EXPECT_TRUE(ui.boxes.empty());
+    }
 }
 
 struct ErrorCase {
@@ -173,9 +209,14 @@ TEST_F(ApplyDownload, HeadlineDocumentIsSavedOnTheFirstAndEleventhUpdate) {
         if (snapshots[k] != snapshots[k - 1]) writes.push_back(static_cast<int>(k));
     }
     EXPECT_EQ(writes, (std::vector<int>{1, 11}));
-    EXPECT_NE(snapshots[1].find("head0-0"), std::string::npos);
-    EXPECT_NE(snapshots[11].find("head10-0"), std::string::npos);
-    EXPECT_EQ(snapshots[11].find("head11-0"), std::string::npos);
+    // Downloads finish in any order; what is written is what was applied.
+    const auto headlines = [](const std::string& text) {
+        int n = 0;
+        for (size_t at = text.find("<Desc "); at != std::string::npos; at = text.find("<Desc ", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(headlines(snapshots[1]), 1);
+    EXPECT_EQ(headlines(snapshots[11]), 11);
     EXPECT_EQ(view->CompletedDownloads(), 20);
 }
 

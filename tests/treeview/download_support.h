@@ -107,8 +107,11 @@ protected:
 
     // Serves `body` at `path`, held until the returned gate opens.
     Gate& GatedFeed(const std::string& path, std::string body) {
+        return GatedFeedOn(server, path, std::move(body));
+    }
+    Gate& GatedFeedOn(testsupport::LocalHttpServer& on, const std::string& path, std::string body) {
         Gate& gate = NewGate();
-        server.Handler(path, [&gate, body = std::move(body)](const testsupport::Request&) {
+        on.Handler(path, [&gate, body = std::move(body)](const testsupport::Request&) {
             gate.Wait();
             return testsupport::Reply{200, "text/xml; charset=utf-8", body};
         });

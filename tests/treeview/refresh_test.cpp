@@ -40,8 +40,9 @@ TEST_F(Refresh, TimerQueuesHeadlinesOfDueAndMissingChildrenOnly) {
     }
     EXPECT_EQ(queued, (std::vector<QTreeWidgetItem*>{Child(feeds, "due"), Child(feeds, "missing"),
                                                      Child(feeds, "remote")}));
-    EXPECT_EQ(view->RunningWorkers(), 1);
-    EXPECT_EQ(Waiting(), 2);
+    // Two at once from the one server; the third waits its turn.
+    EXPECT_EQ(view->RunningWorkers(), 2);
+    EXPECT_EQ(Waiting(), 1);
 
     // Another tick while they wait queues them again.
     view->OnTimer(REFRESH_TIMER_ID);

@@ -2,6 +2,7 @@
 // children, captions from what the nodes recorded, the timer; and the save
 // when the window closes.
 
+#include <QApplication>
 #include <filesystem>
 
 #include "download_support.h"
@@ -48,24 +49,61 @@ TEST_F(Startup, FirstItemExpandedHeadlinesQueuedCaptionsRecorded) {
     for (const feeds::DownloadTask* task : view->TaskQueue()) {
         EXPECT_EQ(task->mode, feeds::APPLY_HEADLINE);
     }
-    EXPECT_EQ(view->RunningWorkers(), 1);
-    EXPECT_EQ(statusTexts, std::vector<std::string>{server.Url("/m")});
+    // Both start at once, as two downloads from one server may.
+    EXPECT_EQ(view->RunningWorkers(), 2);
+    EXPECT_EQ(statusTexts, (std::vector<std::string>{server.Url("/m"), server.Url("/d")}));
 
     QTimer* timer = view->findChild<QTimer*>("refreshTimer");
     ASSERT_TRUE(timer);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 1800000);
 
+    ASSERT_TRUE(WaitFor([&] { return Label(Child(feeds, "due")) == "D0"; }));
     gate.Open();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Label(Child(feeds, "missing")), "M0");
-    EXPECT_EQ(Label(Child(feeds, "due")), "D0");
-    // The first headline update wrote the document back.
+    // The first headline update (the due feed's: the missing one was held)
+    // wrote the document back; the second did not.
     const std::string saved = testsupport::ReadFile(dir.File("index.xml"));
-    EXPECT_NE(saved.find("Title=\"M0\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Title=\"D0\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Title=\"M0\""), std::string::npos) << saved;
     EXPECT_EQ(server.RequestCount("/f"), 0u);
     EXPECT_EQ(server.RequestCount("/t.xml"), 0u);
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// The tree has the focus at start-up, and with it Qt's current item, but the
+// user has selected nothing: refresh and New act on no item.
+TEST_F(Startup, NothingIsSelectedSoRefreshAndNewTouchNoItem) {
+    dir.Write("index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"fav\">"
+              "<TreeNode Title=\"Feeds\"><TreeNode Title=\"recorded\" Rss=\"" +
+                  server.Url("/r") +
+                  "\"><Desc Title=\"Recorded headline\">x</Desc></TreeNode></TreeNode></Tree>");
+    dir.Write("rss/recorded.xml", RssCopy(1, "r"));
+    const std::string indexBefore = dir.Read("index.xml");
+
+    view->OnInitialUpdate();
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    view->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return view->currentItem() != nullptr; }));
+    EXPECT_EQ(view->currentItem(), view->FirstRootItem());
+    EXPECT_TRUE(view->selectedItems().isEmpty());
+    EXPECT_EQ(view->SelectedItem(), nullptr);
+
+    QTreeWidgetItem* feeds = view->FirstRootItem();
+    view->OnRefresh();
+    EXPECT_EQ(Labels(feeds), std::vector<std::string>{"Recorded headline"});
+    EXPECT_TRUE(view->TaskQueue().empty());
+
+    view->OnNewItem();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.toStdString(), "您当前选择的是一个无效类别，请重新选择!");
+    EXPECT_EQ(ui.dialogRuns, 0);
+    EXPECT_EQ(view->topLevelItemCount(), 1);
+    EXPECT_EQ(dir.Read("index.xml"), indexBefore);
+    EXPECT_EQ(server.RequestCount("/r"), 0u);
 }
 
 TEST_F(Startup, MissingIndexShowsTheLoadBoxAndStillStartsTheTimer) {

@@ -1,0 +1,64 @@
+#include "exchange/ExchangeItem.h"
+
+#include "treedoc/Dom.h"
+#include "treedoc/DomFiles.h"
+#include "treedoc/Fetch.h"
+#include "treedoc/Locations.h"
+
+namespace exchange {
+
+std::string ReadImportFile(const std::string& path) {
+    const dom::LocalPath local = dom::LocalPathFromLocation(path);
+    if (!local.ok) throw ExchangeError("无法读取文件：" + local.error);
+    std::string bytes;
+    dom::ParseError error;
+    if (!dom::ReadDocumentFile(local.path, dom::DefaultFetchLimits().maxBytes, bytes, error)) {
+        throw ExchangeError("无法读取文件 " + local.path + "：" + error.reason);
+    }
+    return bytes;
+}
+
+std::string KeptWebAddress(const std::string& address) {
+    const char* const space = " \t\r\n";
+    const size_t first = address.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    const size_t last = address.find_last_not_of(space);
+    std::string trimmed = address.substr(first, last - first + 1);
+    return treedoc::IsWebUrl(trimmed) ? trimmed : std::string();
+}
+
+ItemCounts CountItems(const std::vector<ExchangeItem>& items) {
+    ItemCounts counts;
+    for (const ExchangeItem& item : items) {
+        if (item.folder) {
+            ++counts.folders;
+            const ItemCounts inner = CountItems(item.children);
+            counts.links += inner.links;
+            counts.feeds += inner.feeds;
+            counts.folders += inner.folders;
+        } else if (!item.feedUrl.empty()) {
+            ++counts.feeds;
+        } else {
+            ++counts.links;
+        }
+    }
+    return counts;
+}
+
+void PruneEmptyFolders(std::vector<ExchangeItem>& items, int& dropped) {
+    std::vector<ExchangeItem> kept;
+    kept.reserve(items.size());
+    for (ExchangeItem& item : items) {
+        if (item.folder) {
+            PruneEmptyFolders(item.children, dropped);
+            if (item.children.empty()) {
+                ++dropped;
+                continue;
+            }
+        }
+        kept.push_back(std::move(item));
+    }
+    items = std::move(kept);
+}
+
+}  // namespace exchange

@@ -1,0 +1,61 @@
+#pragma once
+// The plain entries that travel between our tree documents and other
+// programs' files (OPML subscription lists, browsers' bookmark files): a link,
+// a feed, or a folder of them. Readers fill these; writers read them.
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace exchange {
+
+struct ExchangeItem {
+    std::string title;
+    std::string href;     // the page; for a feed, its site
+    std::string feedUrl;  // not empty: the entry is a feed
+    std::string description;
+    bool folder = false;
+    std::vector<ExchangeItem> children;  // only for a folder
+};
+
+// What a reader made of a file.
+struct ImportResult {
+    std::string title;  // the file's own title, when it has one
+    std::vector<ExchangeItem> items;
+    int dropped = 0;  // entries left out: not a web address, or nothing to keep
+};
+
+// The one exception type of this layer: a file that cannot be read as what
+// it claims to be, with the reason in Chinese for the user.
+class ExchangeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Folders nest at most this deep. Our documents are read with libxml2's
+// default nesting limit, so a deeper import would save a file we could not
+// load again.
+inline constexpr int kMaxFolderDepth = 64;
+
+// Reads a file to import: a regular file no larger than downloads may be.
+// Throws ExchangeError.
+std::string ReadImportFile(const std::string& path);
+
+// The address with surrounding white space removed when it is an http or
+// https address; empty otherwise (javascript: bookmarklets, place:, file:).
+std::string KeptWebAddress(const std::string& address);
+
+// Counts of what a list holds, folders included, at every depth.
+struct ItemCounts {
+    int links = 0;
+    int feeds = 0;
+    int folders = 0;
+};
+ItemCounts CountItems(const std::vector<ExchangeItem>& items);
+
+// Drops folders that hold nothing (after the readers' filtering), counting
+// each one dropped into `dropped`.
+void PruneEmptyFolders(std::vector<ExchangeItem>& items, int& dropped);
+
+}  // namespace exchange

@@ -1,0 +1,145 @@
+#include "exchange/TreeImport.h"
+
+#include <sys/stat.h>
+
+#include "treedoc/DomFiles.h"
+#include "treedoc/ItemResolution.h"
+#include "treedoc/TreeFormat.h"
+
+using namespace treedoc;
+
+namespace exchange {
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string WithoutTrailingSlash(const std::string& url) {
+    return !url.empty() && url.back() == '/' ? url.substr(0, url.size() - 1) : url;
+}
+
+void CollectFeeds(const std::vector<ExchangeItem>& items, std::vector<const ExchangeItem*>& out) {
+    for (const ExchangeItem& item : items) {
+        if (item.folder) {
+            CollectFeeds(item.children, out);
+        } else if (!item.feedUrl.empty()) {
+            out.push_back(&item);
+        }
+    }
+}
+
+// Title, Href, NodeSrc and Rss in the order the item commands write them,
+// each only when not empty.
+dom::Node NewTreeNode(const dom::Document& doc, const std::string& title, const std::string& href,
+                      const std::string& nodeSrc, const std::string& rss,
+                      const std::string& desc) {
+    dom::Node node = doc.CreateElement(kTreeNodeElement);
+    const std::pair<const char*, const std::string*> attributes[] = {
+        {kAttrTitle, &title}, {kAttrHref, &href}, {kAttrNodeSrc, &nodeSrc}, {kAttrRss, &rss}};
+    for (const auto& [name, value] : attributes) {
+        if (!value->empty()) node.SetAttribute(name, *value);
+    }
+    if (!desc.empty()) {
+        dom::Node description = doc.CreateElement(kDescElement);
+        description.SetText(desc);
+        node.AppendChild(description);
+    }
+    return node;
+}
+
+}  // namespace
+
+void AppendTreeNodes(dom::Node parent, const std::vector<ExchangeItem>& items) {
+    const dom::Document doc = parent.OwnerDocument();
+    for (const ExchangeItem& item : items) {
+        dom::Node node = NewTreeNode(
+            doc, item.title, item.folder ? std::string() : item.href, std::string(),
+            item.folder ? std::string() : item.feedUrl,
+            item.folder ? std::string() : item.description);
+        if (item.folder) AppendTreeNodes(node, item.children);
+        parent.AppendChild(node);
+    }
+}
+
+ImportedDocument WriteImportedDocument(const std::string& programDirectory,
+                                       const std::string& title,
+                                       const std::vector<ExchangeItem>& items) {
+    const std::string folder = programDirectory + "/fav";
+    if (!Exists(folder)) throw ExchangeError("收藏夹文件夹不存在：" + folder);
+    // The name is also the file name: the same rule as downloaded copies.
+    const std::string fileName = CopyFileNameForTitle(title);
+    std::string base = fileName.substr(0, fileName.size() - 4);
+    if (base.empty()) base = "导入";
+    ImportedDocument imported;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = n == 1 ? base : base + " " + std::to_string(n);
+        const std::string path = folder + "/" + name + ".xml";
+        if (Exists(path)) continue;
+        imported = {path, "/fav/" + name + ".xml", name};
+        break;
+    }
+    if (imported.path.empty()) throw ExchangeError("无法为导入的文件找到空闲的文件名：" + base);
+
+    dom::Document doc = dom::Document::Create();
+    if (!doc.LoadXml(
+            "<?xml version=\"1.0\" encoding=\"utf-8\" ?><?xml-stylesheet type=\"text/xsl\" "
+            "href=\"fav.xsl\" ?><Tree Type=\"fav\"/>")) {
+        throw ExchangeError("无法建立文档：" + doc.GetParseError().reason);
+    }
+    try {
+        AppendTreeNodes(doc.DocumentElement(), items);
+        doc.Save(imported.path);
+    } catch (const dom::DomError& error) {
+        throw ExchangeError("保存文件失败：" + imported.path + "：" + error.what());
+    }
+    return imported;
+}
+
+dom::Node LinkDocument(const dom::Document& index, const ImportedDocument& imported) {
+    dom::Node root = index.DocumentElement();
+    if (!root) throw dom::DomError("index.xml has no root element");
+    dom::Node link =
+        NewTreeNode(index, imported.title, {}, imported.nodeSrc, {}, {});
+    return root.AppendChild(link);
+}
+
+dom::Node NewsNode(const dom::Document& index) {
+    const dom::Node root = index ? index.DocumentElement() : dom::Node();
+    if (!root || root.Name() != kTreeElement || !root.HasChildNodes()) return {};
+    for (dom::Node n = root.FirstChild(); n; n = n.NextSibling()) {
+        if (n.IsElement() && n.Name() == kTreeNodeElement) return n;
+    }
+    return {};
+}
+
+dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl) {
+    if (!news || !news.HasChildNodes()) return {};
+    const std::string wanted = WithoutTrailingSlash(feedUrl);
+    for (dom::Node n = news.FirstChild(); n; n = n.NextSibling()) {
+        if (!n.IsElement() || n.Name() != kTreeNodeElement) continue;
+        if (WithoutTrailingSlash(n.GetAttribute(kAttrRss)) == wanted) return n;
+    }
+    return {};
+}
+
+NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items) {
+    std::vector<const ExchangeItem*> feeds;
+    CollectFeeds(items, feeds);
+    NewsImport result;
+    const dom::Document doc = news.OwnerDocument();
+    for (const ExchangeItem* feed : feeds) {
+        if (FindNewsFeed(news, feed->feedUrl)) {
+            ++result.alreadyThere;
+            continue;
+        }
+        dom::Node node =
+            NewTreeNode(doc, feed->title, feed->href, {}, feed->feedUrl, {});
+        result.added.push_back(news.AppendChild(node));
+    }
+    return result;
+}
+
+}  // namespace exchange

@@ -1,0 +1,51 @@
+#pragma once
+// Puts imported entries into our tree documents: as a new favourites
+// document linked at the end of index.xml, or as feeds of the first
+// top-level item of index.xml (the one whose headlines are kept up to date).
+
+#include <string>
+#include <vector>
+
+#include "exchange/ExchangeItem.h"
+#include "treedoc/Dom.h"
+
+namespace exchange {
+
+// Appends `items` as TreeNode children of `parent`: a link as Title, Href;
+// a feed as Title, Href (its site), Rss; a folder as Title with its items
+// inline. A description becomes a Desc, except on folders, where a Desc in
+// first place would hide the folder's items. Throws dom::DomError.
+void AppendTreeNodes(dom::Node parent, const std::vector<ExchangeItem>& items);
+
+// A new favourites document in the program directory's fav/ folder holding
+// `items`, under a name made from `title` that no file has yet.
+struct ImportedDocument {
+    std::string path;     // absolute
+    std::string nodeSrc;  // root-relative, "/fav/<name>.xml"
+    std::string title;    // the name, for the item that links it
+};
+// Throws ExchangeError (folder missing, file not writable).
+ImportedDocument WriteImportedDocument(const std::string& programDirectory,
+                                       const std::string& title,
+                                       const std::vector<ExchangeItem>& items);
+
+// Appends an item linking a document at the end of `index`'s top level and
+// returns it. Does not save. Throws dom::DomError.
+dom::Node LinkDocument(const dom::Document& index, const ImportedDocument& imported);
+
+// The TreeNode the tree's first top-level item stands for, or none.
+dom::Node NewsNode(const dom::Document& index);
+
+// The feed item under `news` whose Rss is `feedUrl` (a trailing "/" aside), or none.
+dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl);
+
+// Appends every feed of `items`, folders flattened, to the end of `news`,
+// leaving out feeds already there. Headlines are kept only for the direct
+// children of that item, hence the flattening. Does not save.
+struct NewsImport {
+    std::vector<dom::Node> added;
+    int alreadyThere = 0;
+};
+NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items);
+
+}  // namespace exchange

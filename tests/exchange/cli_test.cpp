@@ -1,0 +1,179 @@
+// The import and export modes, run as the real program over a copy of the
+// default data: what each writes, and that a bad file changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+
+#include "exchange/ExchangeDump.h"
+#include "exchange/BookmarkHtml.h"
+#include "exchange/Opml.h"
+#include "exchange/TreeExport.h"
+#include "support/TempDir.h"
+#include "treedoc/Dom.h"
+
+namespace {
+
+using exchangetest::Dump;
+using exchangetest::Fixture;
+using testsupport::ReadFile;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun Vantiro(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(VANTIRO_BINARY), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class ExchangeModes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(VANTIRO_SOURCE_DATA_DIR, data.Path(),
+                              std::filesystem::copy_options::recursive);
+    }
+
+    ProgramRun Run(QStringList arguments) {
+        arguments.prepend(Q(data.Path()));
+        arguments.prepend(QStringLiteral("--data-dir"));
+        return Vantiro(arguments);
+    }
+
+    // The tree as an export reads it back: every document reached from index.xml.
+    std::string Tree() const {
+        return Dump(exchange::ReadTreeItems(exchange::LoadTreeDocumentForExport(data.File("index.xml"))));
+    }
+
+    std::vector<std::string> FavFiles() const {
+        std::vector<std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(data.File("fav"))) {
+            out.push_back(entry.path().filename().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    testsupport::TempDir data;
+};
+
+TEST_F(ExchangeModes, ImportIntoANewFavouritesDocumentLinkedAtTheEnd) {
+    const struct {
+        const char* name;
+        const char* option;
+        const char* fixture;
+        const char* document;  // under fav/
+        const char* firstLine;
+    } cases[] = {
+        {"opml", "--import-opml", "thunderbird.opml", "Thunderbird OPML Export - 博客与新闻订阅.xml",
+         "folder 科技"},
+        {"html", "--import-bookmarks", "firefox.html", "导入的书签.xml", "folder Mozilla Firefox"},
+        {"json", "--import-bookmarks", "Bookmarks", "导入的书签 2.xml", "folder 书签栏"},
+    };
+    std::string before = ReadFile(data.File("index.xml"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = Run({c.option, Q(Fixture(c.fixture))});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string path = data.File(std::string("fav/") + c.document);
+        const std::string name = std::string(c.document).substr(0, std::string(c.document).size() - 4);
+        dom::Document doc = exchange::LoadTreeDocumentForExport(path);
+        EXPECT_EQ(doc.DocumentElement().GetAttribute("Type"), "fav");
+        EXPECT_EQ(Dump(exchange::ReadTreeItems(doc)).rfind(c.firstLine, 0), 0u);
+        // The link is the last top-level item, and the file before stays as it was.
+        const std::string after = ReadFile(data.File("index.xml"));
+        EXPECT_NE(after.find("<TreeNode Title=\"" + name + "\" NodeSrc=\"/fav/" + c.document +
+                             "\"/>\n</Tree>"),
+                  std::string::npos)
+            << after;
+        before = after;
+    }
+}
+
+TEST_F(ExchangeModes, ImportIntoNewsAddsEachFeedOnce) {
+    ASSERT_EQ(Run({"--import-opml", Q(Fixture("thunderbird.opml")), "--into", "news"}).status, 0);
+    const ProgramRun again = Run({"--import-opml", Q(Fixture("thunderbird.opml")), "--into", "news"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("0 feeds added, 3 already there"), std::string::npos) << again.out;
+    dom::Document index = exchange::LoadTreeDocumentForExport(data.File("index.xml"));
+    const std::string tree = Dump(exchange::ReadTreeItems(index));
+    // Folders flattened; sspai was there already; the new ones come last.
+    EXPECT_NE(tree.find("  feed IT之家 <https://www.ithome.com/rss/>\n"
+                        "  feed Planet Debian <https://planet.debian.org/rss20.xml> site "
+                        "<https://planet.debian.org/>\n"
+                        "folder 常用网站\n"),
+              std::string::npos)
+        << tree;
+    EXPECT_EQ(tree.find("BBC 中文网 <https://feeds.bbci.co.uk/zhongwen/simp/rss.xml> site"),
+              std::string::npos);
+}
+
+TEST_F(ExchangeModes, BadFilesChangeNothing) {
+    testsupport::TempDir in;
+    const struct {
+        const char* name;
+        QStringList arguments;
+    } cases[] = {
+        {"cut short", {"--import-opml", Q(in.Write("a.opml", "<opml><body><outline"))}},
+        {"no feeds", {"--import-opml", Q(in.Write("b.opml", "<opml><body/></opml>"))}},
+        {"bookmarklets only",
+         {"--import-bookmarks",
+          Q(in.Write("c.html", "<DL><p><DT><A HREF=\"javascript:alert(1)\">x</A></DL>"))}},
+        {"missing", {"--import-bookmarks", Q(in.File("nothing.html"))}},
+        {"news, cut short", {"--import-opml", Q(in.File("a.opml")), "--into", "news"}},
+    };
+    const std::string index = ReadFile(data.File("index.xml"));
+    const auto files = FavFiles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = Run(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(run.err.empty());
+        EXPECT_EQ(ReadFile(data.File("index.xml")), index);
+        EXPECT_EQ(FavFiles(), files);
+    }
+}
+
+TEST_F(ExchangeModes, ExportsReadBackAsTheTreeHasThem) {
+    testsupport::TempDir out;
+    ASSERT_EQ(Run({"--import-opml", Q(Fixture("google-reader.opml"))}).status, 0);
+    const ProgramRun opml = Run({"--export-opml", Q(out.File("all.opml"))});
+    ASSERT_EQ(opml.status, 0) << opml.err;
+    const std::string exported =
+        Dump(exchange::ReadOpml(ReadFile(out.File("all.opml"))).items);
+    // Every feed of the tree with its folders, the imported document's too.
+    EXPECT_EQ(exported.rfind("folder 新闻订阅\n  feed BBC 中文网 ", 0), 0u) << exported;
+    EXPECT_NE(exported.find("folder M の リーダー登録フィード\n"
+                            "  feed my_letter <http://myokoym.github.com/entries.rss>"),
+              std::string::npos)
+        << exported;
+    EXPECT_NE(exported.find("  folder shogi\n    feed 函館将棋情報のブログ"), std::string::npos);
+
+    const ProgramRun html =
+        Run({"--export-bookmarks", "fav/hot.xml", Q(out.File("hot.html"))});
+    ASSERT_EQ(html.status, 0) << html.err;
+    const std::string links = Dump(exchange::ReadBookmarkHtml(ReadFile(out.File("hot.html"))).items);
+    EXPECT_EQ(links.rfind("link 百度 <https://www.baidu.com/> | 中文搜索\n", 0), 0u) << links;
+
+    EXPECT_EQ(Run({"--export-bookmarks", "fav/none.xml", Q(out.File("x.html"))}).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(out.File("x.html")));
+}
+
+}  // namespace
