@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <new>
-#include <optional>
 #include <system_error>
 
 #include "feeds/CopyTexts.h"
@@ -97,10 +96,24 @@ bool MayReplace(const CopyState& copy, DownloadJob& task, const DownloadOptions&
     }
 }
 
-void SaveOrReport(const std::string& text, const CopyState& copy, DownloadJob& task) {
+// What a download knows about its target: the copy found before the fetch,
+// and the source the new copy will record.
+struct Target {
+    CopyState copy;
+    std::string sourceUrl;
+};
+
+// The look before the fetch and the save are apart by the whole download,
+// and another download may have saved to the same path meanwhile (two items
+// with one title): the copy is looked at again, under the path's lock, right
+// before it is replaced.
+void SaveOrReport(const std::string& text, const Target& target, DownloadJob& task,
+                  const DownloadOptions& options) {
     try {
-        if (copy.path.empty()) throw dom::DomError("no local path");
-        SaveCopy(copy.path, text);
+        if (target.copy.path.empty()) throw dom::DomError("no local path");
+        CopyPathLock lock(target.copy.path);
+        if (!MayReplace(InspectCopy(task.localFile, target.sourceUrl), task, options)) return;
+        SaveCopy(target.copy.path, text);
     } catch (const dom::DomError&) {
         task.errorText = std::string(kSaveErrorPrefix) + task.localFile;
     }
@@ -116,7 +129,7 @@ int KeepCopy(const CopyState& copy, DownloadJob& task) {
     return 1;
 }
 
-int ConvertAndSave(Fetched& fetched, const CopyState& copy, DownloadJob& task,
+int ConvertAndSave(Fetched& fetched, const Target& target, DownloadJob& task,
                    const DownloadOptions& options) {
     FeedSource source{std::move(fetched.bytes), fetched.url, fetched.contentType, fetched.etag,
                       fetched.lastModified};
@@ -129,12 +142,13 @@ int ConvertAndSave(Fetched& fetched, const CopyState& copy, DownloadJob& task,
     }
     task.omittedEntries = converted.omittedCount;
     if (task.localFile.empty()) return 1;
-    SaveOrReport(converted.document, copy, task);
+    SaveOrReport(converted.document, target, task, options);
     if (task.errorText.empty()) task.firstEntry = std::move(converted.first);
     return 1;
 }
 
-int CutDownAndSave(Fetched& fetched, const CopyState& copy, DownloadJob& task) {
+int CutDownAndSave(Fetched& fetched, const Target& target, DownloadJob& task,
+                   const DownloadOptions& options) {
     RemoteTreeSource source{std::move(fetched.bytes), task.source, fetched.etag,
                             fetched.lastModified};
     const RemoteTreeCopy cut = CutDownRemoteTree(source);
@@ -144,7 +158,7 @@ int CutDownAndSave(Fetched& fetched, const CopyState& copy, DownloadJob& task) {
     }
     task.omittedEntries = static_cast<size_t>(cut.omittedCount);
     if (task.localFile.empty()) return 1;
-    SaveOrReport(cut.document, copy, task);
+    SaveOrReport(cut.document, target, task, options);
     if (task.errorText.empty()) task.firstEntry = cut.hasFirst ? cut.first : FirstEntry{};
     return 1;
 }
@@ -161,12 +175,10 @@ int Run(DownloadJob& task, const DownloadOptions& options) {
     }
 
     // A feed's copy records the feed's URL, a remote document's its source.
-    const std::string sourceUrl = isFeed ? SourceUrlOf(location) : task.source;
-    std::optional<CopyPathLock> pathLock;
-    CopyState copy;
+    Target target{{}, isFeed ? SourceUrlOf(location) : task.source};
+    CopyState& copy = target.copy;
     if (!task.localFile.empty()) {
-        pathLock.emplace(task.localFile);
-        copy = InspectCopy(task.localFile, sourceUrl);
+        copy = InspectCopy(task.localFile, target.sourceUrl);
         if (!MayReplace(copy, task, options)) return 1;
     }
 
@@ -185,7 +197,8 @@ int Run(DownloadJob& task, const DownloadOptions& options) {
         task.errorText = LoadErrorText(error, task.source);
         return 0;
     }
-    return isFeed ? ConvertAndSave(fetched, copy, task, options) : CutDownAndSave(fetched, copy, task);
+    return isFeed ? ConvertAndSave(fetched, target, task, options)
+                  : CutDownAndSave(fetched, target, task, options);
 }
 
 }  // namespace
