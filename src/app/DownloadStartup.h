@@ -1,6 +1,7 @@
 #pragma once
-// The settings that bound what a download may cost, read once at start-up
-// into the limits every download uses.
+// What every start does for downloads and saves: the settings that bound
+// what a download may cost, read into the limits every download uses, and
+// the temporary files that saves cut short by a kill left in the data folder.
 
 namespace app {
 
@@ -12,5 +13,9 @@ inline constexpr const char* kMaxRemoteItemsKey = "MaxRemoteItems";      // item
 // Reads the keys above, where they hold positive whole numbers, into the
 // fetch and remote-document limits; anything else keeps the default.
 void ApplyDownloadSettings();
+
+// Removes, in the data folder (the working directory) and its fav/, rss/ and
+// url/ folders, the temporary files of saves whose process has ended.
+void RemoveStaleSaves();
 
 }  // namespace app

@@ -1,9 +1,10 @@
-#include "app/DownloadSettings.h"
+#include "app/DownloadStartup.h"
 
 #include <QSettings>
 #include <QString>
 
 #include "feeds/RemoteTree.h"
+#include "treedoc/DomFiles.h"
 #include "treedoc/Fetch.h"
 
 namespace app {
@@ -28,6 +29,12 @@ void ApplyDownloadSettings() {
     fetch.lowSpeedSeconds = PositiveSetting(settings, kStallSecondsKey, fetch.lowSpeedSeconds);
     feeds::RemoteTreeLimits& remote = feeds::DefaultRemoteTreeLimits();
     remote.maxItems = PositiveSetting(settings, kMaxRemoteItemsKey, remote.maxItems);
+}
+
+void RemoveStaleSaves() {
+    for (const char* folder : {".", "fav", "rss", "url"}) {
+        dom::RemoveStaleTemporaryFiles(folder);
+    }
 }
 
 }  // namespace app
