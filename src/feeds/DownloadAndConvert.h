@@ -13,7 +13,7 @@ struct DownloadOptions {
     // also takes a local path or a file URL that its user typed.
     bool allowLocalSources = false;
     // What one feed conversion may keep (entries, value lengths).
-    FeedLimits feedLimits;
+    FeedLimits feedLimits = DefaultFeedLimits();
 };
 
 // Reads the task's source, localFile and feedUrl and writes only its
