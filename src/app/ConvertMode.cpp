@@ -21,6 +21,7 @@ int RunConvertMode(const std::string& source, const std::string& file) {
     ApplyFeedSettings();
     feeds::DownloadOptions options;
     options.allowLocalSources = true;  // the user typed it; not a document's say
+    options.keepOtherSourcesCopies = false;  // the file too
     feeds::DownloadAndConvert(task, options);
     if (!task.errorText.empty()) {
         std::fprintf(stderr, "vantiro: %s\n", task.errorText.c_str());
