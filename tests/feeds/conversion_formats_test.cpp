@@ -146,7 +146,7 @@ TEST(ConvertAtom, Atom03) {
     const dom::Document doc = Load(converted);
     EXPECT_EQ(conversiontest::Describe(doc),
               "TreeNode[Title=E Href=http://old.test/e Date=2004-01-01T00:00:00Z{Desc:<p>hi</p>}]\n"
-              "TreeNode[Title=B]\n");
+              "TreeNode[Title=B{Desc:hi}]\n");
     EXPECT_EQ(doc.DocumentElement().GetAttribute("Title"), "Old");
     EXPECT_EQ(doc.DocumentElement().GetAttribute("Href"), "http://old.test/");
 }
