@@ -225,6 +225,11 @@ XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, 
         if (m_ctxt->disableSAX || m_notAFeed) break;
     } while (offset < text.size());
 
+    // libxml2 makes a document of its own for some DOCTYPEs even in SAX mode.
+    if (m_ctxt->myDoc) {
+        xmlFreeDoc(m_ctxt->myDoc);
+        m_ctxt->myDoc = nullptr;
+    }
     result.rootName = m_rootName;
     if (m_fatal) result.error = *m_fatal;
     else if (m_firstError) result.error = *m_firstError;
@@ -405,7 +410,7 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
             return;
         }
         m_haveChannelLink = true;
-        StartCapture(CaptureTarget::ChannelLink, FieldInfo{FieldKind::Link, TextType::Text, 0}, 0,
+        StartCapture(CaptureTarget::ChannelLink, FieldInfo{.kind = FieldKind::Link, .type = TextType::Text}, 0,
                      false, CapFor(FieldKind::Link));
     }
 }
@@ -548,7 +553,8 @@ void SaxFeedReader::AppendToCaptures(std::string_view text) {
         const std::string escaped = capture.markup ? TextAsHtml(text) : std::string();
         std::string_view piece = capture.markup ? std::string_view(escaped) : text;
         if (capture.text.size() + piece.size() > capture.cap) {
-            size_t room = capture.cap - capture.text.size();
+            // Markup written around the text may already have used the room.
+            size_t room = capture.text.size() < capture.cap ? capture.cap - capture.text.size() : 0;
             while (room > 0 && (static_cast<unsigned char>(piece[room]) & 0xC0) == 0x80) --room;
             capture.text.append(piece.substr(0, room));
             capture.overflow = true;

@@ -165,6 +165,9 @@ TEST(ConvertJsonFeed, ItemsBecomeEntries) {
         {"JSON Feed 1.0, a link that is not on the web",
          R"({"version":"https://jsonfeed.org/version/1","items":[{"title":"x","url":"javascript:void 0"}]})",
          "TreeNode[Title=x]\n"},
+        {"the published date wins over the modified one, in either order",
+         R"({"version":"https://jsonfeed.org/version/1.1","items":[{"date_modified":"M","date_published":"P"}]})",
+         "TreeNode[Date=P]\n"},
         {"no items at all", R"({"version":"https://jsonfeed.org/version/1.1","title":"empty"})", ""},
     };
     ExpectEntries(std::begin(cases), std::end(cases), "http://feeds.test/feed.json");
