@@ -212,7 +212,9 @@ TEST_F(ApplyDownload, HeadlineDocumentIsSavedOnTheFirstAndEleventhUpdate) {
     // Downloads finish in any order; what is written is what was applied.
     const auto headlines = [](const std::string& text) {
         int n = 0;
-        for (size_t at = text.find("<Desc "); at != std::string::npos; at = text.find("<Desc ", at + 1)) ++n;
+        for (size_t at = text.find("<Desc "); at != std::string::npos;
+             at = text.find("<Desc ", at + 1))
+            ++n;
         return n;
     };
     EXPECT_EQ(headlines(snapshots[1]), 1);
