@@ -10,6 +10,7 @@
 //   CLeftViewProperties.cpp the properties command
 // Everything runs on the UI thread.
 
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdint>
@@ -152,6 +153,15 @@ private:
                        int selectedImage);
     void AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage);
     void OnItemExpandedSignal(QTreeWidgetItem* item);
+    // Column width: widened to the widest caption shown, a row at a time.
+    bool IsRowShown(QTreeWidgetItem* item) const;
+    int RowWidth(QTreeWidgetItem* item, const QStyleOptionViewItem& option) const;
+    int WidestShownRow(QTreeWidgetItem* parent, int first, int last,
+                       const QStyleOptionViewItem& option) const;
+    void WidenColumnTo(int width);
+    void WidenColumnFor(QTreeWidgetItem* item);
+    void WidenColumnForChildren(QTreeWidgetItem* item);
+    void OnRowsInserted(const QModelIndex& parent, int first, int last);
     feeds::DownloadTask* NewTask(QTreeWidgetItem* item, std::string source, std::string localFile,
                                  std::string feedUrl, int mode);
     // Starts waiting tasks from the head while the limits allow.
