@@ -1,7 +1,7 @@
 #include "treeview/CLeftView.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
-#include <QStyledItemDelegate>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "feeds/DownloadTask.h"
+#include "feeds/FeedTexts.h"
 #include "treedoc/TreeFormat.h"
+#include "treeview/DocumentCycle.h"
 #include "ui/ModalUi.h"
 
 using treedoc::kAttrImg;
@@ -101,6 +103,12 @@ std::string CLeftView::GetNodeDescription(const dom::Node& node) {
 // ------------------------------------------------------------ loading
 
 bool CLeftView::LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent) {
+    if (DocumentHoldsItem(path, parent)) {
+        parent->addChild(NewItem(dom::Node(), std::string(feeds::kLoadErrorPrefix) +
+                                                  kDocumentHoldsItself + path,
+                                 IMG_UPDATE, IMG_FOLDER_OPEN));
+        return false;
+    }
     dom::Document doc = dom::Document::Create();
     if (!doc) return false;
     if (!doc.Load(path)) {
