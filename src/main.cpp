@@ -1,33 +1,22 @@
-// Vantiro's entry point: picks the mode from the command line.
+// The vantiro command: picks the mode from the command line. The modes that
+// open no window run here, with no Qt Widgets and no web engine loaded; the
+// window and --refresh run in the window executable, started in our place.
 
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
 #include "app/DataDirectory.h"
+#include "app/WindowLauncher.h"
 #include "treedoc/Dom.h"
 
-int main(int argc, char** argv) {
-    const app::CommandLine cl = app::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
-    switch (cl.mode) {
-        case app::RunMode::Help:
-            std::fputs(app::UsageText().c_str(), stdout);
-            return 0;
-        case app::RunMode::Version:
-            std::puts("Vantiro 1.0");
-            return 0;
-        case app::RunMode::Error:
-            std::fprintf(stderr, "vantiro: %s\n\n%s", cl.error.c_str(), app::UsageText().c_str());
-            return 2;
-        default:
-            break;
-    }
+namespace {
 
-    // Before any thread exists: libxml2's and libcurl's global set-up.
-    dom::InitializeDomService();
-
+int RunWindowFreeMode(const app::CommandLine& cl) {
     if (cl.mode == app::RunMode::Convert) {
         return app::RunConvertMode(cl.args[0], cl.args[1]);
     }
@@ -47,11 +36,54 @@ int main(int argc, char** argv) {
             return app::RunImportBookmarksMode(files[0]);
         case app::RunMode::ExportBookmarks:
             return app::RunExportBookmarksMode(files[0], cl.args[0], files[1]);
-        case app::RunMode::Check:
-            return app::RunCheckMode();
-        case app::RunMode::Refresh:
-            return app::RunRefreshMode(argc, argv);
         default:
-            return app::RunWindowMode(argc, argv);
+            return app::RunCheckMode();
     }
+}
+
+// Everything the mode wrote is saved (saves flush and close their files);
+// what is left is the process's own memory, which need not be freed one
+// piece at a time by exit handlers.
+[[noreturn]] void Finish(int status) {
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const app::CommandLine cl = app::ParseCommandLine(arguments);
+    const std::string executableDir = app::ExecutableDirectory();
+    switch (cl.mode) {
+        case app::RunMode::Help:
+            std::fputs(app::UsageText().c_str(), stdout);
+            return 0;
+        case app::RunMode::Error:
+            std::fprintf(stderr, "vantiro: %s\n\n%s", cl.error.c_str(), app::UsageText().c_str());
+            return 2;
+        case app::RunMode::Version:
+            return app::ExecProgram(app::WindowExecutable(executableDir), {"--version"});
+        case app::RunMode::Window:
+        case app::RunMode::Refresh: {
+            // Chosen here, where the executable's folder is the one the rule
+            // means; the window executable may live elsewhere.
+            const app::DataDirectoryChoice choice =
+                app::ChooseDataDirectory(cl.dataDir, executableDir);
+            if (!choice.ok) {
+                std::fprintf(stderr, "vantiro: %s\n", choice.error.c_str());
+                return 1;
+            }
+            return app::ExecProgram(app::WindowExecutable(executableDir),
+                                    app::WindowArguments(arguments, choice.path));
+        }
+        default:
+            break;
+    }
+
+    // Before any thread exists: libxml2's and libcurl's global set-up.
+    dom::InitializeDomService();
+    Finish(RunWindowFreeMode(cl));
 }

@@ -30,35 +30,6 @@ bool SameStart(const std::string& name, const char* key, size_t count) {
     return true;
 }
 
-// A URL that would close the template's attribute or open markup in it.
-bool BreaksAttribute(const std::string& text) {
-    return text.find_first_of("\"<") != std::string::npos;
-}
-
-void ConvertEntry(const dom::Node& entry, const dom::Document& tree, dom::Node& treeNode) {
-    for (dom::Node child = entry.FirstChild(); child; child = child.NextSibling()) {
-        switch (MatchEntryChild(child.Name())) {
-            case EntryField::Title:
-                treeNode.SetAttribute(treedoc::kAttrTitle, child.Text());
-                break;
-            case EntryField::Href:
-                treeNode.SetAttribute(treedoc::kAttrHref, child.Text());
-                break;
-            case EntryField::Date:
-                treeNode.SetAttribute(treedoc::kAttrDate, child.Text());
-                break;
-            case EntryField::Desc: {
-                dom::Node desc = tree.CreateElement(treedoc::kDescElement);
-                desc.SetText(child.Text());
-                treeNode.AppendChild(desc);
-                break;
-            }
-            case EntryField::None:
-                break;
-        }
-    }
-}
-
 }  // namespace
 
 EntryField MatchEntryChild(const std::string& nodeName) {
@@ -67,61 +38,6 @@ EntryField MatchEntryChild(const std::string& nodeName) {
     if (SameStart(nodeName, "pubDate", 5)) return EntryField::Date;
     if (SameStart(nodeName, "description", 11)) return EntryField::Desc;
     return EntryField::None;
-}
-
-std::string EscapeAmpersands(const std::string& url) {
-    std::string out;
-    out.reserve(url.size() + 16);
-    for (char c : url) {
-        if (c == '&') {
-            out += "&amp;";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-dom::Document ConvertFeedToTree(const dom::Document& feed, std::string* whyNot) {
-    auto fail = [whyNot](const std::string& reason) {
-        if (whyNot) *whyNot = reason;
-        return dom::Document();
-    };
-    if (!feed) {
-        return fail("no feed document");
-    }
-    const std::string url = feed.Url();
-
-    dom::Document tree = dom::Document::Create();
-    if (!tree) {
-        return fail("no new document");
-    }
-    // The template is joined as text with the URL inside the BaseURL
-    // attribute. A URL holding a quote or "<" would end the attribute early
-    // and could add markup of its own, so such a URL is set through the DOM
-    // instead, which stores the same value either way.
-    const bool literal = !BreaksAttribute(url);
-    const std::string text = std::string(treedoc::kFeedTemplatePrefix) +
-                             (literal ? EscapeAmpersands(url) : std::string()) +
-                             treedoc::kFeedTemplateSuffix;
-    if (!tree.LoadXml(text)) {
-        return fail(treedoc::FormatParseError(tree.GetParseError()));
-    }
-    dom::Node root = tree.DocumentElement();
-    if (!root) {
-        return fail("the template has no root element");
-    }
-    if (!literal) {
-        root.SetAttribute(treedoc::kAttrBaseUrl, url);
-    }
-
-    const std::vector<dom::Node> entries = feed.GetElementsByTagName("item");
-    for (const dom::Node& entry : entries) {
-        dom::Node treeNode = tree.CreateElement(treedoc::kTreeNodeElement);
-        ConvertEntry(entry, tree, treeNode);
-        root.AppendChild(treeNode);
-    }
-    return tree;
 }
 
 int StampTreeSource(dom::Document& document, const std::string& baseUrl,

@@ -1,7 +1,7 @@
 #pragma once
-// Turning a loaded RSS feed into a tree document of its entries, and marking
-// a downloaded tree document with where it came from. Pure DOM work: runs on
-// whichever thread owns the documents (a download worker, or the --convert mode).
+// The name rule for the children of an RSS entry, and marking a downloaded
+// tree document with where it came from. Runs on whichever thread owns the
+// documents (a download worker, or the --convert mode).
 
 #include <string>
 
@@ -17,15 +17,6 @@ enum class EntryField { None, Title, Href, Date, Desc };
 // gives Href; the first five "pubda" give Date; the first eleven
 // "description" give a Desc. Anything else gives None.
 EntryField MatchEntryChild(const std::string& nodeName);
-
-// The feed URL as it may stand inside the template's attribute: every "&"
-// written as "&amp;", nothing else changed.
-std::string EscapeAmpersands(const std::string& url);
-
-// A new document of Type "rss" whose BaseURL is the feed's own URL, with one
-// TreeNode per "item" element of the feed, in document order. Returns none
-// when the new document could not be built; `whyNot` then says why.
-dom::Document ConvertFeedToTree(const dom::Document& feed, std::string* whyNot = nullptr);
 
 // When the root is named exactly "Tree": sets BaseURL (when baseUrl is not
 // empty) and Type (when type is not empty), replacing older values, and

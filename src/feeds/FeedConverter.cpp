@@ -1,42 +1,104 @@
 #include "feeds/FeedConverter.h"
 
-#include "feeds/FeedConversion.h"
+#include <ctime>
+
+#include "feeds/FeedDecoding.h"
+#include "feeds/FeedErrorTexts.h"
+#include "feeds/FeedJsonReader.h"
+#include "feeds/FeedRepair.h"
+#include "feeds/FeedTreeWriter.h"
+#include "feeds/FeedValues.h"
+#include "feeds/FeedXmlReader.h"
 #include "treedoc/Dom.h"
-#include "treedoc/TreeFormat.h"
 
 namespace feeds {
 
-ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits&) {
+namespace {
+
+std::string NowIso8601() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+ConvertedFeed Refused(uint32_t code, std::string reason, int line = 0, int column = 0) {
     ConvertedFeed result;
-    dom::Document feed = dom::Document::Create();
-    if (!feed.LoadBytes(source.bytes, source.url)) {
-        const dom::ParseError& e = feed.GetParseError();
-        result.error = e.reason;
-        result.errorCode = e.code;
-        result.errorLine = e.line;
-        result.errorColumn = e.column;
-        return result;
-    }
-    std::string whyNot;
-    const dom::Document tree = ConvertFeedToTree(feed, &whyNot);
-    if (!tree) {
-        result.error = whyNot;
-        return result;
-    }
-    bool firstSeen = false;
-    for (dom::Node n = tree.DocumentElement().FirstChild(); n; n = n.NextSibling()) {
-        if (!firstSeen) {
-            result.first.title = treedoc::GetNodeAttribute(n, treedoc::kAttrTitle);
-            result.first.href = treedoc::GetNodeAttribute(n, treedoc::kAttrHref);
-            result.first.date = treedoc::GetNodeAttribute(n, treedoc::kAttrDate);
-            result.first.description = treedoc::GetNodeDescription(n);
-            firstSeen = true;
-        }
-        ++result.entryCount;
-    }
-    result.document = tree.Serialize();
-    result.ok = true;
+    result.errorCode = code;
+    result.error = std::move(reason);
+    result.errorLine = line;
+    result.errorColumn = column;
     return result;
+}
+
+ConvertedFeed RefusedXml(const XmlReadError& error) {
+    return Refused(error.code ? error.code : dom::kLoadErrorParse, ReasonForXmlError(error), error.line,
+                   error.column);
+}
+
+ConvertedFeed Written(const FeedSource& source, FeedContent& content, bool repaired) {
+    ConvertedFeed result;
+    result.ok = true;
+    result.repaired = repaired;
+    result.entryCount = content.entries.size();
+    result.omittedCount = content.omitted;
+    const RootAttributes root = {
+        {"Title", content.channel.title},
+        {"Href", content.channel.link},
+        {"Updated", NowIso8601()},
+        {"Repaired", repaired ? "1" : ""},
+        {"Omitted", content.omitted ? std::to_string(content.omitted) : ""},
+        {"ETag", source.etag},
+        {"LastModified", source.lastModified},
+    };
+    result.document = WriteFeedTree(source.url, root, content.entries);
+    if (!content.entries.empty()) {
+        const FeedEntry& first = content.entries.front();
+        auto value = [&first](EntryAttribute which) {
+            const std::string* found = first.Find(which);
+            return found ? *found : std::string();
+        };
+        result.first.title = value(EntryAttribute::Title);
+        result.first.href = value(EntryAttribute::Href);
+        result.first.date = value(EntryAttribute::Date);
+        if (!first.descriptions.empty()) result.first.description = first.descriptions.front();
+    }
+    return result;
+}
+
+ConvertedFeed ConvertJson(const FeedSource& source, std::string_view text, const FeedLimits& limits,
+                          bool lossy) {
+    FeedContent content;
+    const JsonReadResult read = ReadJsonFeed(text, source.url, limits, content);
+    if (read.notAFeed) return Refused(kFeedErrorNotAFeed, kNotAFeed);
+    if (!read.ok) return Refused(dom::kLoadErrorParse, read.error, read.line, read.column);
+    return Written(source, content, lossy);
+}
+
+}  // namespace
+
+ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits) {
+    const DecodedFeed decoded = DecodeFeedBytes(source.bytes, source.httpContentType);
+    if (TrimXmlSpace(decoded.text).empty()) return Refused(dom::kLoadErrorParse + 4, kEmptyFeed);
+    if (LooksLikeJson(decoded.text)) return ConvertJson(source, decoded.text, limits, decoded.lossy);
+
+    FeedContent strict;
+    const XmlReadResult first = ReadXmlFeed(decoded.text, source.url, false, limits, strict);
+    if (first.outcome == XmlReadOutcome::Feed) return Written(source, strict, decoded.lossy);
+    if (first.outcome == XmlReadOutcome::NotAFeed) return Refused(kFeedErrorNotAFeed, kNotAFeed);
+
+    // Not well-formed: read it again as peers do, from repaired text with
+    // libxml2's recovery. Whatever the second reading finds, the reason
+    // given is the first reading's fatal error.
+    strict = {};
+    const std::string repairedText = RepairFeedText(decoded.text);
+    FeedContent lenient;
+    const XmlReadResult second = ReadXmlFeed(repairedText, source.url, true, limits, lenient);
+    if (second.outcome == XmlReadOutcome::Feed) return Written(source, lenient, true);
+    if (second.outcome == XmlReadOutcome::NotAFeed) return Refused(kFeedErrorNotAFeed, kNotAFeed);
+    return RefusedXml(first.error);
 }
 
 }  // namespace feeds

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -47,6 +48,7 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
     CreateToolBars();
     CreateStatusBar();
     ConnectCommands();
+    CreateBrowserPaneKeys();
     LoadTypedUrls();
     resize(1024, 720);
     m_focusConnection =
@@ -154,8 +156,25 @@ void CMainFrame::CreateToolBars() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QString::number(ID_VIEW_STATUS_BAR));
-    m_idleLabel = new QLabel(QString::fromUtf8(kStatusIdle), bar);
-    bar->addWidget(m_idleLabel, 1);
+    m_messagePane = new QLabel(QString::fromUtf8(kStatusIdle), bar);
+    m_messagePane->setObjectName(QStringLiteral("messagePane"));
+    bar->addWidget(m_messagePane, 1);
+    connect(bar, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        // A prompt leaves the idle text behind it, as the framework does.
+        if (!message.isEmpty()) {
+            m_promptShown = true;
+        } else if (m_promptShown) {
+            m_promptShown = false;
+            m_messagePane->setText(QString::fromUtf8(kStatusIdle));
+        }
+    });
+    m_loadProgress = new QProgressBar(bar);
+    m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
+    m_loadProgress->setRange(0, 100);
+    m_loadProgress->setMaximumWidth(160);
+    m_loadProgress->setFormat(QStringLiteral("正在打开 %p%"));
+    m_loadProgress->hide();
+    bar->addPermanentWidget(m_loadProgress);
     const std::pair<int, const char*> indicators[] = {
         {ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"}, {ID_INDICATOR_SCRL, "SCRL"}};
     for (const auto& [id, text] : indicators) {
@@ -194,6 +213,8 @@ void CMainFrame::ConnectCommands() {
     on(ID_APP_ABOUT, [this] { emit aboutRequested(); });
     on(ID_NEXT_PANE, [this] { OnNextPane(); });
     on(ID_PREV_PANE, [this] { OnNextPane(); });  // with two panes, previous is next
+    on(ID_SET_HOME_PAGE, [this] { OnSetHomePage(); });
+    on(ID_CLEAR_TYPED_URLS, [this] { OnClearTypedUrls(); });
 
     // The browser's own commands; reached only while the browser is active
     // (they are disabled otherwise).
@@ -218,13 +239,12 @@ void CMainFrame::ConnectCommands() {
             [this](const QString& url) { NavigateTo(url); });
     connect(m_leftView, &CLeftView::statusTextRequested, this, &CMainFrame::SetStatusText);
     connect(view, &CQuorinView::documentCompleted, this, &CMainFrame::SetAddress);
-    connect(view, &CQuorinView::statusTextChanged, this, [this](const QString& text) {
-        if (text.isEmpty()) {
-            statusBar()->clearMessage();
-        } else {
-            statusBar()->showMessage(text);
-        }
-    });
+    // The browser's status text goes into the message pane as it is: an
+    // empty one empties the pane.
+    connect(view, &CQuorinView::statusTextChanged, this, &CMainFrame::SetStatusText);
+    connect(view, &QWebEngineView::loadStarted, this, &CMainFrame::OnLoadStarted);
+    connect(view, &QWebEngineView::loadProgress, this, &CMainFrame::OnLoadProgress);
+    connect(view, &QWebEngineView::loadFinished, this, &CMainFrame::OnLoadFinished);
     connect(view, &CQuorinView::commandStateChanged, this, &CMainFrame::UpdateCommandStates);
     connect(m_wndToolBar, &QToolBar::visibilityChanged, this,
             [this](bool visible) { m_actions.at(ID_VIEW_TOOLBAR)->setChecked(visible); });
@@ -279,6 +299,7 @@ void CMainFrame::UpdateCommandStates() {
         m_actions.at(ID_EDIT_CUT)->setEnabled(selection);
         m_actions.at(ID_EDIT_COPY)->setEnabled(selection);
     }
+    m_actions.at(ID_VIEW_STOP)->setEnabled(m_pageLoading);
     OnUpdateNavigationBar();
     m_actions.at(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     m_actions.at(ID_VIEW_TOOLBAR)->setChecked(!m_wndToolBar->isHidden());
@@ -303,13 +324,38 @@ void CMainFrame::OnFileSave() {
 // ------------------------------------------------------------ status bar
 
 void CMainFrame::SetStatusText(const QString& text) {
-    statusBar()->showMessage(text);
+    // The text replaces whatever the pane shows, a prompt included.
+    m_promptShown = false;
+    statusBar()->clearMessage();
+    m_messagePane->setText(text);
     statusBar()->repaint();
 }
 
 QString CMainFrame::MessagePaneText() const {
     const QString message = statusBar()->currentMessage();
-    return message.isEmpty() ? m_idleLabel->text() : message;
+    return message.isEmpty() ? m_messagePane->text() : message;
+}
+
+// ------------------------------------------------------------ page loading
+
+void CMainFrame::OnLoadStarted() {
+    m_pageLoading = true;
+    m_loadProgress->setValue(0);
+    m_loadProgress->show();
+    m_actions.at(ID_VIEW_STOP)->setEnabled(true);
+}
+
+void CMainFrame::OnLoadProgress(int percent) {
+    m_loadProgress->setValue(percent);
+}
+
+void CMainFrame::OnLoadFinished() {
+    m_pageLoading = false;
+    m_loadProgress->hide();
+    m_actions.at(ID_VIEW_STOP)->setEnabled(false);
+    // Loaded, failed or stopped: the address box shows the page that is
+    // really shown, not an address that never loaded.
+    SetAddress(m_browserView->GetLocationURL());
 }
 
 // ------------------------------------------------------------ panes and bars

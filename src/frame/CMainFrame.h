@@ -18,6 +18,7 @@ class CLeftView;
 class QAction;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QSettings;
 class QSplitter;
 class QToolBar;
@@ -42,8 +43,9 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 
 public:
-    // `settings` holds the typed-URL list (group "TypedUrls", read only) and
-    // the home and web-site addresses ("HomePage", "WebSite").
+    // `settings` holds the typed-URL list (group "TypedUrls", written back
+    // after each Go), the home and web-site addresses ("HomePage", "WebSite")
+    // and the search for words typed into the address box ("SearchUrl").
     CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
@@ -60,6 +62,8 @@ public:
     QSplitter* Splitter() const { return m_wndSplitter; }
     QAction* Action(int id) const;
     QLabel* IndicatorPane(int id) const;
+    // Shown in the status bar while a page loads.
+    QProgressBar* LoadProgress() const { return m_loadProgress; }
 
     // --- the active pane
     Pane ActivePane() const { return m_activePane; }
@@ -68,7 +72,8 @@ public:
 
     // --- status bar
     void SetStatusText(const QString& text);
-    // What the message pane shows now: a status text or prompt, else the idle text.
+    // What the message pane shows now: a prompt, else the last status text
+    // (empty when that was empty), else the idle text.
     QString MessagePaneText() const;
 
     // --- navigation pane (command 32795)
@@ -82,8 +87,13 @@ public:
     void SetAddress(const QString& url);
     void NavigateTo(const QString& url);
     const QString& CurrentAddress() const { return m_strAddress; }
+    bool PageLoading() const { return m_pageLoading; }
+    // The home page: the setting, else the data folder's fav/hot.xml.
     QString HomePageUrl() const;
     QString WebSiteUrl() const;
+    QString SearchUrl() const;
+    void OnSetHomePage();
+    void OnClearTypedUrls();
     void OnGoHome();
     void OnSoftwareHome();
     void OnGoBack();
@@ -122,6 +132,14 @@ private:
     void OnFocusChanged(QWidget* old, QWidget* now);
     void OnViewToolBar();
     void OnViewStatusBar();
+    void CreateBrowserPaneKeys();
+    void OnFindAgain(bool backwards);
+    void OnZoomStep(int step);
+    void OnFocusAddressBox();
+    void OnLoadStarted();
+    void OnLoadProgress(int percent);
+    void OnLoadFinished();
+    void SaveTypedUrls();
 
     ui::IModalUi& m_modalUi;
     QSettings& m_settings;
@@ -135,7 +153,11 @@ private:
 
     CLeftView* m_leftView = nullptr;
     browser::CQuorinView* m_browserView = nullptr;
-    QLabel* m_idleLabel = nullptr;
+    QLabel* m_messagePane = nullptr;
+    // A menu or toolbar prompt is on show; when it goes, the idle text returns.
+    bool m_promptShown = false;
+    QProgressBar* m_loadProgress = nullptr;
+    bool m_pageLoading = false;
     std::map<int, QLabel*> m_indicators;
     std::map<int, QAction*> m_actions;
     Pane m_activePane = Pane::Tree;

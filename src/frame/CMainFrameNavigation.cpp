@@ -2,6 +2,7 @@
 // address, the entry point the tree opens items through, and the navigation
 // commands.
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QSettings>
 #include <QStringList>
@@ -11,6 +12,8 @@
 #include "frame/CAddressBar.h"
 #include "frame/CMainFrame.h"
 #include "frame/CommandTable.h"
+#include "frame/TypedAddress.h"
+#include "treedoc/ProgramDirectory.h"
 #include "treeview/CLeftView.h"
 #include "ui/ModalUi.h"
 
@@ -20,11 +23,13 @@ namespace {
 
 // A typed-URL value longer than this many bytes ends the list.
 constexpr int kMaxTypedUrlBytes = 259;
+// How many typed addresses are kept between runs.
+constexpr int kMaxSavedTypedUrls = 25;
 
 const char* const kTypedUrlsGroup = "TypedUrls";
 const char* const kHomePageKey = "HomePage";
 const char* const kWebSiteKey = "WebSite";
-const char* const kDefaultHomePage = "https://home.vantiro.org/";
+const char* const kSearchUrlKey = "SearchUrl";
 const char* const kDefaultWebSite = "https://www.vantiro.org/";
 
 bool IsAsciiSpace(QChar c) {
@@ -71,16 +76,48 @@ void CMainFrame::OnGo() {
     if (!m_pAddressBox) return;
     m_pAddressBox->setFocus(Qt::OtherFocusReason);
     const QString text = TrimAsciiSpace(m_pAddressBox->currentText());
-    m_browserView->Navigate2(text);
+    // The browser is given the text as it stands; it opens an address and
+    // searches for anything else. The empty text asks for nothing.
+    const QUrl url = InterpretTypedAddress(text, SearchUrl(), QDir::currentPath());
+    if (!url.isEmpty()) m_browserView->Navigate2(url.toString(QUrl::FullyEncoded));
 
     if (m_wndAddressBar->FindAddress(-1, text) == -1) {
         const QString variant =
             text.endsWith(u'/') ? text.left(text.size() - 1) : text + QStringLiteral("/");
         if (m_wndAddressBar->FindAddress(-1, variant) == -1) {
             m_pAddressBox->insertItem(0, text);
+            SaveTypedUrls();
         }
     }
     m_pAddressBox->setEditText(text);
+}
+
+void CMainFrame::SaveTypedUrls() {
+    // Newest first, as the list is read back; only values the reading takes
+    // (not empty, not too long) are written, so no gap ends the list early.
+    QStringList kept;
+    for (int i = 0; i < m_pAddressBox->count() && kept.size() < kMaxSavedTypedUrls; ++i) {
+        const QString entry = m_pAddressBox->itemText(i);
+        const QByteArray bytes = entry.toUtf8();
+        if (bytes.isEmpty() || bytes.size() > kMaxTypedUrlBytes || bytes.contains('\0')) continue;
+        kept << entry;
+    }
+    m_settings.remove(QString::fromLatin1(kTypedUrlsGroup));
+    m_settings.beginGroup(QString::fromLatin1(kTypedUrlsGroup));
+    for (qsizetype n = 0; n < kept.size(); ++n) {
+        m_settings.setValue(QStringLiteral("url%1").arg(n + 1), kept[n]);
+    }
+    m_settings.endGroup();
+    m_settings.sync();
+}
+
+void CMainFrame::OnClearTypedUrls() {
+    const QString shown = m_pAddressBox->currentText();
+    m_pAddressBox->clear();
+    m_pAddressBox->setEditText(shown);
+    m_settings.remove(QString::fromLatin1(kTypedUrlsGroup));
+    m_settings.sync();
+    SetStatusText(QStringLiteral("已清除地址记录"));
 }
 
 void CMainFrame::SetAddress(const QString& url) {
@@ -100,8 +137,23 @@ void CMainFrame::NavigateTo(const QString& url) {
 }
 
 QString CMainFrame::HomePageUrl() const {
-    return SettingText(m_settings.value(QString::fromLatin1(kHomePageKey),
-                                        QString::fromLatin1(kDefaultHomePage)));
+    const QString set = SettingText(m_settings.value(QString::fromLatin1(kHomePageKey)));
+    if (!set.isEmpty()) return set;
+    const QString dataFolder = QString::fromStdString(treedoc::ProgramDirectory());
+    return QUrl::fromLocalFile(dataFolder + QStringLiteral("/fav/hot.xml")).toString();
+}
+
+QString CMainFrame::SearchUrl() const {
+    const QString set = SettingText(m_settings.value(QString::fromLatin1(kSearchUrlKey)));
+    return set.isEmpty() ? QString::fromLatin1(kDefaultSearchUrl) : set;
+}
+
+void CMainFrame::OnSetHomePage() {
+    const QString shown = m_browserView->GetLocationURL();
+    if (shown.isEmpty()) return;
+    m_settings.setValue(QString::fromLatin1(kHomePageKey), shown);
+    m_settings.sync();
+    SetStatusText(QStringLiteral("主页已设为 %1").arg(shown));
 }
 
 QString CMainFrame::WebSiteUrl() const {

@@ -20,6 +20,8 @@ enum CommandId : int {
     ID_VIEW_SOURCE = 32807,
     ID_FILE_PROPERTIES = 32821,
     ID_HELP_SOFTWARE_HOME = 32824,
+    ID_SET_HOME_PAGE = 32830,       // the page shown becomes the home page
+    ID_CLEAR_TYPED_URLS = 32831,    // forget the typed addresses
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,

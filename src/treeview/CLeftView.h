@@ -8,6 +8,7 @@
 //   CLeftViewRefresh.cpp    the timer and the refresh command
 //   CLeftViewCommands.cpp   the context menu and the item commands
 //   CLeftViewProperties.cpp the properties command
+//   CLeftViewKeys.cpp       the keyboard: open, properties, delete
 // Everything runs on the UI thread.
 
 #include <QStyleOptionViewItem>
@@ -145,6 +146,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class CTreeItem;

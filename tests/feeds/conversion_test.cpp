@@ -7,48 +7,17 @@
 #include <vector>
 
 #include "feeds/FeedConversion.h"
+#include "feeds/ConversionSupport.h"
 #include "treedoc/Dom.h"
 
 namespace {
 
+using conversiontest::Convert;
+using conversiontest::Describe;
+using conversiontest::Entries;
+using conversiontest::Load;
+using conversiontest::Rss2;
 using feeds::EntryField;
-
-// One line per TreeNode: its attributes in document order, then its Desc texts.
-std::string Describe(const dom::Document& tree) {
-    std::string out;
-    for (dom::Node n = tree.DocumentElement().FirstChild(); n; n = n.NextSibling()) {
-        out += n.Name() + "[";
-        bool first = true;
-        for (const std::string& name : n.AttributeNames()) {
-            out += (first ? "" : " ") + name + "=" + n.GetAttribute(name);
-            first = false;
-        }
-        for (dom::Node c = n.FirstChild(); c; c = c.NextSibling()) {
-            out += "{" + c.Name() + ":" + c.Text() + "}";
-        }
-        out += "]\n";
-    }
-    return out;
-}
-
-dom::Document Feed(const std::string& text, const std::string& url = "http://feeds.test/rss") {
-    dom::Document doc = dom::Document::Create();
-    EXPECT_TRUE(doc.LoadBytes(text, url)) << doc.GetParseError().reason;
-    return doc;
-}
-
-dom::Document Convert(const std::string& text, const std::string& url = "http://feeds.test/rss") {
-    const dom::Document feed = Feed(text, url);
-    std::string whyNot;
-    dom::Document tree = feeds::ConvertFeedToTree(feed, &whyNot);
-    EXPECT_TRUE(tree) << whyNot;
-    return tree;
-}
-
-std::string Rss2(const std::string& items) {
-    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title>" + items +
-           "</channel></rss>";
-}
 
 struct NameCase {
     const char* name;
@@ -86,7 +55,7 @@ struct ConversionCase {
     std::string expected;  // Describe() of the converted document
 };
 
-TEST(ConvertFeedToTree, EntriesBecomeTreeNodes) {
+TEST(ConvertFeed, EntriesBecomeTreeNodes) {
     const ConversionCase cases[] = {
         {"RSS 2.0: attributes in the entry's own order, one Desc per description",
          Rss2("<item><link>http://a/1</link><title>One</title><pubDate>Mon, 01 Jan 2024 "
@@ -94,14 +63,14 @@ TEST(ConvertFeedToTree, EntriesBecomeTreeNodes) {
               "<item><title>Two</title></item>"),
          "TreeNode[Href=http://a/1 Title=One Date=Mon, 01 Jan 2024 10:00:00 GMT{Desc:d1}]\n"
          "TreeNode[Title=Two]\n"},
-        {"RSS 1.0: items beside the channel, prefixed names ignored",
+        {"RSS 1.0: items beside the channel; dc:date stands in for the missing pubDate",
          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
          "xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
          "<channel rdf:about=\"x\"><title>C</title><items/></channel>"
          "<item rdf:about=\"http://b/1\"><title>B1</title><link>http://b/1</link>"
          "<dc:date>2024-01-01</dc:date><description>x</description></item>"
          "<item rdf:about=\"http://b/2\"><title>B2</title></item></rdf:RDF>",
-         "TreeNode[Title=B1 Href=http://b/1{Desc:x}]\nTreeNode[Title=B2]\n"},
+         "TreeNode[Title=B1 Href=http://b/1 Date=2024-01-01{Desc:x}]\nTreeNode[Title=B2]\n"},
         {"RSS 0.91: items inside the channel",
          "<rss version=\"0.91\"><channel><title>C</title><item><title>Old</title>"
          "<link>http://c/1</link><description>d</description></item></channel></rss>",
@@ -114,12 +83,12 @@ TEST(ConvertFeedToTree, EntriesBecomeTreeNodes) {
          Rss2("<item><title>first</title><description>A</description><title>second</title>"
               "<description>B</description></item>"),
          "TreeNode[Title=second{Desc:A}{Desc:B}]\n"},
-        {"letter case and longer names",
+        {"letter case and longer names; a relative link is resolved against the feed",
          Rss2("<item><TITLE>t</TITLE><Link>l</Link><PUBDATE>p</PUBDATE>"
               "<description2>d2</description2><links>no</links><lin>no</lin>"
               "<dc:date xmlns:dc=\"urn:dc\">no</dc:date>"
               "<content:encoded xmlns:content=\"urn:c\">no</content:encoded></item>"),
-         "TreeNode[Title=t Href=l Date=p{Desc:d2}]\n"},
+         "TreeNode[Title=t Href=http://feeds.test/l Date=p{Desc:d2}]\n"},
         {"CDATA stays text, markup included",
          Rss2("<item><title><![CDATA[A & B <i>]]></title>"
               "<description><![CDATA[<p>粗 <b>体</b></p>]]></description></item>"),
@@ -141,24 +110,34 @@ TEST(ConvertFeedToTree, EntriesBecomeTreeNodes) {
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const dom::Document tree = Convert(c.feed);
-        ASSERT_TRUE(tree);
+        const feeds::ConvertedFeed converted = Convert(c.feed);
+        ASSERT_TRUE(converted.ok) << converted.error;
+        const dom::Document tree = Load(converted);
         EXPECT_EQ(Describe(tree), c.expected);
+        // Written exactly as the DOM service saves the same document, so a
+        // copy reads and compares as copies always have.
+        EXPECT_EQ(converted.document, tree.Serialize());
     }
 }
 
-TEST(ConvertFeedToTree, DocumentStartsWithTheTemplateAndNamesItsFeed) {
-    const dom::Document tree = Convert(Rss2("<item><title>x</title></item>"),
-                                       "https://news.test/feed.xml");
+TEST(ConvertFeed, DocumentStartsWithTheTemplateAndNamesItsFeed) {
+    const feeds::ConvertedFeed converted =
+        Convert(Rss2("<item><title>x</title></item>"), "https://news.test/feed.xml");
+    const dom::Document tree = Load(converted);
     const dom::Node root = tree.DocumentElement();
     EXPECT_EQ(root.Name(), "Tree");
-    EXPECT_EQ(root.AttributeNames(), (std::vector<std::string>{"Type", "BaseURL"}));
+    // Type and BaseURL first, as the template has them; then the channel's
+    // title and the time of the conversion for the page.
+    EXPECT_EQ(root.AttributeNames(), (std::vector<std::string>{"Type", "BaseURL", "Title", "Updated"}));
     EXPECT_EQ(root.GetAttribute("Type"), "rss");
     EXPECT_EQ(root.GetAttribute("BaseURL"), "https://news.test/feed.xml");
-    const std::string text = tree.Serialize();
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << text;
-    EXPECT_NE(text.find("<?xml-stylesheet type=\"text/xsl\" href=\"rss.xsl\" ?>"),
-              std::string::npos)
+    EXPECT_EQ(root.GetAttribute("Title"), "T");
+    EXPECT_EQ(root.GetAttribute("Updated").size(), std::string("2026-01-01T00:00:00Z").size());
+    const std::string& text = converted.document;
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                         "<?xml-stylesheet type=\"text/xsl\" href=\"rss.xsl\" ?>\n<Tree Type=\"rss\" ",
+                         0),
+              0u)
         << text;
 }
 
@@ -167,7 +146,7 @@ struct UrlCase {
     const char* url;
 };
 
-TEST(ConvertFeedToTree, BaseUrlReadsBackAsTheFeedUrl) {
+TEST(ConvertFeed, BaseUrlReadsBackAsTheFeedUrl) {
     const UrlCase cases[] = {
         {"plain", "http://a.test/rss.xml"},
         {"a query with &", "http://a.test/rss?a=1&b=2&c"},
@@ -179,43 +158,36 @@ TEST(ConvertFeedToTree, BaseUrlReadsBackAsTheFeedUrl) {
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const dom::Document tree = Convert(Rss2("<item><title>x</title></item>"), c.url);
-        ASSERT_TRUE(tree);
+        const feeds::ConvertedFeed converted = Convert(Rss2("<item><title>x</title></item>"), c.url);
+        ASSERT_TRUE(converted.ok) << converted.error;
+        const dom::Document tree = Load(converted);
         EXPECT_EQ(tree.DocumentElement().GetAttribute("BaseURL"), c.url);
         EXPECT_EQ(Describe(tree), "TreeNode[Title=x]\n");
-        // And after a save and a new load, as the tree will read it.
-        dom::Document again = dom::Document::Create();
-        ASSERT_TRUE(again.LoadXml(tree.Serialize()));
-        EXPECT_EQ(again.DocumentElement().GetAttribute("BaseURL"), c.url);
     }
 }
 
-TEST(ConvertFeedToTree, AmpersandIsEscapedOnceInTheTemplate) {
-    EXPECT_EQ(feeds::EscapeAmpersands("a&b&&c"), "a&amp;b&amp;&amp;c");
-    EXPECT_EQ(feeds::EscapeAmpersands("&amp;"), "&amp;amp;");
-    EXPECT_EQ(feeds::EscapeAmpersands("<\"'>"), "<\"'>");
-    const dom::Document tree = Convert(Rss2(""), "http://a.test/?a=1&b=2");
-    EXPECT_NE(tree.Serialize().find("BaseURL=\"http://a.test/?a=1&amp;b=2\""), std::string::npos);
+TEST(ConvertFeed, AmpersandIsEscapedOnceInTheDocument) {
+    const feeds::ConvertedFeed converted = Convert(Rss2(""), "http://a.test/?a=1&b=2");
+    EXPECT_NE(converted.document.find("BaseURL=\"http://a.test/?a=1&amp;b=2\""), std::string::npos);
 }
 
-TEST(ConvertFeedToTree, NoFeedGivesNone) {
-    std::string whyNot;
-    EXPECT_FALSE(feeds::ConvertFeedToTree(dom::Document(), &whyNot));
-    EXPECT_FALSE(whyNot.empty());
-}
-
-TEST(ConvertFeedToTree, ManyEntriesKeepTheirOrder) {
+TEST(ConvertFeed, ManyEntriesKeepTheirOrder) {
     std::string items;
     for (int i = 0; i < 20000; ++i) {
         items += "<item><title>" + std::to_string(i) + "</title></item>";
     }
-    const dom::Document tree = Convert(Rss2(items));
+    feeds::FeedLimits limits;
+    limits.maxEntries = 20000;
+    const feeds::ConvertedFeed converted = Convert(Rss2(items), "http://feeds.test/rss", "", limits);
+    const dom::Document tree = Load(converted);
     int expected = 0;
     for (dom::Node n = tree.DocumentElement().FirstChild(); n; n = n.NextSibling()) {
         ASSERT_EQ(n.GetAttribute("Title"), std::to_string(expected));
         ++expected;
     }
     EXPECT_EQ(expected, 20000);
+    EXPECT_EQ(converted.entryCount, 20000u);
+    EXPECT_EQ(converted.omittedCount, 0u);
 }
 
 // ------------------------------------------------------------ stamping

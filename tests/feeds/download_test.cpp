@@ -138,8 +138,10 @@ TEST_F(DownloadTest, FailuresBecomeTheErrorTextAndKeepTheOldCopy) {
     server.Route("/big", Xml(Rss(400)));
     server.Route("/bigchunked", Reply::Chunked(Rss(400), 512, "text/xml"));
     server.Route("/biggzip", Reply::Gzip(Rss(400)));
-    server.Route("/broken", Xml("<rss><channel><item><title>x</item></rss>"));
-    server.Route("/entities", Xml("<!DOCTYPE rss [<!ENTITY a \"aaaa\">]><rss><item><title>&a;</title></item></rss>"));
+    // Feeds that are merely broken are repaired (see the conversion tests);
+    // text with no element at all cannot be.
+    server.Route("/broken", Xml("\x01 this is no XML at all"));
+    server.Route("/portal", Xml("<?xml version=\"1.0\"?><html><body>请登录</body></html>"));
     server.Route("/empty", Xml(""));
     server.Redirect("/tofile", "file://" + localFile);
     server.Redirect("/toftp", "ftp://127.0.0.1/x");
@@ -150,7 +152,7 @@ TEST_F(DownloadTest, FailuresBecomeTheErrorTextAndKeepTheOldCopy) {
         {"over the size cap, chunked", "/bigchunked", "C00CEFF2"},
         {"over the size cap once decoded", "/biggzip", "C00CEFF2"},
         {"not well-formed", "/broken", "C00CE"},
-        {"declares entities", "/entities", "C00CEFF1"},
+        {"well-formed, but a login page and no feed", "/portal", "C00CEFF4"},
         {"an empty reply", "/empty", "C00CE"},
         {"a redirect to a file URL", "/tofile", ""},
         {"a redirect to another protocol", "/toftp", ""},

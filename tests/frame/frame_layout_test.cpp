@@ -74,6 +74,10 @@ const MenuRowCase kMenuRows[] = {
     {"查看(&V)", "字体", 32804, "较小(&S)", "", "", false},
     {"查看(&V)", "字体", 32805, "最小(&A)", "", "", false},
     {"查看(&V)", "", 32807, "源文件(&C)", "", "", false},
+    // Added after the table's own rows.
+    {"查看(&V)", "", 0, "", "", "", false},
+    {"查看(&V)", "", 32830, "设为主页(&E)", "将当前网页设为主页", "设为主页", false},
+    {"查看(&V)", "", 32831, "清除地址记录(&D)", "清除地址栏中输入过的地址", "清除地址记录", false},
     {"帮助(&H)", "", 32824, "软件主页(H)", "", "", false},
     {"帮助(&H)", "", 57664, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权", "关于", false},
 };
@@ -261,10 +265,22 @@ TEST_F(FrameLayout, StatusBarShowsIdleTextStatusTextsPromptsAndKeyPanes) {
     // The tree asks for status texts through its signal.
     emit mainFrame->LeftView()->statusTextRequested(QStringLiteral("正在下载 x"));
     EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("正在下载 x"));
-    // The browser's link under the mouse shows there, and leaves.
+    // The browser's link under the mouse shows there, and leaves an empty
+    // pane behind, not the idle text.
     emit Browser()->statusTextChanged(QStringLiteral("http://127.0.0.1/link"));
     EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("http://127.0.0.1/link"));
     emit Browser()->statusTextChanged(QString());
+    EXPECT_EQ(mainFrame->MessagePaneText(), QString());
+
+    // An empty status text (a tree-document download starting) empties the
+    // pane, and a prompt shown after it still gives the idle text back.
+    emit mainFrame->LeftView()->statusTextRequested(QStringLiteral("正在下载 y"));
+    emit mainFrame->LeftView()->statusTextRequested(QString());
+    EXPECT_EQ(mainFrame->MessagePaneText(), QString());
+    QStatusTipEvent again(QStringLiteral("打开现有文档"));
+    QApplication::sendEvent(mainFrame.get(), &again);
+    EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("打开现有文档"));
+    QApplication::sendEvent(mainFrame.get(), &none);
     EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("查看内容请从导航栏中开始"));
 }
 

@@ -49,8 +49,10 @@ TEST_F(FrameNavigation, GoRecordsEachAddressOnceWhateverItsCaseOrTrailingSlash) 
          {"one", "two", kDead + "/deep"}, kDead.toUpper() + "/DEEP"},
         {"spaces around are removed", {}, "  " + kDead + "/y  ", {kDead + "/y"}, kDead + "/y"},
         {"tabs and line breaks around are removed", {}, "\t" + kDead + "/z\r\n", {kDead + "/z"}, kDead + "/z"},
+        // Handed over as it stands: not an address, so it is searched for whole.
         {"an ideographic space is kept", {}, QStringLiteral("\u3000") + kDead + "/w",
-         {QStringLiteral("\u3000") + kDead + "/w"}, ""},
+         {QStringLiteral("\u3000") + kDead + "/w"},
+         kDead + "/s?q=%E3%80%80http%3A%2F%2F127.0.0.1%3A9%2Fw"},
         {"only Latin letters ignore case", {kDead + "/\u00C4"}, kDead + "/\u00E4",
          {kDead + "/\u00E4", kDead + "/\u00C4"}, kDead + "/\u00E4"},
         {"empty text: an empty entry the first time", {a}, "", {"", a}, ""},
@@ -59,7 +61,7 @@ TEST_F(FrameNavigation, GoRecordsEachAddressOnceWhateverItsCaseOrTrailingSlash) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeFrame();
+        MakeFrame("SearchUrl=" + kDead.toStdString() + "/s?q=%s\n");
         QComboBox* box = mainFrame->AddressBox();
         box->addItems(c.before);
         box->setEditText(c.typed);
@@ -258,20 +260,21 @@ TEST_F(FrameNavigation, HomeWebSiteBackForwardAndStop) {
         ASSERT_TRUE(WaitUntil([&] { return completed->size() > n; }));
         EXPECT_EQ(box->currentText(), Q(s.expected));
     }
-    // These are the frame's commands: available whichever pane is active.
+    // These are the frame's commands: available whichever pane is active
+    // (stop while a page loads, see the loading feedback tests).
     mainFrame->ActivatePane(frame::Pane::Tree);
-    for (int id : {32794, 32824, 32789, 32796, 32793}) EXPECT_TRUE(Action(id)->isEnabled()) << id;
+    for (int id : {32794, 32824, 32789, 32796}) EXPECT_TRUE(Action(id)->isEnabled()) << id;
     EXPECT_TRUE(box->count() == 0) << "navigation commands do not touch the history";
 }
 
-TEST_F(FrameNavigation, DefaultHomeAndWebSiteAreWebRoots) {
+TEST_F(FrameNavigation, DefaultHomeIsTheDataFoldersHotPageAndWebSiteAWebRoot) {
     MakeFrame();
-    for (const QString& url : {mainFrame->HomePageUrl(), mainFrame->WebSiteUrl()}) {
-        const QUrl u(url);
-        EXPECT_TRUE(u.scheme() == "https" || u.scheme() == "http") << url.toStdString();
-        EXPECT_FALSE(u.host().isEmpty());
-        EXPECT_EQ(u.path(), QStringLiteral("/"));
-    }
+    EXPECT_EQ(QUrl(mainFrame->HomePageUrl()),
+              QUrl::fromLocalFile(Q(dir.Path()) + QStringLiteral("/fav/hot.xml")));
+    const QUrl site(mainFrame->WebSiteUrl());
+    EXPECT_TRUE(site.scheme() == "https" || site.scheme() == "http") << site.toString().toStdString();
+    EXPECT_FALSE(site.host().isEmpty());
+    EXPECT_EQ(site.path(), QStringLiteral("/"));
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ TEST_F(FrameRouting, CommandsAreEnabledAsTheActivePaneHandlesThem) {
         {1, true, true},      {57600, true, true},  {57601, true, true},   {57603, true, true},
         {57665, true, true},  {32795, true, true},  {59392, true, true},   {59393, true, true},
         {32794, true, true},  {32789, true, true},  {32796, true, true},   {32792, true, true},
-        {32793, true, true},  {32824, true, true},  {57664, true, true},
+        {32824, true, true},  {57664, true, true},   {32830, true, true},   {32831, true, true},
+        // stop, while no page loads (it is enabled while one does)
+        {32793, false, false},
     };
     for (Pane pane : {Pane::Tree, Pane::Browser, Pane::Tree}) {
         mainFrame->ActivatePane(pane);

@@ -1,0 +1,54 @@
+// The window executable, started by the vantiro command for the window,
+// --refresh and --version; the command has chosen the data folder already.
+
+#include <QtGlobal>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CliModes.h"
+#include "app/CommandLine.h"
+#include "app/DataDirectory.h"
+#include "treedoc/Dom.h"
+
+namespace {
+
+void PrintVersions() {
+    std::printf("Vantiro 1.0\n");
+    std::printf("Qt %s (built with %s)\n", qVersion(), QT_VERSION_STR);
+    std::printf("Qt WebEngine %s, Chromium %s (security fixes to %s)\n", qWebEngineVersion(),
+                qWebEngineChromiumVersion(), qWebEngineChromiumSecurityPatchVersion());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const app::CommandLine cl = app::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    switch (cl.mode) {
+        case app::RunMode::Version:
+            PrintVersions();
+            return 0;
+        case app::RunMode::Window:
+        case app::RunMode::Refresh:
+            break;
+        case app::RunMode::Error:
+            std::fprintf(stderr, "vantiro: %s\n", cl.error.c_str());
+            return 2;
+        default:
+            std::fputs("vantiro-window runs the window and --refresh; the other modes are "
+                       "vantiro's\n",
+                       stderr);
+            return 2;
+    }
+
+    // Before any thread exists: libxml2's and libcurl's global set-up.
+    dom::InitializeDomService();
+    if (!app::SetUpDataDirectory(cl.dataDir)) {
+        return 1;
+    }
+    if (cl.mode == app::RunMode::Refresh) {
+        return app::RunRefreshMode(argc, argv);
+    }
+    return app::RunWindowMode(argc, argv);
+}

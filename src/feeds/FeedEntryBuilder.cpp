@@ -1,0 +1,199 @@
+#include "feeds/FeedEntryBuilder.h"
+
+#include <algorithm>
+
+#include "feeds/FeedConversion.h"
+#include "feeds/FeedValues.h"
+
+namespace feeds {
+
+namespace {
+
+constexpr std::string_view kAtom10 = "http://www.w3.org/2005/Atom";
+constexpr std::string_view kAtom03 = "http://purl.org/atom/ns#";
+constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
+constexpr std::string_view kContentModule = "http://purl.org/rss/1.0/modules/content/";
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+FieldInfo Field(FieldKind kind, TextType type = TextType::Text, int rank = 0) {
+    return FieldInfo{kind, type, rank};
+}
+
+FieldInfo ClassifyRss(const ElementName& name, std::string_view isPermaLink) {
+    switch (MatchEntryChild(std::string(name.qualified))) {
+        case EntryField::Title: return Field(FieldKind::Title);
+        case EntryField::Href: return Field(FieldKind::Link);
+        case EntryField::Date: return Field(FieldKind::Date);
+        case EntryField::Desc: return Field(FieldKind::Description);
+        case EntryField::None: break;
+    }
+    if (name.uri == kDublinCore && name.local == "date") return Field(FieldKind::FallbackDate);
+    if (name.uri == kContentModule && name.local == "encoded") return Field(FieldKind::FallbackDescription);
+    if (name.qualified == "guid" && !EqualsNoCase(TrimXmlSpace(isPermaLink), "false")) {
+        return Field(FieldKind::PermalinkGuid);
+    }
+    return {};
+}
+
+FieldInfo ClassifyAtom(const ElementName& name, std::string_view type, std::string_view mode,
+                       std::string_view src) {
+    if (!name.uri.empty() && !IsAtomNamespace(name.uri)) return {};
+    const bool atom03 = IsAtom03Namespace(name.uri);
+    const std::string_view local = name.local;
+    if (local == "title") return Field(FieldKind::Title, AtomTextType(type, mode, atom03));
+    if (local == "published") return Field(FieldKind::Date, TextType::Text, 0);
+    if (local == "updated") return Field(FieldKind::Date, TextType::Text, 1);
+    if (local == "issued") return Field(FieldKind::Date, TextType::Text, 2);
+    if (local == "modified") return Field(FieldKind::Date, TextType::Text, 3);
+    if (local == "summary") return Field(FieldKind::Summary, AtomTextType(type, mode, atom03));
+    if (local == "content") {
+        // Content kept elsewhere (src) is not the entry's text.
+        if (!src.empty()) return {};
+        return Field(FieldKind::Content, AtomTextType(type, mode, atom03));
+    }
+    return {};
+}
+
+}  // namespace
+
+bool IsAtomNamespace(std::string_view uri) { return uri == kAtom10 || uri == kAtom03; }
+bool IsAtom03Namespace(std::string_view uri) { return uri == kAtom03; }
+
+TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03) {
+    const std::string_view t = TrimXmlSpace(type);
+    if (EqualsNoCase(TrimXmlSpace(mode), "base64")) return TextType::Skip;
+    if (t.empty()) {
+        // Atom 0.3 said text/plain, but its feeds mostly escape HTML into it.
+        return atom03 && EqualsNoCase(TrimXmlSpace(mode), "escaped") ? TextType::Html : TextType::Text;
+    }
+    if (EqualsNoCase(t, "text") || EqualsNoCase(t, "text/plain")) return TextType::Text;
+    if (EqualsNoCase(t, "html") || EqualsNoCase(t, "text/html")) {
+        return EqualsNoCase(TrimXmlSpace(mode), "xml") ? TextType::Xhtml : TextType::Html;
+    }
+    if (EqualsNoCase(t, "xhtml") || EqualsNoCase(t, "application/xhtml+xml")) return TextType::Xhtml;
+    if (t.size() > 5 && EqualsNoCase(t.substr(0, 5), "text/")) return TextType::Text;
+    return TextType::Skip;
+}
+
+FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name, std::string_view type,
+                             std::string_view mode, std::string_view src, std::string_view isPermaLink) {
+    return format == EntryFormat::Rss ? ClassifyRss(name, isPermaLink)
+                                      : ClassifyAtom(name, type, mode, src);
+}
+
+void EntryBuilder::SetLast(Value& slot, int position, std::string text) {
+    // A repeated field keeps the place of its first occurrence and the value
+    // of its last, as setting an attribute twice does.
+    if (!slot.Present()) slot.position = position;
+    slot.text = std::move(text);
+}
+
+void EntryBuilder::SetFirst(Value& slot, int position, std::string text) {
+    if (slot.Present()) return;
+    slot.position = position;
+    slot.text = std::move(text);
+}
+
+void EntryBuilder::AddField(const FieldInfo& field, int position, std::string value) {
+    const bool rss = m_format == EntryFormat::Rss;
+    switch (field.kind) {
+        case FieldKind::None:
+            break;
+        case FieldKind::Title:
+            if (rss) {
+                SetLast(m_title, position, std::move(value));
+            } else {
+                SetFirst(m_title, position, std::move(value));
+            }
+            break;
+        case FieldKind::Link:
+            SetLast(m_link, position, std::move(value));
+            break;
+        case FieldKind::Date:
+            if (rss) {
+                SetLast(m_date, position, std::move(value));
+            } else if (field.dateRank < m_dateRank) {
+                m_dateRank = field.dateRank;
+                m_date.position = position;
+                m_date.text = std::move(value);
+            }
+            break;
+        case FieldKind::Description:
+            m_descriptions.push_back(std::move(value));
+            break;
+        case FieldKind::FallbackDate:
+            SetFirst(m_fallbackDate, position, std::move(value));
+            break;
+        case FieldKind::FallbackDescription:
+        case FieldKind::Summary:
+            SetFirst(m_fallbackDescription, position, std::move(value));
+            break;
+        case FieldKind::Content:
+            // Atom: the summary is the entry's description; content stands in
+            // when there is none. Kept apart so either order works.
+            SetFirst(m_content, position, std::move(value));
+            break;
+        case FieldKind::PermalinkGuid:
+            if (!value.empty()) SetFirst(m_guid, position, std::move(value));
+            break;
+    }
+}
+
+void EntryBuilder::AddAtomLink(int position, std::string_view rel, std::string href) {
+    if (href.empty()) return;
+    const std::string_view r = TrimXmlSpace(rel);
+    if (r.empty() || r == "alternate" || r == "http://www.iana.org/assignments/relation/alternate") {
+        SetFirst(m_alternateLink, position, href);
+    }
+    SetFirst(m_firstLink, position, std::move(href));
+}
+
+FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
+    FeedEntry entry;
+    std::vector<std::pair<int, std::pair<EntryAttribute, std::string>>> placed;
+    auto place = [&placed](const Value& value, EntryAttribute which) {
+        if (value.Present()) placed.push_back({value.position, {which, value.text}});
+    };
+
+    Value title = m_title;
+    if (title.Present()) CutToChars(title.text, limits.maxTitleChars);
+    place(title, EntryAttribute::Title);
+
+    if (m_format == EntryFormat::Rss) {
+        // A link that is missing, empty or not on the web gives way to the permalink guid.
+        place(!m_link.text.empty() ? m_link : m_guid, EntryAttribute::Href);
+    } else {
+        place(m_alternateLink.Present() ? m_alternateLink : m_firstLink, EntryAttribute::Href);
+    }
+
+    Value date = m_date.Present() ? m_date : m_fallbackDate;
+    if (date.Present()) CutToChars(date.text, limits.maxDateChars);
+    place(date, EntryAttribute::Date);
+
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [position, attribute] : placed) entry.attributes.push_back(std::move(attribute));
+
+    if (m_format == EntryFormat::Rss) {
+        entry.descriptions = std::move(m_descriptions);
+        if (entry.descriptions.empty() && m_fallbackDescription.Present()) {
+            entry.descriptions.push_back(std::move(m_fallbackDescription.text));
+        }
+    } else if (m_fallbackDescription.Present()) {
+        entry.descriptions.push_back(std::move(m_fallbackDescription.text));
+    } else if (m_content.Present()) {
+        entry.descriptions.push_back(std::move(m_content.text));
+    }
+    for (std::string& text : entry.descriptions) CutToBytes(text, limits.maxDescriptionBytes);
+    return entry;
+}
+
+}  // namespace feeds

@@ -1,0 +1,98 @@
+#pragma once
+// Collects the children of one feed entry as the reader meets them and
+// decides at the entry's end what its tree item holds. RSS entries keep the
+// long-standing rules (the name tests of MatchEntryChild, the later title
+// winning, one Desc per description) and fill only what those leave empty
+// from the fields feeds commonly use instead; Atom entries follow Atom's
+// own rules.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "feeds/FeedConverter.h"
+#include "feeds/FeedEntry.h"
+
+namespace feeds {
+
+enum class EntryFormat { Rss, Atom };
+
+enum class FieldKind {
+    None,
+    Title,                // RSS title, Atom title
+    Link,                 // RSS link text (Atom links come through AddAtomLink)
+    Date,                 // RSS pubDate; Atom published, updated, issued, modified
+    Description,          // RSS description
+    FallbackDate,         // RSS dc:date
+    FallbackDescription,  // RSS content:encoded
+    PermalinkGuid,        // RSS guid that is a permalink
+    Summary,              // Atom summary
+    Content,              // Atom content
+};
+
+// How an Atom text construct's content is to be read.
+enum class TextType { Text, Html, Xhtml, Skip };
+
+struct FieldInfo {
+    FieldKind kind = FieldKind::None;
+    TextType type = TextType::Text;
+    int dateRank = 0;  // Atom: lower is preferred (published first)
+};
+
+// The name of an element as the parser gives it.
+struct ElementName {
+    std::string_view qualified;  // prefix:local, or local
+    std::string_view local;
+    std::string_view uri;  // namespace, empty when none
+};
+
+class EntryBuilder {
+public:
+    explicit EntryBuilder(EntryFormat format) : m_format(format) {}
+
+    EntryFormat Format() const { return m_format; }
+
+    // A finished field: `position` is the child's index in the entry, `value`
+    // its text (a link already resolved, empty when it is no web link).
+    void AddField(const FieldInfo& field, int position, std::string value);
+    void AddAtomLink(int position, std::string_view rel, std::string href);
+
+    FeedEntry Finish(const FeedLimits& limits);
+
+private:
+    struct Value {
+        int position = -1;
+        std::string text;
+        bool Present() const { return position >= 0; }
+    };
+
+    void SetLast(Value& slot, int position, std::string text);
+    static void SetFirst(Value& slot, int position, std::string text);
+
+    EntryFormat m_format;
+    Value m_title;
+    Value m_link;
+    Value m_guid;
+    Value m_date;
+    int m_dateRank = 1 << 20;
+    Value m_fallbackDate;
+    std::vector<std::string> m_descriptions;
+    Value m_fallbackDescription;  // RSS content:encoded, Atom summary
+    Value m_content;              // Atom content
+    Value m_alternateLink;
+    Value m_firstLink;
+};
+
+// Which field of an entry a child element is, by the entry's format.
+FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name,
+                             std::string_view typeAttribute, std::string_view modeAttribute,
+                             std::string_view srcAttribute, std::string_view isPermaLink);
+
+// Atom text construct types ("text", "html", "xhtml", and Atom 0.3's MIME
+// types with its mode) as the reader takes them.
+TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03);
+
+bool IsAtomNamespace(std::string_view uri);
+bool IsAtom03Namespace(std::string_view uri);
+
+}  // namespace feeds

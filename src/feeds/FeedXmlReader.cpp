@@ -1,0 +1,619 @@
+#include "feeds/FeedXmlReader.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/uri.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "feeds/FeedEntryBuilder.h"
+#include "feeds/FeedValues.h"
+#include "treedoc/Dom.h"
+#include "treedoc/Locations.h"
+
+namespace feeds {
+
+namespace {
+
+constexpr size_t kChunkBytes = 256 * 1024;
+
+std::string_view View(const xmlChar* s) {
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+bool IsBlank(const xmlChar* ch, int len) {
+    for (int i = 0; i < len; ++i) {
+        if (ch[i] != ' ' && ch[i] != '\t' && ch[i] != '\n' && ch[i] != '\r') return false;
+    }
+    return true;
+}
+
+bool LowerEquals(std::string_view a, std::string_view lower) {
+    if (a.size() != lower.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+// The attributes of a start tag as SAX2 passes them: five pointers each.
+struct Attributes {
+    const xmlChar** values;
+    int count;
+
+    std::string Get(std::string_view local, std::string_view prefix = {}) const {
+        for (int i = 0; i < count; ++i) {
+            const xmlChar** a = values + 5 * i;
+            if (View(a[0]) == local && View(a[1]) == prefix) return Value(i);
+        }
+        return {};
+    }
+
+    // Without entity substitution libxml2 hands "&amp;" and "&lt;" in an
+    // attribute on as "&#38;" and "&#60;"; the tree builder would decode
+    // them, so this does too.
+    std::string Value(int i) const {
+        const xmlChar** a = values + 5 * i;
+        const std::string_view raw(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+        if (raw.find('&') == std::string_view::npos) return std::string(raw);
+        return DecodeCharacterReferences(raw);
+    }
+};
+
+// Where one element stands, as far as the text of an enclosing field cares.
+struct Frame {
+    bool hasChild = false;
+    bool firstIsText = false;
+    bool lastIsText = false;
+    bool pushedBase = false;
+    int elementChildren = 0;
+};
+
+enum class CaptureTarget { EntryField, ChannelTitle, ChannelLink };
+
+struct Capture {
+    size_t depth = 0;  // the captured element's frame index
+    CaptureTarget target = CaptureTarget::EntryField;
+    FieldInfo field;
+    int position = 0;
+    size_t entry = 0;  // index into the open entries
+    bool markup = false;
+    bool tagOpen = false;  // markup: a start tag's ">" is not written yet
+    size_t cap = 0;
+    bool overflow = false;
+    std::string text;
+};
+
+struct OpenEntry {
+    size_t depth = 0;
+    std::optional<EntryBuilder> builder;  // none for an entry beyond the limit
+    size_t slot = 0;
+};
+
+enum class RootFormat { Unknown, Rss, Atom };
+
+class SaxFeedReader {
+public:
+    SaxFeedReader(const std::string& url, const FeedLimits& limits, FeedContent& content)
+        : m_limits(limits), m_content(content) {
+        m_bases.push_back(url);
+    }
+
+    XmlReadResult Run(std::string_view text, const std::string& url, bool lenient);
+
+    static SaxFeedReader& Of(void* ctx) { return *static_cast<SaxFeedReader*>(ctx); }
+
+    void StartElement(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
+                      const Attributes& attributes);
+    void EndElement(const xmlChar* local, const xmlChar* prefix);
+    void Characters(const xmlChar* ch, int len);
+    void CData(const xmlChar* ch, int len);
+    void OtherChild();
+    void Reference(const xmlChar* name);
+    void RefuseEntities();
+    void Error(const xmlError* error);
+
+private:
+    bool Capturing() const { return !m_captures.empty(); }
+    void AppendToCaptures(std::string_view text);
+    void CloseOpenTags();
+    void NoteChild(bool isText);
+    void DropPendingBlank() { m_pendingBlank.clear(); }
+    void KeepPendingBlank();
+    void StartCapture(CaptureTarget target, const FieldInfo& field, int position, bool markup,
+                      size_t cap);
+    void FinishCapture(Capture& capture);
+    void ClassifyChild(const ElementName& name, const Attributes& attributes, size_t depth);
+    void FinishEntry(OpenEntry& entry);
+    const std::string& Base() const { return m_bases.back(); }
+    size_t CapFor(FieldKind kind) const;
+
+    const FeedLimits& m_limits;
+    FeedContent& m_content;
+    xmlParserCtxtPtr m_ctxt = nullptr;
+    RootFormat m_format = RootFormat::Unknown;
+    bool m_sawRoot = false;
+    bool m_notAFeed = false;
+    std::string m_rootName;
+    std::vector<Frame> m_frames;
+    std::vector<std::string> m_bases;
+    std::vector<OpenEntry> m_entries;
+    std::vector<Capture> m_captures;
+    std::string m_pendingBlank;
+    bool m_inChannel = false;
+    bool m_haveChannelTitle = false;
+    bool m_haveChannelLink = false;
+    std::optional<XmlReadError> m_fatal;
+    std::optional<XmlReadError> m_firstError;
+};
+
+// ---------------------------------------------------------------- callbacks
+
+void OnStartElement(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int,
+                    const xmlChar**, int nbAttributes, int, const xmlChar** attributes) {
+    SaxFeedReader::Of(ctx).StartElement(local, prefix, uri, Attributes{attributes, nbAttributes});
+}
+void OnEndElement(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar*) {
+    SaxFeedReader::Of(ctx).EndElement(local, prefix);
+}
+void OnCharacters(void* ctx, const xmlChar* ch, int len) { SaxFeedReader::Of(ctx).Characters(ch, len); }
+void OnCData(void* ctx, const xmlChar* ch, int len) { SaxFeedReader::Of(ctx).CData(ch, len); }
+void OnComment(void* ctx, const xmlChar*) { SaxFeedReader::Of(ctx).OtherChild(); }
+void OnProcessingInstruction(void* ctx, const xmlChar*, const xmlChar*) {
+    SaxFeedReader::Of(ctx).OtherChild();
+}
+void OnReference(void* ctx, const xmlChar* name) { SaxFeedReader::Of(ctx).Reference(name); }
+xmlEntityPtr OnGetEntity(void*, const xmlChar*) { return nullptr; }
+void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    SaxFeedReader::Of(ctx).RefuseEntities();
+}
+void OnError(void* ctx, xmlErrorPtr error) { SaxFeedReader::Of(ctx).Error(error); }
+
+xmlSAXHandler MakeHandler() {
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = OnStartElement;
+    sax.endElementNs = OnEndElement;
+    sax.characters = OnCharacters;
+    sax.cdataBlock = OnCData;
+    sax.comment = OnComment;
+    sax.processingInstruction = OnProcessingInstruction;
+    sax.reference = OnReference;
+    sax.getEntity = OnGetEntity;
+    sax.getParameterEntity = OnGetEntity;
+    sax.entityDecl = OnEntityDecl;
+    sax.serror = OnError;
+    return sax;
+}
+
+struct ParserDeleter {
+    void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+
+// ---------------------------------------------------------------- reader
+
+XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, bool lenient) {
+    xmlSAXHandler sax = MakeHandler();
+    std::unique_ptr<xmlParserCtxt, ParserDeleter> ctxt(
+        xmlCreatePushParserCtxt(&sax, this, nullptr, 0, url.empty() ? nullptr : url.c_str()));
+    XmlReadResult result;
+    if (!ctxt) {
+        result.error.message = "out of memory";
+        return result;
+    }
+    m_ctxt = ctxt.get();
+    // The bytes are UTF-8 by now, whatever the declaration says.
+    int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
+    if (lenient) options |= XML_PARSE_RECOVER;
+    xmlCtxtUseOptions(m_ctxt, options);
+
+    size_t offset = 0;
+    do {
+        const size_t n = std::min(kChunkBytes, text.size() - offset);
+        const bool last = offset + n == text.size();
+        xmlParseChunk(m_ctxt, text.data() + offset, static_cast<int>(n), last ? 1 : 0);
+        offset += n;
+        if (m_ctxt->disableSAX || m_notAFeed) break;
+    } while (offset < text.size());
+
+    result.rootName = m_rootName;
+    if (m_fatal) result.error = *m_fatal;
+    else if (m_firstError) result.error = *m_firstError;
+    if (m_notAFeed) {
+        result.outcome = XmlReadOutcome::NotAFeed;
+    } else if (!m_sawRoot) {
+        result.outcome = XmlReadOutcome::Failed;
+    } else if (lenient || (m_ctxt->wellFormed && !m_fatal)) {
+        // Entries still open where the text ended are kept as far as they got.
+        while (!m_entries.empty()) {
+            OpenEntry entry = std::move(m_entries.back());
+            m_entries.pop_back();
+            FinishEntry(entry);
+        }
+        result.outcome = XmlReadOutcome::Feed;
+    }
+    return result;
+}
+
+size_t SaxFeedReader::CapFor(FieldKind kind) const {
+    switch (kind) {
+        case FieldKind::Title: return m_limits.maxTitleChars * 4 + 4;
+        case FieldKind::Date:
+        case FieldKind::FallbackDate: return m_limits.maxDateChars * 4 + 4;
+        case FieldKind::Link:
+        case FieldKind::PermalinkGuid: return m_limits.maxLinkBytes + 64;
+        default: return m_limits.maxDescriptionBytes + 4;
+    }
+}
+
+void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
+                                 const Attributes& attributes) {
+    const std::string_view localName = View(local);
+    const std::string_view prefixName = View(prefix);
+    std::string qualifiedStorage;
+    std::string_view qualified = localName;
+    if (!prefixName.empty()) {
+        qualifiedStorage.reserve(prefixName.size() + 1 + localName.size());
+        qualifiedStorage.append(prefixName).append(":").append(localName);
+        qualified = qualifiedStorage;
+    }
+    const ElementName name{qualified, localName, View(uri)};
+
+    if (Capturing()) {
+        DropPendingBlank();
+        CloseOpenTags();
+        NoteChild(false);
+        for (Capture& capture : m_captures) {
+            if (!capture.markup || capture.overflow) continue;
+            std::string tag = "<" + std::string(qualified);
+            for (int i = 0; i < attributes.count; ++i) {
+                const xmlChar** a = attributes.values + 5 * i;
+                tag += ' ';
+                if (a[1]) tag.append(View(a[1])).append(":");
+                tag.append(View(a[0])).append("=\"");
+                for (char c : TextAsHtml(attributes.Value(i))) {
+                    if (c == '"') {
+                        tag += "&quot;";
+                    } else {
+                        tag += c;
+                    }
+                }
+                tag += '"';
+            }
+            if (capture.text.size() + tag.size() > capture.cap) {
+                capture.overflow = true;
+                continue;
+            }
+            capture.text += tag;
+            capture.tagOpen = true;
+        }
+    }
+    if (!m_frames.empty()) ++m_frames.back().elementChildren;
+    const size_t depth = m_frames.size();
+    m_frames.emplace_back();
+
+    const std::string base = attributes.Get("base", "xml");
+    if (!base.empty()) {
+        const std::string resolved = ResolveUri(std::string(TrimXmlSpace(base)), Base());
+        m_bases.push_back(resolved.empty() ? Base() : resolved);
+        m_frames.back().pushedBase = true;
+    }
+
+    if (depth == 0) {
+        m_sawRoot = true;
+        m_rootName = std::string(qualified);
+        if (LowerEquals(localName, "rss") || LowerEquals(localName, "rdf")) {
+            m_format = RootFormat::Rss;
+        } else if (localName == "feed") {
+            m_format = RootFormat::Atom;
+        } else {
+            m_notAFeed = true;
+            xmlStopParser(m_ctxt);
+        }
+        return;
+    }
+
+    const bool rssEntry = qualified == "item";
+    const bool atomEntry = m_format == RootFormat::Atom && localName == "entry" &&
+                           (name.uri.empty() || IsAtomNamespace(name.uri));
+    if (rssEntry || atomEntry) {
+        OpenEntry entry;
+        entry.depth = depth;
+        if (m_content.entries.size() < m_limits.maxEntries) {
+            entry.builder.emplace(rssEntry ? EntryFormat::Rss : EntryFormat::Atom);
+            entry.slot = m_content.entries.size();
+            m_content.entries.emplace_back();
+        } else {
+            ++m_content.omitted;
+        }
+        m_entries.push_back(std::move(entry));
+        return;
+    }
+    ClassifyChild(name, attributes, depth);
+}
+
+void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& attributes, size_t depth) {
+    if (!m_entries.empty() && m_entries.back().depth + 1 == depth) {
+        OpenEntry& entry = m_entries.back();
+        if (!entry.builder) return;
+        const int position = m_frames[entry.depth].elementChildren - 1;
+        EntryBuilder& builder = *entry.builder;
+        if (builder.Format() == EntryFormat::Atom && name.local == "link" &&
+            (name.uri.empty() || IsAtomNamespace(name.uri))) {
+            builder.AddAtomLink(position, attributes.Get("rel"),
+                                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes));
+            return;
+        }
+        const FieldInfo field = ClassifyEntryChild(builder.Format(), name, attributes.Get("type"),
+                                                   attributes.Get("mode"), attributes.Get("src"),
+                                                   attributes.Get("isPermaLink"));
+        if (field.kind == FieldKind::None || field.type == TextType::Skip) return;
+        StartCapture(CaptureTarget::EntryField, field, position, field.type == TextType::Xhtml &&
+                     field.kind != FieldKind::Title, CapFor(field.kind));
+        m_captures.back().entry = m_entries.size() - 1;
+        return;
+    }
+    if (!m_entries.empty()) return;
+    // The channel's own title and link: children of rss/channel, of RDF's
+    // channel, or of Atom's feed.
+    const bool channelChild = (m_format == RootFormat::Rss && depth == 2 && m_inChannel) ||
+                              (m_format == RootFormat::Atom && depth == 1);
+    if (m_format == RootFormat::Rss && depth == 1 && name.local == "channel") {
+        m_inChannel = true;
+        return;
+    }
+    if (!channelChild) return;
+    if (name.local == "title" && !m_haveChannelTitle) {
+        m_haveChannelTitle = true;
+        FieldInfo field{FieldKind::Title, TextType::Text, 0};
+        if (m_format == RootFormat::Atom) {
+            field.type = AtomTextType(attributes.Get("type"), attributes.Get("mode"),
+                                      IsAtom03Namespace(name.uri));
+        }
+        StartCapture(CaptureTarget::ChannelTitle, field, 0, false, CapFor(FieldKind::Title));
+    } else if (name.local == "link" && name.qualified == name.local && !m_haveChannelLink) {
+        if (m_format == RootFormat::Atom) {
+            const std::string relValue = attributes.Get("rel");
+            const std::string_view rel = TrimXmlSpace(relValue);
+            if (!rel.empty() && rel != "alternate") return;
+            m_content.channel.link = ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes);
+            m_haveChannelLink = !m_content.channel.link.empty();
+            return;
+        }
+        m_haveChannelLink = true;
+        StartCapture(CaptureTarget::ChannelLink, FieldInfo{FieldKind::Link, TextType::Text, 0}, 0,
+                     false, CapFor(FieldKind::Link));
+    }
+}
+
+void SaxFeedReader::StartCapture(CaptureTarget target, const FieldInfo& field, int position,
+                                 bool markup, size_t cap) {
+    Capture capture;
+    capture.depth = m_frames.size() - 1;
+    capture.target = target;
+    capture.field = field;
+    capture.position = position;
+    capture.markup = markup;
+    capture.cap = cap;
+    m_captures.push_back(std::move(capture));
+}
+
+void SaxFeedReader::EndElement(const xmlChar* local, const xmlChar* prefix) {
+    if (m_frames.empty()) return;
+    const size_t depth = m_frames.size() - 1;
+    if (Capturing()) {
+        if (!m_pendingBlank.empty()) {
+            // Blank text alone in an element is its content; blank text
+            // between child elements is layout.
+            if (!m_frames.back().hasChild) {
+                KeepPendingBlank();
+            } else {
+                DropPendingBlank();
+            }
+        }
+        for (Capture& capture : m_captures) {
+            if (!capture.markup || capture.depth == depth || capture.overflow) continue;
+            if (capture.tagOpen) {
+                capture.text += "/>";
+                capture.tagOpen = false;
+            } else {
+                capture.text += "</";
+                if (prefix) capture.text.append(View(prefix)).append(":");
+                capture.text.append(View(local)).append(">");
+            }
+        }
+        if (m_captures.back().depth == depth) {
+            Capture capture = std::move(m_captures.back());
+            m_captures.pop_back();
+            FinishCapture(capture);
+        }
+    }
+    if (!m_entries.empty() && m_entries.back().depth == depth) {
+        OpenEntry entry = std::move(m_entries.back());
+        m_entries.pop_back();
+        FinishEntry(entry);
+    }
+    if (m_format == RootFormat::Rss && depth == 1) m_inChannel = false;
+    if (m_frames.back().pushedBase) m_bases.pop_back();
+    m_frames.pop_back();
+}
+
+void SaxFeedReader::FinishCapture(Capture& capture) {
+    std::string value = std::move(capture.text);
+    if (capture.overflow && capture.field.kind != FieldKind::Link &&
+        capture.field.kind != FieldKind::PermalinkGuid) {
+        // Cut on a whole character with the mark, so it shows that it was cut.
+        CutToBytes(value, capture.cap > 4 ? capture.cap - 4 : capture.cap);
+    }
+    const bool atom = m_format == RootFormat::Atom &&
+                      !(capture.target == CaptureTarget::EntryField &&
+                        m_entries[capture.entry].builder->Format() == EntryFormat::Rss);
+    switch (capture.target) {
+        case CaptureTarget::ChannelTitle:
+            if (capture.field.type == TextType::Html) value = HtmlAsText(value);
+            m_content.channel.title = std::string(TrimXmlSpace(value));
+            CutToChars(m_content.channel.title, m_limits.maxTitleChars);
+            return;
+        case CaptureTarget::ChannelLink:
+            m_content.channel.link =
+                capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+            return;
+        case CaptureTarget::EntryField:
+            break;
+    }
+    const FieldKind kind = capture.field.kind;
+    if (kind == FieldKind::PermalinkGuid) {
+        // A guid is a link only when it is a whole web address by itself.
+        const std::string trimmed(TrimXmlSpace(value));
+        value = capture.overflow || !treedoc::IsWebUrl(trimmed)
+                    ? std::string()
+                    : ResolveWebLink(trimmed, Base(), m_limits.maxLinkBytes);
+    } else if (kind == FieldKind::Link) {
+        value = capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+    } else if (atom) {
+        const TextType type = capture.field.type;
+        if (kind == FieldKind::Title) {
+            if (type == TextType::Html) value = HtmlAsText(value);
+            value = std::string(TrimXmlSpace(value));
+        } else if (kind == FieldKind::Date) {
+            value = std::string(TrimXmlSpace(value));
+        } else if (type == TextType::Text) {
+            value = TextAsHtml(value);
+        }
+    }
+    m_entries[capture.entry].builder->AddField(capture.field, capture.position, std::move(value));
+}
+
+void SaxFeedReader::FinishEntry(OpenEntry& entry) {
+    // Fields of this entry still open (a cut-off document) are dropped with it.
+    while (!m_captures.empty() && m_captures.back().depth > entry.depth) m_captures.pop_back();
+    if (!entry.builder) return;
+    m_content.entries[entry.slot] = entry.builder->Finish(m_limits);
+}
+
+void SaxFeedReader::NoteChild(bool isText) {
+    Frame& frame = m_frames.back();
+    if (!frame.hasChild) frame.firstIsText = isText;
+    frame.hasChild = true;
+    frame.lastIsText = isText;
+}
+
+void SaxFeedReader::CloseOpenTags() {
+    for (Capture& capture : m_captures) {
+        if (capture.tagOpen) {
+            capture.text += '>';
+            capture.tagOpen = false;
+        }
+    }
+}
+
+void SaxFeedReader::AppendToCaptures(std::string_view text) {
+    CloseOpenTags();
+    for (Capture& capture : m_captures) {
+        if (capture.overflow) continue;
+        const std::string escaped = capture.markup ? TextAsHtml(text) : std::string();
+        std::string_view piece = capture.markup ? std::string_view(escaped) : text;
+        if (capture.text.size() + piece.size() > capture.cap) {
+            size_t room = capture.cap - capture.text.size();
+            while (room > 0 && (static_cast<unsigned char>(piece[room]) & 0xC0) == 0x80) --room;
+            capture.text.append(piece.substr(0, room));
+            capture.overflow = true;
+            continue;
+        }
+        capture.text.append(piece);
+    }
+}
+
+void SaxFeedReader::KeepPendingBlank() {
+    std::string blank;
+    blank.swap(m_pendingBlank);
+    AppendToCaptures(blank);
+    NoteChild(true);
+}
+
+void SaxFeedReader::Characters(const xmlChar* ch, int len) {
+    if (!Capturing() || len <= 0) return;
+    const Frame& frame = m_frames.back();
+    const std::string_view text(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
+    if (IsBlank(ch, len) && !frame.lastIsText && !(frame.hasChild && frame.firstIsText)) {
+        // Whether blank text counts is known only from what follows it.
+        m_pendingBlank.append(text);
+        return;
+    }
+    if (!m_pendingBlank.empty()) KeepPendingBlank();
+    AppendToCaptures(text);
+    NoteChild(true);
+}
+
+void SaxFeedReader::CData(const xmlChar* ch, int len) {
+    if (!Capturing()) return;
+    DropPendingBlank();
+    // Inside markup a CDATA section's text is text, so it is escaped like any.
+    AppendToCaptures(std::string_view(reinterpret_cast<const char*>(ch), static_cast<size_t>(len)));
+    NoteChild(false);
+}
+
+void SaxFeedReader::OtherChild() {
+    if (!Capturing()) return;
+    DropPendingBlank();
+    NoteChild(false);
+}
+
+void SaxFeedReader::Reference(const xmlChar* name) {
+    // An entity the document's (never read) DTD would declare: the HTML
+    // entities are what such feeds mean by them.
+    const unsigned cp = HtmlEntityCodePoint(View(name));
+    if (cp == 0) {
+        OtherChild();
+        return;
+    }
+    std::string utf8;
+    AppendUtf8(utf8, cp);
+    Characters(reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
+}
+
+void SaxFeedReader::RefuseEntities() {
+    if (!m_fatal) {
+        XmlReadError error;
+        error.code = dom::kLoadErrorEntities;
+        error.line = m_ctxt->input ? m_ctxt->input->line : 0;
+        error.column = m_ctxt->input ? m_ctxt->input->col : 0;
+        error.message = "the document declares entities, which are not accepted";
+        m_fatal = error;
+    }
+    xmlStopParser(m_ctxt);
+}
+
+void SaxFeedReader::Error(const xmlError* e) {
+    if (!e || e->level < XML_ERR_ERROR) return;
+    XmlReadError error;
+    error.libxmlCode = e->code;
+    error.code = dom::kLoadErrorParse + static_cast<uint32_t>(e->code);
+    error.line = e->line;
+    error.column = e->int2;
+    error.message = e->message ? e->message : "";
+    while (!error.message.empty() && (error.message.back() == '\n' || error.message.back() == ' ')) {
+        error.message.pop_back();
+    }
+    if (e->str1) error.detail = e->str1;
+    if (!m_firstError) m_firstError = error;
+    // The fatal error is the one that stopped the document; the ones before
+    // it (an undeclared prefix, say) did not.
+    if (e->level == XML_ERR_FATAL && !m_fatal) m_fatal = error;
+}
+
+}  // namespace
+
+XmlReadResult ReadXmlFeed(std::string_view text, const std::string& url, bool lenient,
+                          const FeedLimits& limits, FeedContent& content) {
+    SaxFeedReader reader(url, limits, content);
+    return reader.Run(text, url, lenient);
+}
+
+}  // namespace feeds

@@ -1,0 +1,32 @@
+#pragma once
+// How the address box reads what the user typed: an address is opened, any
+// other text is searched for. Kept free of widgets so the rules can be
+// checked on their own.
+
+#include <QString>
+#include <QUrl>
+
+namespace frame {
+
+// The search used when the setting is absent; "%s" stands for the words.
+inline constexpr const char* kDefaultSearchUrl = "https://www.baidu.com/s?wd=%s";
+
+// What the browser opens for `text` (already stripped of single-byte blanks
+// around it):
+// - nothing (an empty URL) for the empty text;
+// - an absolute path, or a relative path naming a file in `workingDirectory`,
+//   is that local file;
+// - a text with a scheme ("https://...", "about:blank", "file:...") is taken
+//   as written;
+// - a host with a dot or a port, or "localhost", gets a scheme: https, or
+//   http for "localhost" and IP addresses, which rarely have certificates;
+// - anything else (words, any white space inside, no dot) is searched for
+//   with `searchUrl`, whose "%s" takes the words, percent-encoded (appended
+//   when it has no "%s").
+QUrl InterpretTypedAddress(const QString& text, const QString& searchUrl,
+                           const QString& workingDirectory);
+
+// The search URL for `words`.
+QUrl SearchUrlFor(const QString& words, const QString& searchUrl);
+
+}  // namespace frame
