@@ -104,8 +104,8 @@ std::string CLeftView::GetNodeDescription(const dom::Node& node) {
 
 bool CLeftView::LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent) {
     if (DocumentHoldsItem(path, parent)) {
-        parent->addChild(NewItem(dom::Node(), std::string(feeds::kLoadErrorPrefix) +
-                                                  kDocumentHoldsItself + path,
+        parent->addChild(NewItem(dom::Node(),
+                                 std::string(feeds::kLoadErrorPrefix) + kDocumentHoldsItself + path,
                                  IMG_UPDATE, IMG_FOLDER_OPEN));
         return false;
     }

@@ -22,10 +22,13 @@ protected:
 
 TEST_F(ColumnWidth, FollowsTheWidestCaptionShown) {
     const std::string longCaption(60, 'W');
-    WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"a\"/>"
-               "<TreeNode Title=\"folder\"><TreeNode Title=\"inner caption that is long\"/>"
-               "<TreeNode Title=\"sub\"><TreeNode Title=\"" + longCaption + "\"/></TreeNode>"
-               "</TreeNode></TreeNode><TreeNode Title=\"second\"/>");
+    WriteIndex(
+        "<TreeNode Title=\"Top\"><TreeNode Title=\"a\"/>"
+        "<TreeNode Title=\"folder\"><TreeNode Title=\"inner caption that is long\"/>"
+        "<TreeNode Title=\"sub\"><TreeNode Title=\"" +
+        longCaption +
+        "\"/></TreeNode>"
+        "</TreeNode></TreeNode><TreeNode Title=\"second\"/>");
     QTreeWidgetItem* top = LoadAndExpandFirst();
     view->show();
     EXPECT_EQ(Column(), Widest()) << "after the first load and expansion";

@@ -18,9 +18,9 @@ protected:
 
 struct LocalCycleCase {
     const char* what;
-    const char* index;  // index.xml's items
-    const char* a;      // fav/a.xml, or nullptr
-    const char* b;      // fav/b.xml, or nullptr
+    const char* index;              // index.xml's items
+    const char* a;                  // fav/a.xml, or nullptr
+    const char* b;                  // fav/b.xml, or nullptr
     std::vector<std::string> path;  // titles to expand, the last one loops
 };
 
@@ -28,11 +28,14 @@ TEST_F(DocumentCycle, LocalDocumentsThatLoadThemselvesEndInAnErrorItem) {
     const LocalCycleCase cases[] = {
         {"the top document as its own child",
          "<TreeNode Title=\"Top\"><TreeNode Title=\"self\" NodeSrc=\"/index.xml\"/></TreeNode>",
-         nullptr, nullptr, {"Top", "self"}},
+         nullptr,
+         nullptr,
+         {"Top", "self"}},
         {"a document that names itself",
          "<TreeNode Title=\"Top\"><TreeNode Title=\"a\" NodeSrc=\"/fav/a.xml\"/></TreeNode>",
          "<Tree Type=\"fav\"><TreeNode Title=\"again\" NodeSrc=\"/fav/../fav/a.xml\"/></Tree>",
-         nullptr, {"Top", "a", "again"}},
+         nullptr,
+         {"Top", "a", "again"}},
         {"two documents that name each other",
          "<TreeNode Title=\"Top\"><TreeNode Title=\"a\" NodeSrc=\"/fav/a.xml\"/></TreeNode>",
          "<Tree Type=\"fav\"><TreeNode Title=\"to b\" NodeSrc=\"/fav/b.xml\"/></Tree>",
@@ -40,7 +43,8 @@ TEST_F(DocumentCycle, LocalDocumentsThatLoadThemselvesEndInAnErrorItem) {
          {"Top", "a", "to b", "back to a"}},
         {"a file URL back to the top",
          "<TreeNode Title=\"Top\"><TreeNode Title=\"a\" NodeSrc=\"/fav/a.xml\"/></TreeNode>",
-         "<Tree Type=\"fav\"><TreeNode Title=\"home\" NodeSrc=\"file://INDEX\"/></Tree>", nullptr,
+         "<Tree Type=\"fav\"><TreeNode Title=\"home\" NodeSrc=\"file://INDEX\"/></Tree>",
+         nullptr,
          {"Top", "a", "home"}},
     };
     for (const LocalCycleCase& c : cases) {
@@ -72,8 +76,9 @@ TEST_F(DocumentCycle, SameTitleAndAddressInADownloadedDocumentEndsInAnErrorItem)
     // the same document: opening it would show the copy again and again.
     WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"loop\" NodeSrc=\"" +
                server.Url("/loop.xml") + "\"/></TreeNode>");
-    Feed("/loop.xml", "<Tree><TreeNode Title=\"loop\" NodeSrc=\"loop.xml\"/>"
-                      "<TreeNode Title=\"other\"/></Tree>");
+    Feed("/loop.xml",
+         "<Tree><TreeNode Title=\"loop\" NodeSrc=\"loop.xml\"/>"
+         "<TreeNode Title=\"other\"/></Tree>");
     QTreeWidgetItem* loop = Child(LoadAndExpandFirst(), "loop");
     view->ExpandItem(loop);
     ASSERT_TRUE(WaitIdle());
