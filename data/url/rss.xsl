@@ -1,27 +1,32 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!--
-  Shows a converted feed document as a readable page of headlines. Feed
-  descriptions are often HTML; their tags are dropped and the rest is shown
-  as plain text.
+  Shows a converted feed document as a page to read: the feed's name and
+  site, each entry with its title as a link, its date in local time and its
+  description as HTML that has been made safe.
 
-  Everything in the document is data, never markup: text goes out through
-  xsl:value-of (escaped), an Href becomes a link only when it is http(s) or a
-  plain relative reference, and the Content-Security-Policy below forbids
-  scripts even if markup were to get through.
+  Everything in the document is data: titles go out through xsl:value-of
+  (escaped), descriptions only through page:html (the program's sanitizer),
+  an Href becomes a link only when it is http(s) or a plain relative
+  reference, and the page's policy forbids scripts.
 -->
-<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+                xmlns:page="urn:vantiro:page" exclude-result-prefixes="page">
   <xsl:output method="html" encoding="utf-8" indent="no" doctype-system="about:legacy-compat"/>
 
   <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
 
-  <xsl:variable name="kind">
+  <xsl:variable name="name">
     <xsl:choose>
-      <xsl:when test="/Tree/@Type = 'hot'">常用网站</xsl:when>
-      <xsl:when test="/Tree/@Type = 'fav'">收藏夹</xsl:when>
-      <xsl:when test="/Tree/@Type = 'url'">网络目录</xsl:when>
-      <xsl:when test="/Tree/@Type = 'rss'">新闻订阅</xsl:when>
+      <xsl:when test="normalize-space(/Tree/@Title) != ''"><xsl:value-of select="normalize-space(/Tree/@Title)"/></xsl:when>
       <xsl:otherwise>新闻订阅</xsl:otherwise>
+    </xsl:choose>
+  </xsl:variable>
+
+  <xsl:variable name="updated">
+    <xsl:choose>
+      <xsl:when test="/Tree/@Updated != ''"><xsl:value-of select="page:date(/Tree/@Updated)"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="page:modified()"/></xsl:otherwise>
     </xsl:choose>
   </xsl:variable>
 
@@ -32,48 +37,92 @@
         <meta http-equiv="Content-Security-Policy"
               content="default-src 'none'; style-src 'unsafe-inline'; img-src http: https: data:"/>
         <meta name="viewport" content="width=device-width, initial-scale=1"/>
-        <title><xsl:value-of select="$kind"/><xsl:if test="/Tree/@BaseURL != ''"> - <xsl:value-of select="/Tree/@BaseURL"/></xsl:if></title>
+        <title><xsl:value-of select="$name"/></title>
         <style>
-          body { margin: 0; background: #f4f6f9; color: #1f2933;
-                 font-family: "Noto Sans CJK SC", "Noto Sans SC", sans-serif; font-size: 15px; line-height: 1.6; }
-          header { background: #2b5797; color: #fff; padding: 18px 32px; }
-          header h1 { margin: 0; font-size: 22px; font-weight: 600; }
-          header p { margin: 4px 0 0; font-size: 13px; opacity: .85; word-break: break-all; }
-          header a { color: #fff; }
-          main { max-width: 880px; margin: 24px auto; padding: 0 24px; }
-          ul { list-style: none; margin: 0; padding: 0; }
-          main > ul > li { background: #fff; border-radius: 6px; margin-bottom: 10px; padding: 12px 16px;
-                           box-shadow: 0 1px 2px rgba(0,0,0,.08); }
-          li ul { margin: 8px 0 0 4px; padding-left: 16px; border-left: 2px solid #d9e2ec; }
-          li li { padding: 4px 0; }
-          .title { font-size: 16px; font-weight: 600; }
-          li li .title { font-size: 15px; font-weight: 500; }
-          a { color: #1a56b0; text-decoration: none; }
-          a:hover { text-decoration: underline; }
-          .plain { color: #334e68; }
-          .date { color: #829ab1; font-size: 12px; margin-left: 10px; white-space: nowrap; }
-          .tag { display: inline-block; font-size: 11px; color: #486581; background: #e3ebf6;
-                 border-radius: 3px; padding: 0 6px; margin-left: 8px; vertical-align: 2px; }
-          .desc { margin: 4px 0 0; color: #52606d; font-size: 14px; white-space: pre-line; word-break: break-word; }
-          .latest { margin: 2px 0 0; font-size: 13px; color: #627d98; }
-          .count { font-size: 13px; font-weight: 400; margin-left: 12px; opacity: .85; }
-          .empty { color: #829ab1; text-align: center; padding: 40px 0; }
+          :root { --bg: #f6f6f3; --card: #ffffff; --ink: #1f2328; --soft: #57606a; --faint: #8c959f;
+                  --line: #e4e4e0; --accent: #0b63ce; --band: #17324d; }
+          @media (prefers-color-scheme: dark) {
+            :root { --bg: #16181b; --card: #1f2226; --ink: #e6e6e3; --soft: #b1b5ba; --faint: #80868d;
+                    --line: #2e3237; --accent: #6cb0ff; --band: #0f2236; }
+          }
+          * { box-sizing: border-box; }
+          html { -webkit-text-size-adjust: 100%; }
+          body { margin: 0; background: var(--bg); color: var(--ink);
+                 font-family: "Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", sans-serif;
+                 font-size: 16px; line-height: 1.75; letter-spacing: .01em; text-rendering: optimizeLegibility; }
+          a { color: var(--accent); text-decoration: none; }
+          a:hover { text-decoration: underline; text-underline-offset: 3px; }
+          .wrap { max-width: 760px; margin: 0 auto; padding: 0 24px; }
+          header.masthead { background: var(--band); color: #f4f7fa; padding: 36px 0 28px; }
+          header.masthead a, header.masthead .plain { color: #fff; }
+          .kind { margin: 0 0 6px; font-size: 13px; letter-spacing: .12em; opacity: .7; }
+          header h1 { margin: 0; font-size: 28px; line-height: 1.35; font-weight: 700; word-break: break-word; }
+          .meta { margin: 12px 0 0; font-size: 13px; opacity: .85; display: flex; flex-wrap: wrap; gap: 4px 18px; }
+          .meta .source { word-break: break-all; }
+          .note { margin: 14px 0 0; padding: 8px 12px; border-radius: 6px; font-size: 13px;
+                  background: rgba(255,255,255,.12); }
+          main { padding: 28px 24px 48px; }
+          .plain { color: var(--soft); }
+          .date { color: var(--faint); font-size: 13px; white-space: nowrap; }
+          .count { font-variant-numeric: tabular-nums; }
+          .tag { display: inline-block; font-size: 12px; line-height: 1.6; color: var(--soft); border: 1px solid var(--line);
+                 border-radius: 10px; padding: 0 8px; margin-left: 8px; vertical-align: 2px; }
+          .empty { color: var(--faint); text-align: center; padding: 56px 0; }
+          .desc { color: var(--ink); font-size: 16px; overflow-wrap: anywhere; }
+          .desc p { margin: 0 0 .9em; }
+          .desc img { max-width: 100%; height: auto; border-radius: 4px; vertical-align: middle; }
+          .desc blockquote { margin: 0 0 .9em; padding: 2px 16px; border-left: 3px solid var(--line); color: var(--soft); }
+          .desc pre { overflow-x: auto; padding: 12px 14px; border-radius: 6px; background: var(--bg); font-size: 14px; line-height: 1.55; }
+          .desc code { font-family: "Noto Sans Mono CJK SC", "DejaVu Sans Mono", monospace; font-size: .92em; }
+          .desc table { border-collapse: collapse; margin: 0 0 .9em; max-width: 100%; display: block; overflow-x: auto; }
+          .desc th, .desc td { border: 1px solid var(--line); padding: 4px 10px; }
+          .desc h1, .desc h2, .desc h3, .desc h4, .desc h5, .desc h6 { font-size: 1.05em; margin: 1.1em 0 .5em; }
+          .desc ul, .desc ol { padding-left: 1.6em; margin: 0 0 .9em; }
+          .desc > :last-child { margin-bottom: 0; }
+          footer { color: var(--faint); font-size: 12px; text-align: center; padding: 0 0 32px; }
+          .entry { background: var(--card); border: 1px solid var(--line); border-radius: 10px;
+                   padding: 20px 24px; margin: 0 0 16px; }
+          .entry h2 { margin: 0; font-size: 19px; line-height: 1.5; font-weight: 650; word-break: break-word; }
+          .entry h2 a { color: var(--ink); }
+          .entry h2 a:hover { color: var(--accent); }
+          .entry .date { display: block; margin: 4px 0 0; }
+          .entry .desc { margin: 12px 0 0; }
+          .entry ul { list-style: none; margin: 12px 0 0; padding: 0 0 0 14px; border-left: 2px solid var(--line); }
+          .entry li { margin: 6px 0; }
         </style>
       </head>
       <body>
-        <header>
-          <h1><xsl:value-of select="$kind"/><xsl:if test="/Tree/TreeNode"><span class="count">共 <xsl:value-of select="count(/Tree/TreeNode)"/> 条</span></xsl:if></h1>
-          <xsl:if test="/Tree/@BaseURL != ''">
-            <p>来源：<xsl:call-template name="link">
-                <xsl:with-param name="href" select="/Tree/@BaseURL"/>
-                <xsl:with-param name="text" select="/Tree/@BaseURL"/>
-              </xsl:call-template></p>
-          </xsl:if>
+        <header class="masthead">
+          <div class="wrap">
+            <xsl:if test="normalize-space(/Tree/@Title) != ''"><p class="kind">新闻订阅</p></xsl:if>
+            <h1>
+              <xsl:call-template name="link">
+                <xsl:with-param name="href" select="/Tree/@Href"/>
+                <xsl:with-param name="text" select="$name"/>
+              </xsl:call-template>
+            </h1>
+            <p class="meta">
+              <span class="count">共 <xsl:value-of select="count(/Tree/TreeNode)"/> 条</span>
+              <xsl:if test="$updated != ''"><span class="updated">更新于 <xsl:value-of select="$updated"/></span></xsl:if>
+              <xsl:if test="/Tree/@BaseURL != ''">
+                <span class="source">来源：<xsl:call-template name="link">
+                    <xsl:with-param name="href" select="/Tree/@BaseURL"/>
+                    <xsl:with-param name="text" select="/Tree/@BaseURL"/>
+                  </xsl:call-template></span>
+              </xsl:if>
+            </p>
+            <xsl:if test="/Tree/@Repaired = '1'">
+              <p class="note repaired">这个订阅的内容不完全规范，已尽量修复后显示，个别内容可能与原文不同。</p>
+            </xsl:if>
+            <xsl:if test="number(/Tree/@Omitted) &gt; 0">
+              <p class="note omitted">另有 <xsl:value-of select="number(/Tree/@Omitted)"/> 条内容过多，没有收录。</p>
+            </xsl:if>
+          </div>
         </header>
-        <main>
+        <main class="wrap">
           <xsl:choose>
             <xsl:when test="/Tree/TreeNode">
-              <ul><xsl:apply-templates select="/Tree/TreeNode"/></ul>
+              <xsl:apply-templates select="/Tree/TreeNode" mode="entry"/>
             </xsl:when>
             <xsl:otherwise>
               <p class="empty">这个订阅还没有条目。</p>
@@ -84,6 +133,19 @@
     </html>
   </xsl:template>
 
+  <xsl:template match="TreeNode" mode="entry">
+    <article class="entry">
+      <h2>
+        <xsl:call-template name="link">
+          <xsl:with-param name="href" select="@Href"/>
+          <xsl:with-param name="text" select="@Title"/>
+          <xsl:with-param name="class" select="'title'"/>
+        </xsl:call-template>
+      </h2>
+      <xsl:call-template name="body"/>
+    </article>
+  </xsl:template>
+
   <xsl:template match="TreeNode">
     <li>
       <xsl:call-template name="link">
@@ -91,48 +153,29 @@
         <xsl:with-param name="text" select="@Title"/>
         <xsl:with-param name="class" select="'title'"/>
       </xsl:call-template>
-      <xsl:if test="@Rss != ''"><span class="tag" title="{@Rss}">订阅</span></xsl:if>
-      <xsl:if test="@NodeSrc != '' and not(@Rss != '')"><span class="tag">目录</span></xsl:if>
-      <xsl:if test="@Date != ''"><span class="date"><xsl:value-of select="@Date"/></span></xsl:if>
-      <xsl:variable name="desc" select="*[1][self::Desc]"/>
-      <xsl:if test="$desc/@Title != ''">
-        <p class="latest">最新：<xsl:call-template name="link">
-            <xsl:with-param name="href" select="$desc/@Href"/>
-            <xsl:with-param name="text" select="$desc/@Title"/>
-          </xsl:call-template>
-          <xsl:if test="$desc/@Date != ''"><span class="date"><xsl:value-of select="$desc/@Date"/></span></xsl:if>
-        </p>
-      </xsl:if>
-      <xsl:if test="normalize-space($desc) != ''">
-        <p class="desc"><xsl:call-template name="without-tags">
-            <xsl:with-param name="text" select="string($desc)"/>
-          </xsl:call-template></p>
-      </xsl:if>
-      <xsl:if test="TreeNode">
-        <ul><xsl:apply-templates select="TreeNode"/></ul>
-      </xsl:if>
+      <xsl:call-template name="body"/>
     </li>
   </xsl:template>
 
-  <!--
-    The text with everything from "<" to the next ">" left out, written as
-    text. The recursion stops after a fixed number of tags (the rest goes out
-    unchanged, still as text) so a huge description cannot exhaust the
-    processor's depth limit and blank the page.
-  -->
-  <xsl:template name="without-tags">
-    <xsl:param name="text"/>
-    <xsl:param name="depth" select="0"/>
-    <xsl:choose>
-      <xsl:when test="$depth &lt; 300 and contains($text, '&lt;') and contains(substring-after($text, '&lt;'), '&gt;')">
-        <xsl:value-of select="substring-before($text, '&lt;')"/>
-        <xsl:call-template name="without-tags">
-          <xsl:with-param name="text" select="substring-after(substring-after($text, '&lt;'), '&gt;')"/>
-          <xsl:with-param name="depth" select="$depth + 1"/>
+  <!-- Date, feed tag, newest headline, description and inline children of an item. -->
+  <xsl:template name="body">
+    <xsl:if test="@Rss != ''"><span class="tag">订阅</span></xsl:if>
+    <xsl:if test="normalize-space(@Date) != ''"><span class="date"><xsl:value-of select="page:date(@Date)"/></span></xsl:if>
+    <xsl:variable name="desc" select="*[1][self::Desc]"/>
+    <xsl:if test="$desc/@Title != ''">
+      <p class="latest">最新：<xsl:call-template name="link">
+          <xsl:with-param name="href" select="$desc/@Href"/>
+          <xsl:with-param name="text" select="$desc/@Title"/>
         </xsl:call-template>
-      </xsl:when>
-      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
-    </xsl:choose>
+        <xsl:if test="normalize-space($desc/@Date) != ''"> <span class="date"><xsl:value-of select="page:date($desc/@Date)"/></span></xsl:if>
+      </p>
+    </xsl:if>
+    <xsl:if test="normalize-space($desc) != ''">
+      <div class="desc"><xsl:copy-of select="page:html(string($desc))"/></div>
+    </xsl:if>
+    <xsl:if test="TreeNode">
+      <ul><xsl:apply-templates select="TreeNode"/></ul>
+    </xsl:if>
   </xsl:template>
 
   <!--

@@ -9,6 +9,7 @@
 
 #include "app/CQuorinApp.h"
 #include "app/CliModes.h"
+#include "browser/TreePageScheme.h"
 #include "treedoc/Fetch.h"
 #include "ui/ModalUi.h"
 
@@ -44,6 +45,7 @@ int RunWindowMode(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Vantiro"));
     QCoreApplication::setApplicationName(QStringLiteral("Vantiro"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    browser::RegisterTreePageScheme();
     QApplication application(argc, argv);
 
     // Per-user settings in the user's config folder (~/.config/Vantiro/Vantiro.conf).

@@ -6,6 +6,7 @@
 #include <QWebEngineSettings>
 
 #include "browser/NavigationSafety.h"
+#include "browser/TreePageScheme.h"
 
 namespace browser {
 
@@ -19,15 +20,18 @@ bool IsPageInitiated(QWebEnginePage::NavigationType type) {
            type != QWebEnginePage::NavigationTypeReload;
 }
 
+bool IsLocalPage(const QUrl& url) { return url.isLocalFile() || IsTreePageUrl(url); }
+
 }  // namespace
 
-CBrowserPage::CBrowserPage(QObject* parent) : QWebEnginePage(parent) {
+CBrowserPage::CBrowserPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent) {
     QWebEngineSettings* s = settings();
     // The first page is a local tree document: start with script off.
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    // A tree document's xml-stylesheet (fav.xsl, rss.xsl beside it) applies
-    // only while local content may read local files.
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // Tree documents are rendered by us, so no local page needs to read
+    // local files; none may.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     connect(this, &QWebEnginePage::loadingChanged, this, &CBrowserPage::OnLoadingChanged);
     connect(this, &QWebEnginePage::newWindowRequested, this, &CBrowserPage::OnNewWindowRequested);
@@ -37,28 +41,53 @@ void CBrowserPage::SetScriptEnabled(bool enabled) {
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
 }
 
+void CBrowserPage::LoadLater(const QUrl& url) {
+    QTimer::singleShot(0, this, [this, url] { load(url); });
+}
+
 bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                            bool isMainFrame) {
-    if (m_localDocumentMayBeLive && IsPageInitiated(type) && !IsTreeSafeUrl(url)) {
+    const bool fromLocalPage = m_localDocumentMayBeLive && IsPageInitiated(type);
+    // A server's redirect of a navigation the program started is not the
+    // page's doing; a redirect the shown page starts (a refresh instruction)
+    // is.
+    const bool partOfOurs =
+        type == NavigationTypeRedirect && isMainFrame && m_navigationInFlight;
+    if (fromLocalPage && !IsTreeSafeUrl(DocumentUrlOf(url))) {
+        emit navigationRefused(url);
+        return false;
+    }
+    // The reader's click is the only way a local page goes anywhere: a
+    // refresh instruction, a form or anything else it starts by itself is
+    // refused.
+    if (fromLocalPage && isMainFrame && !partOfOurs && type != NavigationTypeLinkClicked) {
         emit navigationRefused(url);
         return false;
     }
     if (!isMainFrame) return true;
 
-    if (m_localDocumentMayBeLive && IsPageInitiated(type) && IsWebUrl(url)) {
-        // A link from a local page to the web is opened as the program's own
+    if (fromLocalPage && !partOfOurs) {
+        // A link from a local page is opened as the program's own
         // navigation: the engine would otherwise record the local page as
-        // its initiator, and then refuse to reload the web page or to go
-        // back or forward to it ("network access denied").
-        QTimer::singleShot(0, this, [this, url] { load(url); });
+        // its initiator, and then refuse to reload a web page or to go back
+        // or forward to it ("network access denied"). A relative link in a
+        // tree page names a file beside the document.
+        const QUrl target = DocumentUrlOf(url);
+        LoadLater(IsTreeDocumentFile(target) ? TreePageUrlOf(target) : target);
+        return false;
+    }
+    if (IsTreeDocumentFile(url)) {
+        // However it was asked for, a tree document is shown as our page.
+        LoadLater(TreePageUrlOf(url));
         return false;
     }
 
     // Web pages keep their script; local files and everything else (about:,
     // data:, view-source:) are shown without.
     SetScriptEnabled(IsWebUrl(url));
-    m_lastAcceptedWasLocal = url.isLocalFile();
+    m_lastAcceptedWasLocal = IsLocalPage(url);
     if (m_lastAcceptedWasLocal) m_localDocumentMayBeLive = true;
+    m_navigationInFlight = true;
     return true;
 }
 
@@ -68,7 +97,8 @@ void CBrowserPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
         status != QWebEngineLoadingInfo::LoadFailedStatus) {
         return;
     }
-    if (status == QWebEngineLoadingInfo::LoadSucceededStatus && !info.url().isLocalFile() &&
+    m_navigationInFlight = false;
+    if (status == QWebEngineLoadingInfo::LoadSucceededStatus && !IsLocalPage(info.url()) &&
         !m_lastAcceptedWasLocal) {
         // A document that is not local now stands where the local one was.
         m_localDocumentMayBeLive = false;
@@ -89,11 +119,12 @@ void CBrowserPage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
 }
 
 void CBrowserPage::OpenFromPopup(const QUrl& url, bool fromLocalPage) {
-    if (fromLocalPage && !IsTreeSafeUrl(url)) {
+    const QUrl target = DocumentUrlOf(url);
+    if (fromLocalPage && !IsTreeSafeUrl(target)) {
         emit navigationRefused(url);
         return;
     }
-    load(url);
+    load(IsTreeDocumentFile(target) ? TreePageUrlOf(target) : target);
 }
 
 QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {
@@ -104,6 +135,8 @@ QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(800, 600);
+        // The engine hands the source over only within one profile.
+        window->setPage(new QWebEnginePage(profile(), window));
         window->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         connect(window, &QWebEngineView::titleChanged, window,
                 [window](const QString& title) { window->setWindowTitle(title); });

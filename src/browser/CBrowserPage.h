@@ -1,10 +1,11 @@
 #pragma once
 // The page behind the browser pane. It decides, navigation by navigation,
-// what may run: a local document (a tree document, or any file) is shown with
+// what may run: a local document (a tree page, or any file) is shown with
 // script off, because a feed's description or a remote tree document may
-// carry markup that would otherwise run with access to local files; web
-// pages keep their script. A local page may ask only for http, https and
-// file locations.
+// carry markup; web pages keep their script. No local page may read local
+// files, and a local page navigates only where the reader clicks: to http,
+// https and file locations, never by itself (a refresh instruction, a form).
+// Tree documents are shown as the pages of our own scheme (TreePageScheme).
 //
 // The setting is made as each main-frame navigation is accepted, and the
 // engine applies it to the document that navigation brings: a document
@@ -23,7 +24,7 @@ class CBrowserPage : public QWebEnginePage {
     Q_OBJECT
 
 public:
-    explicit CBrowserPage(QObject* parent = nullptr);
+    CBrowserPage(QWebEngineProfile* profile, QObject* parent);
 
     // True from the moment a local document is accepted until a document
     // that is not local has loaded in its place: the page's own navigations
@@ -40,7 +41,8 @@ public:
     void OpenFromPopup(const QUrl& url, bool fromLocalPage);
 
 signals:
-    // A navigation was refused because a local page asked for it.
+    // A navigation was refused because a local page asked for it, or asked
+    // for it by itself.
     void navigationRefused(const QUrl& url);
     // A document has loaded, or failed and shows the engine's error page.
     void documentLoaded();
@@ -51,11 +53,16 @@ protected:
 
 private:
     void SetScriptEnabled(bool enabled);
+    // Opens `url` as the program's own navigation, after the engine has
+    // finished with the request it replaces.
+    void LoadLater(const QUrl& url);
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
 
     bool m_localDocumentMayBeLive = false;
     bool m_lastAcceptedWasLocal = false;
+    // A main-frame navigation was accepted and has not finished loading.
+    bool m_navigationInFlight = false;
     bool m_expectSourceWindow = false;
     QPointer<QWebEngineView> m_lastSourceWindow;
 

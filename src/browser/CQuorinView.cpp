@@ -14,6 +14,8 @@
 #include "browser/CPageSetupBox.h"
 #include "browser/CFindDialog.h"
 #include "browser/NavigationSafety.h"
+#include "browser/TreePageScheme.h"
+#include "browser/TreePageSchemeHandler.h"
 #include "ui/ModalUi.h"
 
 namespace browser {
@@ -34,7 +36,14 @@ bool IsEngineFallbackTitle(const QString& title, const QUrl& url) {
 }  // namespace
 
 CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
-    : QWebEngineView(parent), m_modalUi(modalUi), m_page(new CBrowserPage(this)) {
+    : QWebEngineView(parent),
+      m_modalUi(modalUi),
+      // A profile of the pane's own, in memory: nothing is shared with other
+      // panes (or other test runs) but what the engine keeps per process.
+      m_profile(new QWebEngineProfile(this)),
+      m_treePages(new TreePageSchemeHandler(m_profile)),
+      m_page(new CBrowserPage(m_profile, this)) {
+    m_profile->installUrlSchemeHandler(kTreePageScheme, m_treePages);
     setPage(m_page);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& reported) {
         OnTitleChange(reported);
@@ -50,7 +59,9 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
                               });
     });
     connect(m_page, &CBrowserPage::documentLoaded, this, &CQuorinView::OnDocumentComplete);
-    connect(m_page, &QWebEnginePage::linkHovered, this, &CQuorinView::statusTextChanged);
+    connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
+        emit statusTextChanged(link.isEmpty() ? link : DocumentUrlOf(QUrl(link)).toString());
+    });
     connect(m_page, &QWebEnginePage::selectionChanged, this, &CQuorinView::commandStateChanged);
     connect(m_page, &QWebEnginePage::urlChanged, this, &CQuorinView::commandStateChanged);
 }
@@ -69,14 +80,19 @@ qreal CQuorinView::ZoomFactorForLevel(int level) {
     return factors[level];
 }
 
+void CQuorinView::SetDataFolder(const QString& folder) { m_treePages->SetDataFolder(folder); }
+
+void CQuorinView::SetShowRemoteImages(bool show) { m_treePages->SetShowRemoteImages(show); }
+
 void CQuorinView::OnInitialUpdate(const QString& programDirectory) {
+    SetDataFolder(programDirectory);
     Navigate2(programDirectory + QStringLiteral("/fav/hot.xml"));
 }
 
 void CQuorinView::Navigate2(const QString& location) {
     const QUrl url = LocationToUrl(location);
     if (url.isEmpty()) return;
-    load(url);
+    load(IsTreeDocumentFile(url) ? TreePageUrlOf(url) : url);
 }
 
 bool CQuorinView::NavigateFromTree(const QString& location) {
@@ -93,8 +109,10 @@ void CQuorinView::Stop() { stop(); }
 
 void CQuorinView::Refresh() { reload(); }
 
+QUrl CQuorinView::ShownUrl() const { return DocumentUrlOf(url()); }
+
 QString CQuorinView::GetLocationURL() const {
-    const QUrl u = url();
+    const QUrl u = ShownUrl();
     return u.isEmpty() ? QString() : u.toString();
 }
 
@@ -133,7 +151,7 @@ void CQuorinView::OnViewSource() {
 
 void CQuorinView::OnFileSaveAs() {
     if (url().isEmpty()) return;
-    QString suggested = url().fileName();
+    QString suggested = ShownUrl().fileName();
     if (suggested.isEmpty()) suggested = QStringLiteral("index.html");
     const QString path =
         m_modalUi.GetSaveFileName(window(), QStringLiteral("另存为"), suggested);
@@ -194,7 +212,7 @@ void CQuorinView::OnFilePrint() {
 }
 
 void CQuorinView::OnFileProperties() {
-    const QUrl u = url();
+    const QUrl u = ShownUrl();
     if (u.isEmpty()) return;
     const QString title = m_page->title();
     const QString address = GetLocationURL();

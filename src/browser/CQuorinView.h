@@ -6,6 +6,7 @@
 
 #include <QPageLayout>
 #include <QPointer>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <array>
 
@@ -19,6 +20,7 @@ namespace browser {
 
 class CBrowserPage;
 class CFindDialog;
+class TreePageSchemeHandler;
 
 class CQuorinView : public QWebEngineView {
     Q_OBJECT
@@ -31,7 +33,13 @@ public:
     static constexpr int kZoomLevels = 5;
     static qreal ZoomFactorForLevel(int level);
 
-    // Opens the program directory's fav/hot.xml.
+    // Tree pages apply stylesheets from this folder only (by default the
+    // working directory, which the program makes its data folder).
+    void SetDataFolder(const QString& folder);
+    // Pictures from the web in feed descriptions (the setting ShowRemoteImages).
+    void SetShowRemoteImages(bool show);
+
+    // Makes the program directory the data folder and opens its fav/hot.xml.
     void OnInitialUpdate(const QString& programDirectory);
 
     // Opens a URL or a file path as given (the user's address, a command).
@@ -44,8 +52,10 @@ public:
     void Stop();
     void Refresh();
 
-    // The browser's location, as the address box shows it; empty when none.
+    // The browser's location, as the address box shows it: a tree page as
+    // its document's file URL; empty when none.
     QString GetLocationURL() const;
+    QUrl ShownUrl() const;
 
     // The caption of the frame: the page title followed by "-Vantiro".
     void OnTitleChange(const QString& title);
@@ -94,6 +104,8 @@ private:
                         qint64 size);
 
     ui::IModalUi& m_modalUi;
+    QWebEngineProfile* m_profile;
+    TreePageSchemeHandler* m_treePages;
     CBrowserPage* m_page;
     QPointer<CFindDialog> m_findDialog;
     QPageLayout m_pageLayout;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -119,6 +120,7 @@ bool CMainFrame::CreateClient() {
     m_wndSplitter->setChildrenCollapsible(true);
     m_leftView = new CLeftView(m_modalUi, m_wndSplitter);
     m_browserView = new browser::CQuorinView(m_modalUi, m_wndSplitter);
+    m_browserView->SetShowRemoteImages(m_settings.value(QStringLiteral("ShowRemoteImages"), true).toBool());
     m_wndSplitter->addWidget(m_leftView);
     m_wndSplitter->addWidget(m_browserView);
     m_leftView->setMinimumWidth(0);

@@ -104,6 +104,14 @@ bool IsCopyDue(const std::string& type, long long age) {
     return minutes > 1;
 }
 
+bool HasInlineChildren(const dom::Node& node) {
+    if (!node || !node.HasChildNodes()) return false;
+    for (dom::Node child = node.FirstChild(); child; child = child.NextSibling()) {
+        if (child.IsElement() && child.Name() == kTreeNodeElement) return true;
+    }
+    return false;
+}
+
 bool GetItemDocumentInfo(const dom::Node& node, std::string& type, std::string& base) {
     const dom::Document doc = node.OwnerDocument();
     const dom::Node root = doc.DocumentElement();

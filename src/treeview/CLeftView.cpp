@@ -12,6 +12,7 @@
 
 #include "feeds/DownloadTask.h"
 #include "feeds/FeedTexts.h"
+#include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/DocumentCycle.h"
 #include "ui/ModalUi.h"
@@ -148,7 +149,7 @@ bool CLeftView::InsertNodeItems(const dom::Node& first, QTreeWidgetItem* parent)
         } else if (node.HasAttribute(kAttrNodeSrc)) {
             image = IMG_FOLDER;
             childrenToLoad = true;
-        } else if (treedoc::FirstChildIsNamed(node, treedoc::kTreeNodeElement)) {
+        } else if (treedoc::HasInlineChildren(node)) {
             image = IMG_FOLDER;
             childrenToLoad = true;
         }
@@ -192,7 +193,7 @@ CTreeItem* CLeftView::InsertNodeItem(const dom::Node& node, const std::string& t
     container->insertChild(index, item);
     const bool childrenToLoad = !treedoc::GetNodeAttribute(node, kAttrNodeSrc).empty() ||
                                 !treedoc::GetNodeAttribute(node, kAttrRss).empty() ||
-                                treedoc::FirstChildIsNamed(node, treedoc::kTreeNodeElement);
+                                treedoc::HasInlineChildren(node);
     if (childrenToLoad) AddPlaceholder(item, image, selectedImage);
     return item;
 }

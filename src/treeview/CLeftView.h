@@ -7,6 +7,7 @@
 //   CLeftViewDownloads.cpp  the download queue and applying finished downloads
 //   CLeftViewRefresh.cpp    the timer and the refresh command
 //   CLeftViewCommands.cpp   the context menu and the item commands
+//   CLeftViewNewChild.cpp   where a new child item goes
 //   CLeftViewProperties.cpp the properties command
 //   CLeftViewKeys.cpp       the keyboard: open, properties, delete
 // Everything runs on the UI thread.
@@ -97,6 +98,11 @@ public:
     dom::Node AddTreeNode(const dom::Node& reference, const std::string& title,
                           const std::string& href, const std::string& nodeSrc,
                           const std::string& rss, const std::string& desc, bool asChild);
+    // Mode 2 of new item: the new node goes where the children of `parent`
+    // live and shows there; none, with the reason shown, when it cannot.
+    dom::Node AddChildNode(QTreeWidgetItem* parent, const std::string& title,
+                           const std::string& href, const std::string& nodeSrc,
+                           const std::string& rss, const std::string& desc);
     bool CreateFavouritesDocument(const std::string& path);
     void SaveOwningDocument(const dom::Node& node);
     bool ApplyItemProperties(const dom::Node& node, const std::string& title,
@@ -154,6 +160,8 @@ private:
     CTreeItem* NewItem(const dom::Node& node, const std::string& text, int image,
                        int selectedImage);
     void AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage);
+    // A document of the tree's items that was loaded from `location`.
+    dom::Document LoadedDocument(const std::string& location) const;
     void OnItemExpandedSignal(QTreeWidgetItem* item);
     // Column width: widened to the widest caption shown, a row at a time.
     bool IsRowShown(QTreeWidgetItem* item) const;

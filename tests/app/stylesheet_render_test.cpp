@@ -1,23 +1,24 @@
-// The default stylesheets rendered by the real browser engine: tree documents
-// become readable pages, and nothing a document carries (a hostile Href, markup
-// in a title or description) turns into a script or a dangerous link.
+// The default stylesheets, applied by our transform and shown in the real
+// browser pane: tree documents become readable pages, feed pages show the
+// feed's own name, dates in local time and descriptions as safe HTML, and
+// nothing a document carries (a hostile Href, markup in a title or
+// description) turns into a script or a dangerous link.
 
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "browser/PageWaits.h"
+#include "render/TreePage.h"
+#include "support/RecordingModalUi.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -37,32 +38,26 @@ struct PageFacts {
     int nestedItems = -1;
     std::string header;       // text of the page heading block
     int headerLinks = -1;
+    std::multimap<std::string, std::string> headerLinkTargets;  // text -> href in the heading
+    std::vector<std::string> imageSources;                      // src of every <img>
+    std::vector<std::string> descriptionHtml;
 };
 
 std::string Str(const QJsonValue& v) {
     return v.toString().toStdString();
 }
 
-PageFacts Render(const std::string& path) {
+// Shows `path` in a real browser pane whose data folder is `dataFolder`.
+PageFacts Render(const std::string& path, const std::string& dataFolder, bool remoteImages = true) {
     PageFacts facts;
-    QWebEnginePage page(QWebEngineProfile::defaultProfile());
-    // As the browser pane shows a local tree document: its stylesheet is a
-    // local file too. Script on, the worst case for what the page may carry.
-    page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    page.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-
-    QEventLoop loop;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
-        facts.loaded = ok;
-        loop.quit();
-    });
-    // A backstop against a hang, not a measurement.
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    page.load(QUrl::fromLocalFile(QString::fromStdString(path)));
-    loop.exec();
-    if (!facts.loaded) {
-        return facts;
-    }
+    testsupport::RecordingModalUi modalUi;
+    testsupport::ViewInWindow shown(modalUi);
+    shown.view->SetDataFolder(QString::fromStdString(dataFolder));
+    shown.view->SetShowRemoteImages(remoteImages);
+    const QString reported = testsupport::LoadAndWait(*shown.view, QString::fromStdString(path));
+    facts.loaded = reported == QUrl::fromLocalFile(QString::fromStdString(path)).toString();
+    if (!facts.loaded) return facts;
+    QWebEnginePage* page = shown.view->page();
 
     const QString query = R"JS(
         (() => {
@@ -74,25 +69,20 @@ PageFacts Render(const std::string& path) {
             title: document.title,
             csp: meta ? meta.getAttribute('content') : '',
             links: Array.from(document.querySelectorAll('a')).map(a => [a.textContent, a.getAttribute('href')]),
-            plain: text('.plain'),
+            plain: text('main .plain'),
             descriptions: text('.desc'),
+            descriptionHtml: Array.from(document.querySelectorAll('.desc')).map(e => e.innerHTML),
+            images: Array.from(document.querySelectorAll('img')).map(i => i.getAttribute('src')),
+            headerLinkTargets: header ? Array.from(header.querySelectorAll('a')).map(a => [a.textContent, a.getAttribute('href')]) : [],
             dates: text('.date'),
             active: document.querySelectorAll('script, img, iframe, object, embed, form, base, link').length,
-            nested: document.querySelectorAll('li li').length,
+            nested: document.querySelectorAll('li li, article li').length,
             header: header ? header.textContent : '',
             headerLinks: header ? header.querySelectorAll('a').length : -1,
           });
         })()
     )JS";
-    QString json;
-    QEventLoop evalLoop;
-    page.runJavaScript(query, QWebEngineScript::ApplicationWorld, [&](const QVariant& result) {
-        json = result.toString();
-        evalLoop.quit();
-    });
-    QTimer::singleShot(60000, &evalLoop, &QEventLoop::quit);
-    evalLoop.exec();
-
+    const QString json = testsupport::RunScript(page, query).toString();
     QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
     facts.title = Str(o["title"]);
     facts.csp = Str(o["csp"]);
@@ -106,6 +96,11 @@ PageFacts Render(const std::string& path) {
     facts.nestedItems = o["nested"].toInt(-1);
     facts.header = Str(o["header"]);
     facts.headerLinks = o["headerLinks"].toInt(-1);
+    for (const QJsonValue& link : o["headerLinkTargets"].toArray()) {
+        facts.headerLinkTargets.emplace(Str(link.toArray()[0]), Str(link.toArray()[1]));
+    }
+    for (const QJsonValue& v : o["images"].toArray()) facts.imageSources.push_back(Str(v));
+    for (const QJsonValue& v : o["descriptionHtml"].toArray()) facts.descriptionHtml.push_back(Str(v));
     return facts;
 }
 
@@ -138,7 +133,8 @@ const HrefCase kHrefCases[] = {
     {"mailto", "mailto:someone@example.com", false},
 };
 
-const char kMarkup[] = "&lt;script&gt;window.ran=1&lt;/script&gt;&lt;img src=x onerror=\"window.ran=2\"&gt;";
+const char kMarkup[] =
+    "&lt;p&gt;kept text&lt;/p&gt;&lt;script&gt;window.ran=1&lt;/script&gt;&lt;img src=x onerror=\"window.ran=2\"&gt;";
 
 std::string HostileDocument(const std::string& sheet, const std::string& baseUrl) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"" +
@@ -156,14 +152,39 @@ std::string HostileDocument(const std::string& sheet, const std::string& baseUrl
     return xml;
 }
 
+// Local time for these pages is China's (UTC+8, no daylight saving).
+class ChinaTime {
+public:
+    ChinaTime() {
+        const char* tz = std::getenv("TZ");
+        m_had = tz != nullptr;
+        if (tz) m_tz = tz;
+        setenv("TZ", "Asia/Shanghai", 1);
+        tzset();
+    }
+    ~ChinaTime() {
+        if (m_had) {
+            setenv("TZ", m_tz.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_tz;
+};
+
 class Stylesheet : public ::testing::TestWithParam<const char*> {
 protected:
-    // The stylesheet beside a hostile document in a temporary folder.
+    // The stylesheet beside a hostile document in a temporary data folder.
     PageFacts RenderHostile(const std::string& baseUrl) {
         std::string sheet = GetParam();
         m_dir.Write(sheet, testsupport::ReadFile(kData + "/" + sheet));
-        return Render(m_dir.Write("doc.xml", HostileDocument(sheet, baseUrl)));
+        return Render(m_dir.Write("doc.xml", HostileDocument(sheet, baseUrl)), m_dir.Path());
     }
+    ChinaTime m_time;
     testsupport::TempDir m_dir;
 };
 
@@ -182,27 +203,26 @@ TEST_P(Stylesheet, LinksOnlySafeAddresses) {
     EXPECT_EQ(page.links.count("headline"), 0u);
 }
 
-TEST_P(Stylesheet, DocumentMarkupStaysText) {
+TEST_P(Stylesheet, TitlesStayTextDescriptionsAreMadeSafe) {
     PageFacts page = RenderHostile("https://example.com/feed");
     ASSERT_TRUE(page.loaded);
     EXPECT_EQ(page.activeElements, 0);
     EXPECT_EQ(page.links.count("<b>bold</b>"), 1u);
     ASSERT_EQ(page.descriptions.size(), 1u);
-    // fav.xsl shows the description as it is, rss.xsl drops the tags; either
-    // way it is text.
-    EXPECT_NE(page.descriptions[0].find("window.ran=1"), std::string::npos);
+    EXPECT_EQ(page.descriptions[0], "kept text");
 }
 
 TEST_P(Stylesheet, ForbidsScriptsInTheHead) {
     PageFacts page = RenderHostile("https://example.com/feed");
     ASSERT_TRUE(page.loaded);
-    EXPECT_EQ(page.csp, "default-src 'none'; style-src 'unsafe-inline'; img-src http: https: data:");
+    EXPECT_EQ(page.csp, render::PageContentSecurityPolicy({}));
 }
 
 TEST_P(Stylesheet, ShowsDatesNestedItemsAndTheSource) {
     PageFacts page = RenderHostile("https://example.com/feed?a=1&amp;b=2");
     ASSERT_TRUE(page.loaded);
-    EXPECT_TRUE(Contains(page.dates, "Mon, 01 Jan 2024 08:00:00 GMT"));
+    EXPECT_TRUE(Contains(page.dates, "2024年1月1日 16:00"));
+    EXPECT_TRUE(Contains(page.dates, "today")) << "a date that is no date shows as it stands";
     EXPECT_GE(page.nestedItems, 1);
     EXPECT_EQ(page.links.count("child"), 1u);
     EXPECT_NE(page.header.find("新闻订阅"), std::string::npos);
@@ -222,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(DefaultData, Stylesheet, ::testing::Values("fav.xsl", "
                          });
 
 TEST(DefaultData, StartPageRendersEveryFavouriteAsALink) {
-    PageFacts page = Render(kData + "/fav/hot.xml");
+    PageFacts page = Render(kData + "/fav/hot.xml", kData);
     ASSERT_TRUE(page.loaded);
     EXPECT_EQ(page.title, "常用网站");
     EXPECT_EQ(page.links.count("百度"), 1u);
@@ -233,12 +253,167 @@ TEST(DefaultData, StartPageRendersEveryFavouriteAsALink) {
 }
 
 TEST(DefaultData, IndexRendersItsCategoriesAndFeeds) {
-    PageFacts page = Render(kData + "/index.xml");
+    PageFacts page = Render(kData + "/index.xml", kData);
     ASSERT_TRUE(page.loaded);
     EXPECT_TRUE(Contains(page.plain, "新闻订阅"));
     EXPECT_TRUE(Contains(page.plain, "BBC 中文网"));  // a feed item has no Href of its own
     EXPECT_GE(page.nestedItems, 10);
     EXPECT_EQ(page.activeElements, 0);
+}
+
+// A converted feed as the converter writes it now (the channel's own name,
+// site and update time on the root, notes on repair and left-out entries)
+// and as older copies have it (none of those).
+struct FeedHeaderCase {
+    const char* name;
+    const char* rootAttributes;
+    std::vector<std::string> headerShows;
+    std::vector<std::string> headerLacks;
+    const char* siteLink;  // empty: the name is not a link
+};
+
+TEST(FeedPage, HeaderShowsTheFeedsOwnNameSiteAndState) {
+    ChinaTime time;
+    const FeedHeaderCase cases[] = {
+        {"new copy", "Title=\"少数派\" Href=\"https://sspai.com/\" Updated=\"Tue, 02 Jan 2024 10:30:00 +0000\"",
+         {"少数派", "共 2 条", "更新于 2024年1月2日 18:30"}, {"修复", "没有收录"}, "https://sspai.com/"},
+        {"repaired, entries left out", "Title=\"Big\" Href=\"https://big.example/\" Repaired=\"1\" Omitted=\"120\"",
+         {"Big", "已尽量修复", "另有 120 条"}, {}, "https://big.example/"},
+        {"site that is no web address", "Title=\"T\" Href=\"javascript:alert(1)\"", {"T"}, {}, ""},
+        {"old copy", "", {"新闻订阅", "共 2 条", "更新于"}, {"修复", "没有收录"}, ""},
+    };
+    for (const FeedHeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        dir.Write("rss.xsl", testsupport::ReadFile(kData + "/rss.xsl"));
+        const std::string doc = dir.Write(
+            "feed.xml", std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?><?xml-stylesheet type=\"text/xsl\" "
+                                    "href=\"rss.xsl\" ?><Tree Type=\"rss\" BaseURL=\"https://sspai.com/feed\" ") +
+                            c.rootAttributes +
+                            "><TreeNode Title=\"一\" Href=\"https://sspai.com/post/1\"/>"
+                            "<TreeNode Title=\"二\" Href=\"https://sspai.com/post/2\"/></Tree>");
+        const PageFacts page = Render(doc, dir.Path());
+        ASSERT_TRUE(page.loaded);
+        for (const std::string& text : c.headerShows) {
+            EXPECT_NE(page.header.find(text), std::string::npos) << text << " in " << page.header;
+        }
+        for (const std::string& text : c.headerLacks) {
+            EXPECT_EQ(page.header.find(text), std::string::npos) << text << " in " << page.header;
+        }
+        const auto site = page.headerLinkTargets.find(page.title);
+        if (*c.siteLink) {
+            ASSERT_NE(site, page.headerLinkTargets.end()) << page.title;
+            EXPECT_EQ(site->second, c.siteLink);
+        } else {
+            EXPECT_EQ(site, page.headerLinkTargets.end());
+        }
+        EXPECT_EQ(page.links.count("一"), 1u);
+    }
+}
+
+std::string FeedWithDescriptions(const std::vector<std::string>& descriptions) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?><?xml-stylesheet type=\"text/xsl\" href=\"rss.xsl\" ?>"
+        "<Tree Type=\"rss\" BaseURL=\"https://example.com/feed\">";
+    int n = 0;
+    for (const std::string& d : descriptions) {
+        std::string escaped;
+        for (char c : d) {
+            if (c == '<') {
+                escaped += "&lt;";
+            } else if (c == '&') {
+                escaped += "&amp;";
+            } else if (c == '>') {
+                escaped += "&gt;";
+            } else {
+                escaped += c;
+            }
+        }
+        xml += "<TreeNode Title=\"e" + std::to_string(n++) + "\" Href=\"https://example.com/\"><Desc>" + escaped +
+               "</Desc></TreeNode>";
+    }
+    return xml + "</Tree>";
+}
+
+TEST(FeedPage, DescriptionsKeepTheirTextParagraphsAndPictures) {
+    struct Case {
+        const char* name;
+        std::string description;
+        const char* text;       // the description's text as shown
+        const char* innerHtml;  // a piece of its markup; empty: not checked
+    };
+    const std::string picture = "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=";
+    const Case cases[] = {
+        {"angle brackets as text", "a < b and c > d the result holds", "a < b and c > d the result holds", ""},
+        {"escaped brackets", "a &lt; b and c &gt; d", "a < b and c > d", ""},
+        {"no-break space", "one&nbsp;two", "one\xC2\xA0two", ""},
+        {"paragraphs", "<p>first</p><p>second</p>", "firstsecond", "<p>first</p><p>second</p>"},
+        {"pictures", "<p>see <img src=\"" + picture + "\" alt=\"dot\"></p>", "see ", "<img src=\"data:image/gif"},
+        {"links", "<p><a href=\"https://example.com/more\">more</a></p>", "more",
+         "<a href=\"https://example.com/more\""},
+        {"a real regex-breaker", testsupport::ReadFile(std::string(VANTIRO_TEST_FIXTURES) +
+                                                       "/descriptions/regex-crazy.html"),
+         "", "<h1>Did The Javascript Execute?</h1>"},
+    };
+    testsupport::TempDir dir;
+    dir.Write("rss.xsl", testsupport::ReadFile(kData + "/rss.xsl"));
+    std::vector<std::string> descriptions;
+    for (const Case& c : cases) descriptions.push_back(c.description);
+    const PageFacts page = Render(dir.Write("feed.xml", FeedWithDescriptions(descriptions)), dir.Path());
+    ASSERT_TRUE(page.loaded);
+    ASSERT_EQ(page.descriptions.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (*cases[i].text) {
+            EXPECT_EQ(page.descriptions[i], cases[i].text);
+        }
+        if (*cases[i].innerHtml) {
+            EXPECT_NE(page.descriptionHtml[i].find(cases[i].innerHtml), std::string::npos) << page.descriptionHtml[i];
+        }
+        EXPECT_EQ(page.descriptionHtml[i].find("<script"), std::string::npos) << page.descriptionHtml[i];
+        EXPECT_EQ(page.descriptionHtml[i].find("onmouseover"), std::string::npos);
+    }
+    EXPECT_EQ(page.activeElements, 1) << "the one picture, nothing else";
+}
+
+TEST(FeedPage, RemotePicturesCanBeTurnedOff) {
+    testsupport::TempDir dir;
+    dir.Write("rss.xsl", testsupport::ReadFile(kData + "/rss.xsl"));
+    const std::string doc = dir.Write(
+        "feed.xml", FeedWithDescriptions({"<img src=\"http://127.0.0.1:9/a.png\" alt=\"chart\"> text"}));
+    PageFacts on = Render(doc, dir.Path(), true);
+    ASSERT_TRUE(on.loaded);
+    EXPECT_EQ(on.imageSources, std::vector<std::string>{"http://127.0.0.1:9/a.png"});
+    PageFacts off = Render(doc, dir.Path(), false);
+    ASSERT_TRUE(off.loaded);
+    EXPECT_TRUE(off.imageSources.empty());
+    ASSERT_EQ(off.descriptions.size(), 1u);
+    EXPECT_EQ(off.descriptions[0], "chart text");
+    EXPECT_EQ(off.csp.find("http:"), std::string::npos);
+}
+
+TEST(FeedPage, AUsersOwnStylesheetBesideTheDocumentStillWorks) {
+    testsupport::TempDir dir;
+    dir.Write("mine.xsl",
+              "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+              "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output method=\"html\"/>"
+              "<xsl:template match=\"/\"><html><head><title>我的样式</title></head><body><header>"
+              "<xsl:value-of select=\"count(//TreeNode)\"/></header></body></html></xsl:template>"
+              "</xsl:stylesheet>");
+    const std::string doc = dir.Write(
+        "mine.xml", "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"mine.xsl\"?>"
+                    "<Tree><TreeNode Title=\"a\"/><TreeNode Title=\"b\"/></Tree>");
+    PageFacts page = Render(doc, dir.Path());
+    ASSERT_TRUE(page.loaded);
+    EXPECT_EQ(page.title, "我的样式");
+    EXPECT_EQ(page.header, "2");
+
+    // The same document shown with another data folder: its stylesheet is
+    // not the program's, and the page says why instead of applying it.
+    testsupport::TempDir other;
+    page = Render(doc, other.Path());
+    ASSERT_TRUE(page.loaded);
+    EXPECT_EQ(page.title, "无法显示此文档");
 }
 
 }  // namespace

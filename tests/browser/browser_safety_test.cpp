@@ -79,6 +79,7 @@ TEST(BrowserSafety, FeedDescriptionShownThroughStylesheetRunsNoScript) {
         WriteFeedDocument(dir, "feed.xml", {{"Entry one", server.Url("/one"), HostileDescription(server)}}, xsl);
         RecordingModalUi modalUi;
         ViewInWindow inWindow(modalUi);
+        inWindow.view->SetDataFolder(QString::fromStdString(dir.Path()));
         CQuorinView& view = *inWindow.view;
         EXPECT_EQ(LoadAndWait(view, QString::fromStdString(doc)), FileUrl(doc));
         Pump(300);  // a fair chance for any handler or load still pending
@@ -156,6 +157,7 @@ TEST(BrowserSafety, LeavingLocalPageForWebPageGivesItsHandlersNoScript) {
 
     RecordingModalUi modalUi;
     ViewInWindow shown(modalUi);
+    shown.view->SetDataFolder(QString::fromStdString(dir.Path()));
     CQuorinView& view = *shown.view;
     QWidget& window = shown.window;
     auto titles = Record(view.page(), &QWebEnginePage::titleChanged);
@@ -216,6 +218,7 @@ TEST(BrowserSafety, LocalPageReachesOnlyWebAndFileLocations) {
 
     RecordingModalUi modalUi;
     ViewInWindow shown(modalUi);
+    shown.view->SetDataFolder(QString::fromStdString(dir.Path()));
     CQuorinView& view = *shown.view;
     QWidget& window = shown.window;
     ASSERT_EQ(LoadAndWait(view, QString::fromStdString(doc)), FileUrl(doc));

@@ -85,6 +85,7 @@ TEST(BrowserView, CaptionFollowsTitleAndAddressFollowsTheBrowser) {
     };
     RecordingModalUi modalUi;
     ViewInWindow shown(modalUi);
+    shown.view->SetDataFolder(QString::fromStdString(dir.Path()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shown.window.setWindowTitle(QStringLiteral("unset"));
@@ -222,6 +223,7 @@ TEST(BrowserView, PropertiesTellTitleAddressTypeAndSize) {
 
     RecordingModalUi modalUi;
     ViewInWindow shown(modalUi);
+    shown.view->SetDataFolder(QString::fromStdString(dir.Path()));
     CQuorinView& view = *shown.view;
     auto shownText = Record(&view, &CQuorinView::propertiesShown);
 
@@ -312,6 +314,7 @@ TEST(BrowserView, ViewSourceOpensTheSourceOfTheShownDocument) {
     const std::string tree = WriteFeedDocument(dir, "feed.xml", {{"条目", "", "<p>d</p>"}});
     RecordingModalUi modalUi;
     ViewInWindow shown(modalUi);
+    shown.view->SetDataFolder(QString::fromStdString(dir.Path()));
     CQuorinView& view = *shown.view;
     ASSERT_EQ(LoadAndWait(view, Q(tree)), FileUrl(tree));
     view.OnViewSource();

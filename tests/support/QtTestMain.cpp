@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
+#include "browser/TreePageScheme.h"
 #include "treedoc/Dom.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     dom::InitializeDomService();
+    browser::RegisterTreePageScheme();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

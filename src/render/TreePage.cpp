@@ -1,0 +1,202 @@
+#include "render/TreePage.h"
+
+#include <libxml/uri.h>
+#include <libxslt/xsltutils.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "render/PageFunctions.h"
+#include "render/SafeFiles.h"
+#include "render/TransformPolicy.h"
+#include "render/XmlHandles.h"
+
+namespace render {
+
+namespace {
+
+std::string EscapeHtml(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// Every page begins with this, ahead of whatever the stylesheet wrote, so
+// the policy holds before any of its content is read.
+std::string PagePrologue(const PageOptions& options) {
+    return "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+           PageContentSecurityPolicy(options) + "\">\n";
+}
+
+RenderedPage ErrorPage(const std::string& documentPath, const std::string& reason,
+                       const PageOptions& options) {
+    RenderedPage page;
+    page.error = reason;
+    page.html = PagePrologue(options) +
+                "<html lang=\"zh-CN\"><head><title>无法显示此文档</title>"
+                "<style>body{font-family:\"Noto Sans CJK SC\",sans-serif;margin:48px auto;"
+                "max-width:640px;color:#1f2933;line-height:1.7}h1{font-size:20px}"
+                "code{color:#52606d;word-break:break-all}</style></head><body>"
+                "<h1>无法显示此文档</h1><p>" + EscapeHtml(reason) + "</p><p><code>" +
+                EscapeHtml(documentPath) + "</code></p></body></html>";
+    return page;
+}
+
+// The value of pseudo-attribute `name` in an xml-stylesheet instruction's
+// text (name="value" or name='value').
+std::string PseudoAttribute(const std::string& text, const std::string& name) {
+    std::size_t pos = 0;
+    while ((pos = text.find(name, pos)) != std::string::npos) {
+        const bool startsWord = pos == 0 || std::strchr(" \t\r\n", text[pos - 1]);
+        std::size_t i = pos + name.size();
+        while (i < text.size() && std::strchr(" \t\r\n", text[i])) ++i;
+        if (startsWord && i < text.size() && text[i] == '=') {
+            ++i;
+            while (i < text.size() && std::strchr(" \t\r\n", text[i])) ++i;
+            if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+                const std::size_t end = text.find(text[i], i + 1);
+                if (end != std::string::npos) return text.substr(i + 1, end - i - 1);
+            }
+        }
+        pos += name.size();
+    }
+    return {};
+}
+
+bool IsXsltType(const std::string& type) {
+    return type.empty() || type == "text/xsl" || type == "application/xslt+xml" ||
+           type == "text/xml" || type == "application/xml";
+}
+
+// The href of the document's first stylesheet instruction of an XSLT type.
+std::string StylesheetHref(xmlDocPtr doc) {
+    for (xmlNodePtr n = doc->children; n; n = n->next) {
+        if (n->type != XML_PI_NODE || !xmlStrEqual(n->name, Xml("xml-stylesheet"))) continue;
+        const std::string text = Text(n->content);
+        if (!IsXsltType(PseudoAttribute(text, "type"))) continue;
+        return PseudoAttribute(text, "href");
+    }
+    return {};
+}
+
+// Pages navigate only when the reader clicks: a refresh instruction or a
+// base written by a stylesheet goes.
+void RemoveSelfNavigation(xmlNodePtr node) {
+    for (xmlNodePtr n = node ? node->children : nullptr; n;) {
+        xmlNodePtr next = n->next;
+        if (n->type == XML_ELEMENT_NODE) {
+            const bool isMeta = xmlStrcasecmp(n->name, Xml("meta")) == 0;
+            XmlText equiv(isMeta ? xmlGetProp(n, Xml("http-equiv")) : nullptr);
+            if ((isMeta && equiv && xmlStrcasecmp(equiv.get(), Xml("refresh")) == 0) ||
+                xmlStrcasecmp(n->name, Xml("base")) == 0) {
+                xmlUnlinkNode(n);
+                xmlFreeNode(n);
+            } else {
+                RemoveSelfNavigation(n);
+            }
+        }
+        n = next;
+    }
+}
+
+// A document without a stylesheet is shown by the engine itself: an XHTML
+// page as such, anything else as XML.
+RenderedPage AsItIs(xmlDocPtr doc, std::string bytes) {
+    RenderedPage page;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    const bool xhtml = root && xmlStrEqual(root->name, Xml("html")) && root->ns &&
+                       xmlStrEqual(root->ns->href, Xml("http://www.w3.org/1999/xhtml"));
+    page.contentType = xhtml ? "application/xhtml+xml" : "text/xml";
+    page.html = std::move(bytes);
+    return page;
+}
+
+std::time_t ModificationTime(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+}  // namespace
+
+void InitializeRenderer() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TransformPolicy::InstallHooks();
+        RegisterPageFunctions();
+    });
+}
+
+std::string PageContentSecurityPolicy(const PageOptions& options) {
+    return std::string("default-src 'none'; style-src 'unsafe-inline'; img-src ") +
+           (options.remoteImages ? "http: https: data:" : "data:") +
+           "; form-action 'none'; base-uri 'none'";
+}
+
+RenderedPage RenderTreeDocument(const std::string& documentPath, const std::string& dataFolder,
+                                const PageOptions& options) {
+    InitializeRenderer();
+    const std::string path = CanonicalPath(documentPath);
+    const std::string folder = CanonicalPath(dataFolder);
+    if (path.empty()) return ErrorPage(documentPath, "找不到文档", options);
+
+    std::string bytes, error;
+    if (!ReadRegularFile(path, kMaxDocumentBytes, bytes, error)) {
+        return ErrorPage(documentPath, error, options);
+    }
+    XmlDoc doc = ParseXml(bytes, path, nullptr, error);
+    if (!doc) return ErrorPage(documentPath, error, options);
+    const std::string href = StylesheetHref(doc.get());
+    if (href.empty()) return AsItIs(doc.get(), std::move(bytes));
+    bytes.clear();
+    bytes.shrink_to_fit();
+    XmlText resolved(xmlBuildURI(Xml(href), Xml(path)));
+    const std::string sheetUri = Text(resolved.get());
+
+    TransformPolicy policy(folder);
+    XmlDoc sheetDoc = policy.LoadStylesheet(sheetUri, nullptr, error);
+    if (!sheetDoc) return ErrorPage(documentPath, error + "：" + href, options);
+    XsltStylesheet style(xsltParseStylesheetDoc(sheetDoc.get()));
+    if (!style) return ErrorPage(documentPath, "样式表有错误：" + href, options);
+    sheetDoc.release();  // the stylesheet owns it now
+
+    XsltContext ctxt(xsltNewTransformContext(style.get(), doc.get()));
+    XsltSecurity prefs = TransformPolicy::NewSecurityPrefs();
+    if (!ctxt || !prefs || xsltSetCtxtSecurityPrefs(prefs.get(), ctxt.get()) != 0) {
+        return ErrorPage(documentPath, "内存不足", options);
+    }
+    PageContext page{SanitizeOptions{options.remoteImages}, ModificationTime(path)};
+    ctxt->_private = &page;
+    XmlDoc result(xsltApplyStylesheetUser(style.get(), doc.get(), nullptr, nullptr, nullptr,
+                                          ctxt.get()));
+    if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED) {
+        return ErrorPage(documentPath, "样式表运行出错：" + href, options);
+    }
+    RemoveSelfNavigation(reinterpret_cast<xmlNodePtr>(result.get()));
+
+    // The page is served as UTF-8 whatever the stylesheet asked for.
+    if (style->encoding) xmlFree(style->encoding);
+    style->encoding = xmlStrdup(Xml("UTF-8"));
+    xmlChar* out = nullptr;
+    int length = 0;
+    if (xsltSaveResultToString(&out, &length, result.get(), style.get()) != 0) {
+        return ErrorPage(documentPath, "内存不足", options);
+    }
+    XmlText owned(out);
+    RenderedPage rendered;
+    rendered.styled = true;
+    rendered.html = PagePrologue(options);
+    if (out) rendered.html.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
+    return rendered;
+}
+
+}  // namespace render

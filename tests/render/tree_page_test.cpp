@@ -1,0 +1,227 @@
+// Tree documents made into pages by our transform: the stylesheet the
+// document names is applied only from the data folder, and while it runs it
+// can read nothing but itself and its imports there and can write nothing.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/TreePage.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+const char kSecret[] = "TOP-SECRET-4711";
+
+std::string Document(const std::string& href, const std::string& body = "<TreeNode Title=\"条目一\"/>") {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"" +
+           href + "\"?>\n<Tree Type=\"fav\">" + body + "</Tree>\n";
+}
+
+// A stylesheet whose template body is `body`, showing every item's title.
+std::string Sheet(const std::string& body, const std::string& top = "") {
+    return "<?xml version=\"1.0\"?>\n<xsl:stylesheet version=\"1.0\" "
+           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" xmlns:page=\"urn:vantiro:page\">" +
+           top +
+           "<xsl:output method=\"html\"/><xsl:template match=\"/\"><html><head><title>t</title></head>"
+           "<body><xsl:for-each select=\"/Tree/TreeNode\"><p class=\"item\"><xsl:value-of "
+           "select=\"@Title\"/></p></xsl:for-each>" +
+           body + "</body></html></xsl:template></xsl:stylesheet>\n";
+}
+
+class TreePage : public ::testing::Test {
+protected:
+    render::RenderedPage Render(const std::string& doc, const render::PageOptions& options = {}) {
+        return render::RenderTreeDocument(data.Write("doc.xml", doc), data.Path(), options);
+    }
+    TempDir data;     // the data folder
+    TempDir outside;  // anywhere else on the disk
+};
+
+TEST_F(TreePage, AppliesTheDataFoldersStylesheetWithThePagePolicyFirst) {
+    data.Write("fav.xsl", Sheet(""));
+    const render::RenderedPage page = Render(Document("fav.xsl"));
+    EXPECT_TRUE(page.styled) << page.error;
+    EXPECT_EQ(page.contentType, "text/html");
+    EXPECT_NE(page.html.find("<p class=\"item\">条目一</p>"), std::string::npos);
+    const std::string policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                               render::PageContentSecurityPolicy({}) + "\">";
+    EXPECT_EQ(page.html.find("<!DOCTYPE html>"), 0u);
+    EXPECT_LT(page.html.find(policy), page.html.find("<html"));
+    EXPECT_NE(policy.find("default-src 'none'"), std::string::npos);
+    EXPECT_NE(policy.find("img-src http: https: data:"), std::string::npos);
+}
+
+TEST_F(TreePage, StylesheetsFromElsewhereAreNotApplied) {
+    outside.Write("evil.xsl", Sheet("<p>evil ran</p>"));
+    data.Write("sub/inner.xsl", Sheet("<p>inner ran</p>"));
+    std::filesystem::create_symlink(outside.File("evil.xsl"), data.File("link.xsl"));
+    struct Case {
+        const char* name;
+        std::string href;
+    };
+    const Case cases[] = {
+        {"beside a document outside", outside.File("evil.xsl")},
+        {"named by a file URL outside", "file://" + outside.File("evil.xsl")},
+        {"climbing out with ..", "../" + std::filesystem::path(outside.Path()).filename().string() +
+                                     "/evil.xsl"},
+        {"a link in the data folder that points outside", "link.xsl"},
+        {"on the web", "http://127.0.0.1:1/evil.xsl"},
+        {"missing", "missing.xsl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const render::RenderedPage page = Render(Document(c.href));
+        EXPECT_FALSE(page.styled);
+        EXPECT_FALSE(page.error.empty());
+        EXPECT_EQ(page.html.find("evil ran"), std::string::npos);
+        EXPECT_NE(page.html.find("无法显示此文档"), std::string::npos);
+    }
+    // A folder below the data folder is inside it.
+    EXPECT_TRUE(Render(Document("sub/inner.xsl")).styled);
+}
+
+TEST_F(TreePage, StylesheetReadsNothingButItselfAndItsImports) {
+    outside.Write("secret.xml", std::string("<s>") + kSecret + "</s>");
+    data.Write("other.xml", std::string("<s>") + kSecret + "</s>");  // a document, not a stylesheet
+    data.Write("parts/common.xsl",
+               "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template name=\"common\">"
+               "<p>imported</p></xsl:template></xsl:stylesheet>");
+    outside.Write("far.xsl", "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+                             "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>");
+    // A read that is refused either stops the stylesheet (the page then
+    // says so) or gives it nothing; either way the data stays where it is.
+    enum Outcome { kShows, kStopped, kNothingRead };
+    struct Case {
+        const char* name;
+        std::string sheet;
+        Outcome outcome;
+        const char* shows;
+    };
+    const std::string secretUrl = "file://" + outside.File("secret.xml");
+    const Case cases[] = {
+        {"document() of a file outside", Sheet("<xsl:value-of select=\"document('" + secretUrl + "')\"/>"),
+         kStopped, ""},
+        {"document() of a plain path outside",
+         Sheet("<xsl:value-of select=\"document('" + outside.File("secret.xml") + "')\"/>"), kStopped, ""},
+        {"document() over the network",
+         Sheet("<xsl:value-of select=\"document('http://127.0.0.1:1/x.xml')\"/>"), kStopped, ""},
+        {"document() of a data-folder document", Sheet("<xsl:value-of select=\"document('other.xml')\"/>"),
+         kNothingRead, "条目一"},
+        {"document('') reads the stylesheet itself",
+         Sheet("<xsl:value-of select=\"document('')//page:table/@v\"/>",
+               "<page:table v=\"from the sheet\"/>"),
+         kShows, "from the sheet"},
+        {"an import inside the data folder",
+         Sheet("<xsl:call-template name=\"common\"/>", "<xsl:import href=\"parts/common.xsl\"/>"), kShows,
+         "imported"},
+        {"an import from outside", Sheet("", "<xsl:import href=\"" + outside.File("far.xsl") + "\"/>"),
+         kStopped, ""},
+        {"an include from outside", Sheet("", "<xsl:include href=\"" + outside.File("far.xsl") + "\"/>"),
+         kStopped, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.Write("fav.xsl", c.sheet);
+        const render::RenderedPage page = Render(Document("fav.xsl"));
+        EXPECT_EQ(page.html.find(kSecret), std::string::npos);
+        EXPECT_EQ(page.styled, c.outcome != kStopped) << page.error;
+        if (c.outcome == kStopped) {
+            EXPECT_NE(page.html.find("无法显示此文档"), std::string::npos);
+        } else {
+            EXPECT_NE(page.html.find(c.shows), std::string::npos) << page.html;
+        }
+    }
+}
+
+TEST_F(TreePage, StylesheetWritesNoFile) {
+    const std::string target = outside.File("written.html");
+    data.Write("fav.xsl", Sheet("<xsl:document href=\"" + target + "\"><x>w</x></xsl:document>"));
+    Render(Document("fav.xsl"));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(TreePage, RefreshAndBaseWrittenByAStylesheetAreRemoved) {
+    data.Write("fav.xsl",
+               "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output method=\"html\"/>"
+               "<xsl:template match=\"/\"><html><head><meta http-equiv=\"Refresh\" "
+               "content=\"0;url=http://127.0.0.1:1/\"/><base href=\"http://127.0.0.1:1/\"/></head>"
+               "<body><p>kept</p></body></html></xsl:template></xsl:stylesheet>");
+    const render::RenderedPage page = Render(Document("fav.xsl"));
+    ASSERT_TRUE(page.styled) << page.error;
+    EXPECT_NE(page.html.find("kept"), std::string::npos);
+    EXPECT_EQ(page.html.find("Refresh"), std::string::npos);
+    EXPECT_EQ(page.html.find("<base"), std::string::npos);
+}
+
+TEST_F(TreePage, DocumentsThatCannotBeShownSayWhy) {
+    data.Write("fav.xsl", Sheet(""));
+    struct Case {
+        const char* name;
+        std::string doc;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"not well-formed", "<?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?><Tree><TreeNode></Tree>",
+         "第 1 行"},
+        {"declares entities",
+         "<?xml version=\"1.0\"?><!DOCTYPE Tree [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+         "<?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?><Tree><TreeNode Title=\"&b;\"/></Tree>",
+         "实体"},
+        {"an external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE Tree [<!ENTITY x SYSTEM \"file://" + outside.File("secret.xml") +
+             "\">]><?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?><Tree><TreeNode Title=\"&x;\"/></Tree>",
+         "external entity"},
+    };
+    outside.Write("secret.xml", kSecret);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const render::RenderedPage page = Render(c.doc);
+        EXPECT_FALSE(page.styled);
+        EXPECT_NE(page.error.find(c.says), std::string::npos) << c.name << ": " << page.error;
+        EXPECT_EQ(page.html.find(kSecret), std::string::npos);
+    }
+}
+
+TEST_F(TreePage, DocumentWithoutStylesheetIsHandedOverAsItIs) {
+    const std::string xhtml =
+        "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>x</body></html>";
+    render::RenderedPage page = Render(xhtml);
+    EXPECT_EQ(page.contentType, "application/xhtml+xml");
+    EXPECT_EQ(page.html, xhtml);
+    page = Render("<Tree><TreeNode Title=\"a\"/></Tree>");
+    EXPECT_EQ(page.contentType, "text/xml");
+}
+
+TEST_F(TreePage, PageFunctionsServeAUsersOwnStylesheet) {
+    data.Write("mine.xsl", Sheet("<div id=\"d\"><xsl:copy-of select=\"page:html(string(/Tree/TreeNode/Desc))\"/>"
+                                 "</div><span id=\"t\"><xsl:value-of select=\"page:date(/Tree/TreeNode/@Date)\"/>"
+                                 "</span><span id=\"m\"><xsl:value-of select=\"page:modified()\"/></span>"));
+    const render::RenderedPage page =
+        Render(Document("mine.xsl", "<TreeNode Title=\"x\" Date=\"2024-01-08T01:02:03Z\"><Desc>&lt;p "
+                                    "onclick=\"x()\"&gt;one&lt;/p&gt;&lt;script&gt;s()&lt;/script&gt;</Desc></TreeNode>"));
+    ASSERT_TRUE(page.styled) << page.error;
+    EXPECT_NE(page.html.find("<div id=\"d\"><p>one</p></div>"), std::string::npos) << page.html;
+    EXPECT_EQ(page.html.find("s()"), std::string::npos);
+    EXPECT_NE(page.html.find("2024年1月"), std::string::npos);
+    EXPECT_EQ(page.html.find("<span id=\"m\"></span>"), std::string::npos) << "no modification time";
+}
+
+TEST_F(TreePage, RemotePicturesOffNarrowsThePolicy) {
+    render::PageOptions off;
+    off.remoteImages = false;
+    EXPECT_EQ(render::PageContentSecurityPolicy(off).find("http:"), std::string::npos);
+    data.Write("fav.xsl", Sheet(""));
+    EXPECT_NE(Render(Document("fav.xsl"), off).html.find(render::PageContentSecurityPolicy(off)),
+              std::string::npos);
+}
+
+}  // namespace
