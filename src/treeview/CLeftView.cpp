@@ -44,6 +44,15 @@ CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
     connect(this, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item, int) { WidenColumnFor(item); });
     connect(model(), &QAbstractItemModel::rowsInserted, this, &CLeftView::OnRowsInserted);
+    // A failed download marks its item; the next one that works unmarks it.
+    connect(this, &CLeftView::itemDownloadFinished, this,
+            [](CTreeItem* item, const QString& errorText) {
+                if (errorText.isEmpty()) {
+                    item->ClearDownloadFailed();
+                } else {
+                    item->SetDownloadFailed(errorText);
+                }
+            });
     m_refreshTimer.setInterval(REFRESH_PERIOD_MS);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { OnTimer(REFRESH_TIMER_ID); });
 }
