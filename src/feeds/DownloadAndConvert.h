@@ -16,7 +16,7 @@ struct DownloadOptions {
     // --convert mode writes where its user said and turns this off.
     bool keepOtherSourcesCopies = true;
     // What one feed conversion may keep (entries, value lengths).
-    FeedLimits feedLimits;
+    FeedLimits feedLimits = DefaultFeedLimits();
 };
 
 // Reads the job's source, localFile and feedUrl and writes its results
