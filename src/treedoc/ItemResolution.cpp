@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "treedoc/DomFiles.h"
 #include "treedoc/Locations.h"
 #include "treedoc/ProgramDirectory.h"
 #include "treedoc/TreeFormat.h"
@@ -159,6 +160,9 @@ int ResolveItemAt(const dom::Node& node, std::string& source, std::string& local
     const std::string statPath = WithoutFileScheme(localFile);
     struct stat st {};
     if (::stat(statPath.c_str(), &st) != 0) return RESOLVE_MISSING;
+    // Copies are saved without a flush to disk; one torn by a power cut is
+    // not trusted, and is fetched again like a missing one.
+    if (!dom::LooksLikeWholeDocument(statPath)) return RESOLVE_MISSING;
     const long long age = static_cast<long long>(now) - static_cast<long long>(st.st_mtime);
     return IsCopyDue(type, age) ? RESOLVE_STALE : RESOLVE_FRESH;
 }
