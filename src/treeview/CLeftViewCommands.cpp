@@ -55,6 +55,9 @@ void RunMenuCommand(CLeftView& view, int command) {
         case ID_ITEM_PROPERTIES:
             view.OnItemProperties();
             break;
+        case ID_ITEM_SUBSCRIBE:
+            view.OnSubscribe(view.CurrentAddress());
+            break;
         default:
             break;
     }
