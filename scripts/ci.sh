@@ -125,9 +125,14 @@ if wants fuzz; then
     name="${name#fuzz_}"
     # New inputs go to a scratch folder; the committed corpus stays as it is.
     found="$(mktemp -d)"
+    # fuzz/corpus/<name>.seeds may name more seed folders (the test fixtures).
+    seeds=("fuzz/corpus/$name")
+    if [ -f "fuzz/corpus/$name.seeds" ]; then
+      while read -r extra; do [ -n "$extra" ] && seeds+=("$extra"); done <"fuzz/corpus/$name.seeds"
+    fi
     "$program" -max_total_time="${VANTIRO_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 \
       -timeout=10 -jobs=1 -print_final_stats=1 \
-      -artifact_prefix="$out/fuzz/crash-$name-" "$found" "fuzz/corpus/$name" 2>&1 |
+      -artifact_prefix="$out/fuzz/crash-$name-" "$found" "${seeds[@]}" 2>&1 |
       grep -E '^(stat::number_of_executed_units|INFO: Seed|==[0-9]+==|SUMMARY)' || true
     rm -rf "$found"
     if compgen -G "$out/fuzz/crash-$name-*" >/dev/null; then
