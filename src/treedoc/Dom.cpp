@@ -63,7 +63,7 @@ struct ByteReader {
     static int Read(void* context, char* buffer, int length) {
         auto* reader = static_cast<ByteReader*>(context);
         const size_t n = std::min(static_cast<size_t>(length), reader->bytes.size() - reader->offset);
-        std::memcpy(buffer, reader->bytes.data() + reader->offset, n);
+        std::copy_n(reader->bytes.data() + reader->offset, n, buffer);
         reader->offset += n;
         return static_cast<int>(n);
     }
