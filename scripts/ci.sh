@@ -109,7 +109,7 @@ if wants tsan; then
   # the loopback server and fetches (treedoc), and the command (cli).
   cmake --build "$out/tsan" -j "$jobs" --target test_treedoc test_feeds test_treeview \
     test_editing test_cli vantiro vantiro_window
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/.ci/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/.ci/tsan.supp" \
     run_ctest tsan -L '^(treedoc|feeds|treeview|editing|cli)$'
   end tsan
 fi
