@@ -4,7 +4,7 @@
 //       time (the old discipline, a limit of one worker) against the queue as
 //       it is (five side by side, two per server);
 //   (b) the same refresh when every copy is due and every server answers 304,
-//       against the full download;
+//       against the full download, with the delay and without it;
 //   (c) `vantiro --refresh` against `newsboat -x reload` with one reload
 //       thread, on the same feeds and servers without the delay, from 100 to
 //       1 000 feeds: wall times, the ratio, and the exponent of growth.
@@ -13,7 +13,7 @@
 //
 // Usage: bench_refresh_queue [--sizes 200,1000] [--delay-ms 100] [--servers 20]
 //                            [--cli-sizes 100,200,500,1000] [--reps 3] [--no-serial]
-//                            [--no-cli]
+//                            [--no-cli] [--no-newsboat]
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
     int reps = 3;
     bool serial = true;
     bool cli = true;
+    bool newsboat = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
         else if (a == "--reps" && more) reps = std::stoi(argv[++i]);
         else if (a == "--no-serial") serial = false;
         else if (a == "--no-cli") cli = false;
+        else if (a == "--no-newsboat") newsboat = false;
         else {
             std::fprintf(stderr, "usage: %s [--sizes A,B] [--delay-ms N] [--servers N] "
                                  "[--cli-sizes A,B] [--reps N] [--no-serial] [--no-cli]\n", argv[0]);
@@ -251,8 +253,28 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    if (!cli) return 0;
+    // Without the delay the cost of the work itself shows: a 304 is neither
+    // converted nor saved.
     servers.SetDelay(std::chrono::milliseconds(0));
+    std::printf("\n(b) the same queue, no delay: full download against all 304, median of %d runs\n",
+                reps);
+    std::printf("%6s  %12s  %12s  %10s\n", "feeds", "full", "all 304", "304/full");
+    for (int n : sizes) {
+        const fs::path data = fs::path(work.Path()) / ("tree-fast-" + std::to_string(n));
+        std::vector<double> full, notModified;
+        for (int r = 0; r < reps; ++r) {
+            fs::remove_all(data);
+            WriteIndex(data, servers, n);
+            full.push_back(RunTree(data, 5).seconds);
+            AgeCopies(data);
+            notModified.push_back(RunTree(data, 5).seconds);
+        }
+        std::printf("%6d  %10.3f s  %10.3f s  %10.2f\n", n, Median(full), Median(notModified),
+                    Median(notModified) / Median(full));
+        std::fflush(stdout);
+    }
+
+    if (!cli) return 0;
     std::printf("\n(c) whole programs, no delay, median of %d runs: vantiro --refresh against "
                 "newsboat -x reload (reload-threads 1)\n", reps);
     std::printf("%6s  %12s  %12s  %8s\n", "feeds", "vantiro", "newsboat", "ratio");
@@ -279,6 +301,7 @@ int main(int argc, char** argv) {
             fs::remove_all(data);
             WriteIndex(data, servers, n);
             v.push_back(RunProcess({vantiro, "--refresh", "--data-dir", data.string()}, env));
+            if (!newsboat) continue;
             fs::remove(nb / "cache.db");
             b.push_back(RunProcess({"newsboat", "-u", (nb / "urls").string(), "-c",
                                     (nb / "cache.db").string(), "-C", (nb / "config").string(),
@@ -286,7 +309,7 @@ int main(int argc, char** argv) {
                                    env));
         }
         ours.push_back(Median(v));
-        theirs.push_back(Median(b));
+        theirs.push_back(b.empty() ? NAN : Median(b));
         std::printf("%6d  %10.3f s  %10.3f s  %7.1fx\n", n, ours.back(), theirs.back(),
                     theirs.back() / ours.back());
         std::fflush(stdout);
