@@ -33,6 +33,15 @@ CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::OnItemExpandedSignal);
+    // A failed download marks its item; the next one that works unmarks it.
+    connect(this, &CLeftView::itemDownloadFinished, this,
+            [](CTreeItem* item, const QString& errorText) {
+                if (errorText.isEmpty()) {
+                    item->ClearDownloadFailed();
+                } else {
+                    item->SetDownloadFailed(errorText);
+                }
+            });
     m_refreshTimer.setInterval(REFRESH_PERIOD_MS);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { OnTimer(REFRESH_TIMER_ID); });
 }
