@@ -14,6 +14,7 @@
 //   CLeftViewDragDrop.cpp   moving items by drag and drop
 // Everything runs on the UI thread.
 
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <functional>
 #include <QTreeWidget>
@@ -205,6 +206,15 @@ private:
     // The node a drop into a folder item appends to, loading the folder's
     // own document when its branch is not in memory; none when it cannot take one.
     dom::Node FolderDropParent(QTreeWidgetItem* folder);
+    // Column width: widened to the widest caption shown, a row at a time.
+    bool IsRowShown(QTreeWidgetItem* item) const;
+    int RowWidth(QTreeWidgetItem* item, const QStyleOptionViewItem& option) const;
+    int WidestShownRow(QTreeWidgetItem* parent, int first, int last,
+                       const QStyleOptionViewItem& option) const;
+    void WidenColumnTo(int width);
+    void WidenColumnFor(QTreeWidgetItem* item);
+    void WidenColumnForChildren(QTreeWidgetItem* item);
+    void OnRowsInserted(const QModelIndex& parent, int first, int last);
     // A new favourites document of the imported items, linked at the end of
     // the top level. Throws on failure, having undone its change.
     void ImportIntoNewDocument(const exchange::ImportResult& imported,

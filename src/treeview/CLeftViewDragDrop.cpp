@@ -111,15 +111,14 @@ dom::Node CLeftView::FolderDropParent(QTreeWidgetItem* folder) {
         return node;
     }
     if (status != treedoc::RESOLVE_LOCAL) return {};
-    // The folder's items live in a document of their own: the one its loaded
-    // items hold, or the file itself when its branch is not in memory.
-    for (int i = 0; i < folder->childCount(); ++i) {
-        if (const dom::Node child = ItemNode(folder->child(i))) {
-            return IsEditable(child) ? child.OwnerDocument().DocumentElement() : dom::Node();
-        }
+    // The folder's items live in a document of their own: the copy the tree
+    // holds when any item shows it (so no other copy overwrites the move
+    // later), else the file itself.
+    dom::Document doc = LoadedDocument(source);
+    if (!doc) {
+        doc = dom::Document::Create();
+        if (!doc.Load(source)) return {};
     }
-    dom::Document doc = dom::Document::Create();
-    if (!doc.Load(source)) return {};
     const dom::Node root = doc.DocumentElement();
     if (!root || root.Name() != treedoc::kTreeElement) return {};
     const std::string type = root.GetAttribute(treedoc::kAttrType);
@@ -192,12 +191,12 @@ bool CLeftView::MoveItem(QTreeWidgetItem* dragged, const DropTarget& target) {
     CTreeItem* moved = nullptr;
     if (target.place == DropPlace::Into) {
         CTreeItem* folder = AsTreeItem(target.item);
-        const bool inline_ = place.parent == targetNode;
+        const bool inlineFolder = place.parent == targetNode;
         if (folder->ExpandedOnce()) {
             const int count = folder->childCount();
             moved = InsertNodeItem(outcome.moved, title, image, selectedImage, folder,
                                    count > 0 ? folder->child(count - 1) : nullptr);
-        } else if (inline_) {
+        } else if (inlineFolder) {
             // Not loaded yet: load the branch now, the moved item with it, so
             // its first expansion finds it there once.
             DeleteAllChildren(folder);
