@@ -328,10 +328,17 @@ TEST(BrowserView, ViewSourceOpensTheSourceOfTheShownDocument) {
 }
 
 TEST(BrowserView, HistoryStopAndRefresh) {
+    // The gate outlives the server: its threads may still wait at it.
+    Gate stalled;
     LocalHttpServer server;
     server.Route("/a", {200, "text/html", "<html><head><title>A</title></head><body>a</body></html>"});
     server.Route("/b", {200, "text/html", "<html><head><title>B</title></head><body>b</body></html>"});
-    server.Route("/stalled", Reply::Stall(10, "text/html"));
+    // No reply at all until the gate opens: the load cannot commit before
+    // Stop, however the machine schedules it.
+    server.Handler("/stalled", [&](const Request&) {
+        stalled.Wait();
+        return Reply{200, "text/html", "<html><body>late</body></html>"};
+    });
     RecordingModalUi modalUi;
     ViewInWindow shown(modalUi);
     CQuorinView& view = *shown.view;
@@ -374,8 +381,10 @@ TEST(BrowserView, HistoryStopAndRefresh) {
                      });
     view.Navigate2(Q(server.Url("/stalled")));
     ASSERT_TRUE(WaitUntil([&] { return started; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/stalled") >= 1; }));
     view.Stop();
     EXPECT_TRUE(WaitUntil([&] { return stopped; }));
+    stalled.Open();
     Pump(200);
     EXPECT_EQ(completed->size(), afterRefresh);  // no document completed
     EXPECT_EQ(view.history()->currentItem().url(), QUrl(Q(server.Url("/b"))));
