@@ -10,6 +10,7 @@
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
 #include "app/DataDirectory.h"
+#include "app/DownloadStartup.h"
 #include "treedoc/Dom.h"
 
 namespace {
@@ -44,9 +45,11 @@ int main(int argc, char** argv) {
 
     // Before any thread exists: libxml2's and libcurl's global set-up.
     dom::InitializeDomService();
+    app::ApplyDownloadSettings();
     if (!app::SetUpDataDirectory(cl.dataDir)) {
         return 1;
     }
+    app::RemoveStaleSaves();
     if (cl.mode == app::RunMode::Refresh) {
         return app::RunRefreshMode(argc, argv);
     }

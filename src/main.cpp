@@ -11,6 +11,7 @@
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
 #include "app/DataDirectory.h"
+#include "app/DownloadStartup.h"
 #include "app/WindowLauncher.h"
 #include "treedoc/Dom.h"
 
@@ -27,6 +28,7 @@ int RunWindowFreeMode(const app::CommandLine& cl) {
     if (!app::SetUpDataDirectory(cl.dataDir)) {
         return 1;
     }
+    app::RemoveStaleSaves();
     switch (cl.mode) {
         case app::RunMode::ImportOpml:
             return app::RunImportOpmlMode(files[0], cl.into == "news");
@@ -85,5 +87,6 @@ int main(int argc, char** argv) {
 
     // Before any thread exists: libxml2's and libcurl's global set-up.
     dom::InitializeDomService();
+    app::ApplyDownloadSettings();
     Finish(RunWindowFreeMode(cl));
 }

@@ -1,11 +1,16 @@
 #include "app/CQuorinApp.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QWebEngineProfile>
 #include <exception>
 
 #include "app/AppIcon.h"
 #include "app/CDlgAbout.h"
 #include "app/CQuorinDoc.h"
+#include "browser/CQuorinView.h"
 #include "frame/CMainFrame.h"
 #include "ui/ModalUi.h"
 
@@ -16,8 +21,33 @@ CQuorinApp::CQuorinApp(ui::IModalUi& modalUi, QSettings& settings)
 
 CQuorinApp::~CQuorinApp() = default;
 
+int CQuorinApp::SetUpChinese() {
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    // The web engine takes its language from the default locale when it
+    // starts, so this comes before any page exists.
+    QLocale::setDefault(chinese);
+    int loaded = 0;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : {"qtbase", "qtwebengine"}) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(chinese, QString::fromLatin1(catalogue), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            ++loaded;
+        } else {
+            delete translator;
+        }
+    }
+    QWebEngineProfile::defaultProfile()->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
+    return loaded;
+}
+
+void CQuorinApp::AskForChinese(QWebEngineProfile* profile) {
+    if (profile) profile->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
+}
+
 bool CQuorinApp::InitInstance() {
     try {
+        SetUpChinese();
         QApplication::setWindowIcon(AppIcon());
         m_document = std::make_unique<CQuorinDoc>();
         if (!m_document->OnNewDocument()) {
@@ -26,6 +56,8 @@ bool CQuorinApp::InitInstance() {
         }
         m_mainFrame = std::make_unique<frame::CMainFrame>(m_modalUi, m_settings);
         frame::CMainFrame* frame = m_mainFrame.get();
+        // The browser pane keeps a profile of its own.
+        AskForChinese(frame->BrowserView()->page()->profile());
         connect(frame, &frame::CMainFrame::aboutRequested, this, &CQuorinApp::OnAppAbout);
         connect(frame, &frame::CMainFrame::documentSaveRequested, m_document.get(),
                 &CQuorinDoc::OnFileSave);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSettings;
+class QWebEngineProfile;
 
 namespace frame {
 class CMainFrame;
@@ -30,6 +31,16 @@ public:
     // Start-up: true lets the program run; false ends it, with the reason
     // in StartupError().
     bool InitInstance();
+
+    // Chinese throughout: Qt's own dialogs and buttons from Qt's zh_CN
+    // translations, dates and numbers the Chinese way, and the web engine's
+    // pages (its error pages, its menus) and Accept-Language in Chinese. Must
+    // run after the Qt application exists and before the first browser pane.
+    // Returns how many of Qt's translation catalogues were found.
+    static int SetUpChinese();
+    // Pages of `profile` ask servers for Chinese first.
+    static void AskForChinese(QWebEngineProfile* profile);
+    static constexpr const char* kAcceptLanguage = "zh-CN,zh;q=0.9,en;q=0.5";
     void OnAppAbout();
 
     frame::CMainFrame* MainFrame() const { return m_mainFrame.get(); }

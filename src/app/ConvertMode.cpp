@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/CliModes.h"
+#include "app/FeedSettings.h"
 #include "feeds/DownloadAndConvert.h"
 #include "feeds/DownloadJob.h"
 
@@ -17,12 +18,17 @@ int RunConvertMode(const std::string& source, const std::string& file) {
     feeds::DownloadJob task;
     task.feedUrl = source;
     task.localFile = file;
+    ApplyFeedSettings();
     feeds::DownloadOptions options;
     options.allowLocalSources = true;  // the user typed it; not a document's say
+    options.keepOtherSourcesCopies = false;  // the file too
     feeds::DownloadAndConvert(task, options);
     if (!task.errorText.empty()) {
         std::fprintf(stderr, "vantiro: %s\n", task.errorText.c_str());
         return 1;
+    }
+    if (task.omittedEntries > 0) {
+        std::printf("%zu 个条目略去\n", task.omittedEntries);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/CliModes.h"
+#include "app/FeedSettings.h"
 #include "feeds/DownloadDispatcher.h"
 #include "treedoc/Fetch.h"
 #include "treedoc/TreeFormat.h"
@@ -61,6 +62,7 @@ int RunRefreshMode(int argc, char** argv) {
     // No window is shown, and the mode must work from cron without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    ApplyFeedSettings();
 
     StderrModalUi modalUi;
     CLeftView view(modalUi);

@@ -9,6 +9,7 @@
 
 #include "app/CQuorinApp.h"
 #include "app/CliModes.h"
+#include "app/FeedSettings.h"
 #include "browser/TreePageScheme.h"
 #include "treedoc/Fetch.h"
 #include "ui/ModalUi.h"
@@ -50,6 +51,7 @@ int RunWindowMode(int argc, char** argv) {
 
     // Per-user settings in the user's config folder (~/.config/Vantiro/Vantiro.conf).
     QSettings settings;
+    ApplyFeedSettings();
     ui::QtModalUi modalUi;
     auto theApp = std::make_unique<CQuorinApp>(modalUi, settings);
     if (!theApp->InitInstance()) {

@@ -17,6 +17,15 @@ inline constexpr const char* kMsgDescriptionNotStored =
 // Our own: the item went away (a refresh or a finished download) while its
 // dialog was open.
 inline constexpr const char* kMsgItemGone = "该项目已从树中移除，修改未保存。";
+// Our own: "存为子项" under an item whose children are downloaded.
+inline constexpr const char* kMsgChildrenFromDownload =
+    "该项目的子项目来自下载，无法在其下新建子项目；请选择“当前位置”或“独立文件”。";
+// Our own: "存为子项" under an item whose children live in a document that
+// is not editable, or that cannot be read, with its location (and reason).
+inline constexpr const char* kMsgChildDocumentNotEditable =
+    "该项目的子项目所在的文档不可编辑，无法在其下新建子项目：%1";
+inline constexpr const char* kMsgChildDocumentUnreadable =
+    "无法读取该项目的子项目所在的文档 %1，未新建子项目。\n%2";
 // Our own: any other failure of a command, with the reason.
 inline constexpr const char* kMsgCommandFailed = "操作失败：%1";
 

@@ -1,16 +1,20 @@
 #include "feeds/DownloadAndConvert.h"
 
 #include <exception>
-#include <filesystem>
 #include <new>
 #include <system_error>
 
+#include "feeds/CopyTexts.h"
+#include "feeds/DownloadedCopy.h"
 #include "feeds/FeedConversion.h"
 #include "feeds/FeedConverter.h"
 #include "feeds/FeedTexts.h"
+#include "feeds/Headline.h"
+#include "feeds/RemoteTree.h"
 #include "treedoc/Dom.h"
 #include "treedoc/DomFiles.h"
 #include "treedoc/Fetch.h"
+#include "treedoc/FetchTexts.h"
 #include "treedoc/Locations.h"
 #include "treedoc/TreeFormat.h"
 
@@ -22,53 +26,48 @@ std::string LoadErrorText(const dom::ParseError& error, const std::string& sourc
     return std::string(kLoadErrorPrefix) + treedoc::FormatParseError(error) + source;
 }
 
-// A fresh data folder may not have its rss/ or url/ folder yet. Only the
-// last folder is made: a path whose parents are missing stays an error.
-void MakeCopyFolder(const std::string& localFile) {
-    const dom::LocalPath local = dom::LocalPathFromLocation(localFile);
-    if (!local.ok) {
-        return;
-    }
-    const std::filesystem::path parent = std::filesystem::path(local.path).parent_path();
-    std::error_code ignored;
-    if (!parent.empty() && !std::filesystem::exists(parent, ignored)) {
-        std::filesystem::create_directory(parent, ignored);
-    }
+uint32_t LoadErrorCode(const dom::FetchResult& fetched) {
+    if (fetched.tooLarge) return dom::kLoadErrorTooLarge;
+    if (fetched.badStatus) return dom::kLoadErrorHttpStatus;
+    if (fetched.failure == dom::FetchFailure::NotWeb) return dom::kLoadErrorScheme;
+    return dom::kLoadErrorNetwork;
 }
 
-void SaveOrReport(const dom::Document& document, DownloadJob& task) {
-    MakeCopyFolder(task.localFile);
-    try {
-        document.Save(task.localFile);
-    } catch (const dom::DomError&) {
-        task.errorText = std::string(kSaveErrorPrefix) + task.localFile;
-    }
+// What one download fetched: the bytes and what the reply said about them.
+struct Fetched {
+    bool notModified = false;
+    std::string bytes;
+    std::string url;  // the copy's BaseURL
+    std::string contentType;
+    std::string etag;
+    std::string lastModified;
+};
+
+// The location's URL as the copy records it: a web address as asked for
+// (not where redirects ended), a local file as its file URL.
+std::string SourceUrlOf(const std::string& location) {
+    if (treedoc::IsWebUrl(location)) return location;
+    const dom::LocalPath local = dom::LocalPathFromLocation(location);
+    return local.ok ? treedoc::FileUrlOfPath(local.path) : location;
 }
 
-void SaveTextOrReport(const std::string& text, DownloadJob& task) {
-    MakeCopyFolder(task.localFile);
-    try {
-        const dom::LocalPath local = dom::LocalPathFromLocation(task.localFile);
-        if (!local.ok) throw dom::DomError(local.error);
-        dom::WriteFileAtomically(local.path, text);
-    } catch (const dom::DomError&) {
-        task.errorText = std::string(kSaveErrorPrefix) + task.localFile;
-    }
-}
-
-// The feed's bytes as the converter takes them: fetched from the web, or read
-// from a local file (the --convert mode only) within the same cap.
-bool ReadFeedBytes(const std::string& location, FeedSource& source, dom::ParseError& error) {
+// Fetched from the web with the copy's validators, or read from a local file
+// (the --convert mode only) within the same cap.
+bool FetchSource(const std::string& location, const dom::Validators& validators, Fetched& out,
+                 dom::ParseError& error) {
+    out.url = SourceUrlOf(location);
     if (treedoc::IsWebUrl(location)) {
-        dom::FetchResult fetched = dom::FetchUrl(location);
+        dom::FetchResult fetched = dom::FetchUrl(location, validators);
         if (!fetched.ok) {
-            error.code = fetched.badStatus ? dom::kLoadErrorHttpStatus : dom::kLoadErrorNetwork;
-            if (fetched.tooLarge) error.code = dom::kLoadErrorTooLarge;
+            error.code = LoadErrorCode(fetched);
             error.reason = fetched.error;
             return false;
         }
-        source.bytes = std::move(fetched.body);
-        source.url = location;
+        out.notModified = fetched.notModified;
+        out.bytes = std::move(fetched.body);
+        out.contentType = std::move(fetched.contentType);
+        out.etag = std::move(fetched.etag);
+        out.lastModified = std::move(fetched.lastModified);
         return true;
     }
     const dom::LocalPath local = dom::LocalPathFromLocation(location);
@@ -77,42 +76,96 @@ bool ReadFeedBytes(const std::string& location, FeedSource& source, dom::ParseEr
         error.reason = local.error;
         return false;
     }
-    if (!dom::ReadDocumentFile(local.path, dom::DefaultFetchLimits().maxBytes, source.bytes, error)) {
-        return false;
-    }
-    source.url = "file://" + local.path;
-    return true;
+    return dom::ReadDocumentFile(local.path, dom::DefaultFetchLimits().maxBytes, out.bytes, error);
 }
 
-int RunFeed(DownloadJob& task, const std::string& location, const DownloadOptions& options) {
-    FeedSource source;
-    dom::ParseError error;
-    if (!ReadFeedBytes(location, source, error)) {
-        task.errorText = LoadErrorText(error, task.source);
-        return 0;
+// False, with the task's error set, when the copy at the target path must
+// not be replaced by this download.
+bool MayReplace(const CopyState& copy, DownloadJob& task, const DownloadOptions& options) {
+    switch (copy.kind) {
+        case CopyState::Kind::Link:
+            task.errorText = std::string(kCopyIsLink) + task.localFile;
+            return false;
+        case CopyState::Kind::Other:
+            if (!options.keepOtherSourcesCopies) return true;
+            task.errorText = std::string(kCopyClash) + task.localFile + kCopyClashSource +
+                             copy.baseUrl + kCopyClashEnd;
+            return false;
+        default:
+            return true;
     }
+}
+
+// What a download knows about its target: the copy found before the fetch,
+// and the source the new copy will record.
+struct Target {
+    CopyState copy;
+    std::string sourceUrl;
+};
+
+// The look before the fetch and the save are apart by the whole download,
+// and another download may have saved to the same path meanwhile (two items
+// with one title): the copy is looked at again, under the path's lock, right
+// before it is replaced.
+void SaveOrReport(const std::string& text, const Target& target, DownloadJob& task,
+                  const DownloadOptions& options) {
+    try {
+        if (target.copy.path.empty()) throw dom::DomError("no local path");
+        CopyPathLock lock(target.copy.path);
+        if (!MayReplace(InspectCopy(task.localFile, target.sourceUrl), task, options)) return;
+        SaveCopy(target.copy.path, text);
+    } catch (const dom::DomError&) {
+        task.errorText = std::string(kSaveErrorPrefix) + task.localFile;
+    }
+}
+
+// The server confirmed the copy: it stays, counts as fresh again, and its
+// first entry is the headline.
+int KeepCopy(const CopyState& copy, DownloadJob& task) {
+    task.notModified = true;
+    RenewCopy(copy.path);
+    FirstEntry entry;
+    if (ReadFirstEntry(copy.path, entry) == 1) task.firstEntry = std::move(entry);
+    return 1;
+}
+
+int ConvertAndSave(Fetched& fetched, const Target& target, DownloadJob& task,
+                   const DownloadOptions& options) {
+    FeedSource source{std::move(fetched.bytes), fetched.url, fetched.contentType, fetched.etag,
+                      fetched.lastModified};
     ConvertedFeed converted = ConvertFeed(source, options.feedLimits);
     if (!converted.ok) {
-        error.code = converted.errorCode;
-        error.line = converted.errorLine;
-        error.column = converted.errorColumn;
-        error.reason = converted.error;
+        dom::ParseError error{converted.errorCode, converted.errorLine, converted.errorColumn,
+                              converted.error};
         task.errorText = LoadErrorText(error, task.source);
         return 0;
     }
     task.omittedEntries = converted.omittedCount;
-    if (task.localFile.empty()) {
-        return 1;
+    if (task.localFile.empty()) return 1;
+    SaveOrReport(converted.document, target, task, options);
+    if (task.errorText.empty()) task.firstEntry = std::move(converted.first);
+    return 1;
+}
+
+int CutDownAndSave(Fetched& fetched, const Target& target, DownloadJob& task,
+                   const DownloadOptions& options) {
+    RemoteTreeSource source{std::move(fetched.bytes), task.source, fetched.etag,
+                            fetched.lastModified};
+    const RemoteTreeCopy cut = CutDownRemoteTree(source);
+    if (!cut.ok) {
+        task.errorText = LoadErrorText(cut.error, task.source);
+        return 0;
     }
-    SaveTextOrReport(converted.document, task);
-    if (task.errorText.empty()) {
-        task.firstEntry = std::move(converted.first);
-    }
+    task.omittedEntries = static_cast<size_t>(cut.omittedCount);
+    if (task.localFile.empty()) return 1;
+    SaveOrReport(cut.document, target, task, options);
+    if (task.errorText.empty()) task.firstEntry = cut.hasFirst ? cut.first : FirstEntry{};
     return 1;
 }
 
 int Run(DownloadJob& task, const DownloadOptions& options) {
-    const std::string& location = task.feedUrl.empty() ? task.source : task.feedUrl;
+    const bool isFeed = !task.feedUrl.empty();
+    const std::string& location = isFeed ? task.feedUrl : task.source;
     if (!options.allowLocalSources && !IsWebLocation(location)) {
         dom::ParseError refused;
         refused.code = dom::kLoadErrorScheme;
@@ -121,27 +174,31 @@ int Run(DownloadJob& task, const DownloadOptions& options) {
         return 0;
     }
 
-    if (!task.feedUrl.empty()) {
-        return RunFeed(task, location, options);
+    // A feed's copy records the feed's URL, a remote document's its source.
+    Target target{{}, isFeed ? SourceUrlOf(location) : task.source};
+    CopyState& copy = target.copy;
+    if (!task.localFile.empty()) {
+        copy = InspectCopy(task.localFile, target.sourceUrl);
+        if (!MayReplace(copy, task, options)) return 1;
     }
 
-    dom::Document document = dom::Document::Create();
-    if (!document) {
+    Fetched fetched;
+    dom::ParseError error;
+    if (!FetchSource(location, copy.validators, fetched, error)) {
+        task.errorText = LoadErrorText(error, task.source);
         return 0;
     }
-    if (!document.Load(location)) {
-        task.errorText = LoadErrorText(document.GetParseError(), task.source);
+    if (fetched.notModified && copy.kind == CopyState::Kind::Ours) return KeepCopy(copy, task);
+    if (fetched.notModified) {
+        // Only a request with validators may be answered 304; without a copy
+        // of ours there were none to send.
+        error.code = dom::kLoadErrorHttpStatus;
+        error.reason = std::string(dom::kFetchHttpStatus) + "304";
+        task.errorText = LoadErrorText(error, task.source);
         return 0;
     }
-    if (task.localFile.empty()) {
-        return 1;
-    }
-
-    if (StampTreeSource(document, task.source, treedoc::kTypeUrl) == 1) {
-        RestrictToWebLocations(document);
-    }
-    SaveOrReport(document, task);
-    return 1;
+    return isFeed ? ConvertAndSave(fetched, target, task, options)
+                  : CutDownAndSave(fetched, target, task, options);
 }
 
 }  // namespace

@@ -12,13 +12,17 @@ struct DownloadOptions {
     // Downloads from the tree fetch only http and https. The --convert mode
     // also takes a local path or a file URL that its user typed.
     bool allowLocalSources = false;
+    // A download never replaces a copy that records another source. The
+    // --convert mode writes where its user said and turns this off.
+    bool keepOtherSourcesCopies = true;
     // What one feed conversion may keep (entries, value lengths).
-    FeedLimits feedLimits;
+    FeedLimits feedLimits = DefaultFeedLimits();
 };
 
-// Reads the task's source, localFile and feedUrl and writes only its
-// errorText. Returns 0 when the load failed, 1 otherwise (also when a later
-// step failed: errorText then says so).
+// Reads the job's source, localFile and feedUrl and writes its results
+// (errorText, notModified, firstEntry, omittedEntries). Returns 0 when the
+// load failed, 1 otherwise (also when a later step failed or the copy's path
+// was refused: errorText then says so). A failure never touches the old copy.
 int DownloadAndConvert(DownloadJob& task, const DownloadOptions& options = {});
 
 }  // namespace feeds

@@ -79,6 +79,11 @@ ConvertedFeed ConvertJson(const FeedSource& source, std::string_view text, const
 
 }  // namespace
 
+FeedLimits& DefaultFeedLimits() {
+    static FeedLimits limits;
+    return limits;
+}
+
 ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits) {
     const DecodedFeed decoded = DecodeFeedBytes(source.bytes, source.httpContentType);
     if (TrimXmlSpace(decoded.text).empty()) return Refused(dom::kLoadErrorParse + 4, kEmptyFeed);
@@ -87,17 +92,19 @@ ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits) {
     FeedContent strict;
     const XmlReadResult first = ReadXmlFeed(decoded.text, source.url, false, limits, strict);
     if (first.outcome == XmlReadOutcome::Feed) return Written(source, strict, decoded.lossy);
-    if (first.outcome == XmlReadOutcome::NotAFeed) return Refused(kFeedErrorNotAFeed, kNotAFeed);
 
-    // Not well-formed: read it again as peers do, from repaired text with
-    // libxml2's recovery. Whatever the second reading finds, the reason
-    // given is the first reading's fatal error.
+    // Not well-formed, or another root first (a PHP warning's "<br />" before
+    // the feed): read it again as peers do, from repaired text with libxml2's
+    // recovery. When that finds no feed either, the reason given is the first
+    // reading's.
     strict = {};
     const std::string repairedText = RepairFeedText(decoded.text);
     FeedContent lenient;
     const XmlReadResult second = ReadXmlFeed(repairedText, source.url, true, limits, lenient);
     if (second.outcome == XmlReadOutcome::Feed) return Written(source, lenient, true);
-    if (second.outcome == XmlReadOutcome::NotAFeed) return Refused(kFeedErrorNotAFeed, kNotAFeed);
+    if (second.outcome == XmlReadOutcome::NotAFeed || first.outcome == XmlReadOutcome::NotAFeed) {
+        return Refused(kFeedErrorNotAFeed, kNotAFeed);
+    }
     return RefusedXml(first.error);
 }
 

@@ -29,6 +29,10 @@ struct FeedLimits {
     size_t maxLinkBytes = 8192;              // a longer link is no link
 };
 
+// The limits every download uses: the defaults above, with the user's
+// MaxFeedEntries setting applied at start-up. Set before any worker runs.
+FeedLimits& DefaultFeedLimits();
+
 // Error codes of a refused feed; the reason says the same in words.
 inline constexpr uint32_t kFeedErrorNotAFeed = 0xC00CEFF4;
 inline constexpr uint32_t kFeedErrorEncoding = 0xC00CEFF5;

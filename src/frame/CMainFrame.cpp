@@ -213,6 +213,12 @@ void CMainFrame::ConnectCommands() {
     on(ID_FILE_SAVE, [this] { OnFileSave(); });
     on(ID_APP_EXIT, [this] { close(); });
     on(ID_APP_ABOUT, [this] { emit aboutRequested(); });
+    on(ID_FILE_SUBSCRIBE, [this] { m_leftView->OnSubscribe(m_pAddressBox->currentText()); });
+    on(ID_IMPORT_OPML_NEWS, [this] { m_leftView->OnImportOpml(true); });
+    on(ID_IMPORT_OPML_FAV, [this] { m_leftView->OnImportOpml(false); });
+    on(ID_IMPORT_BOOKMARKS, [this] { m_leftView->OnImportBookmarks(); });
+    on(ID_EXPORT_OPML, [this] { m_leftView->OnExportOpml(); });
+    on(ID_EXPORT_BOOKMARKS, [this] { m_leftView->OnExportBookmarks(); });
     on(ID_NEXT_PANE, [this] { OnNextPane(); });
     on(ID_PREV_PANE, [this] { OnNextPane(); });  // with two panes, previous is next
     on(ID_SET_HOME_PAGE, [this] { OnSetHomePage(); });
@@ -240,6 +246,8 @@ void CMainFrame::ConnectCommands() {
     connect(m_leftView, &CLeftView::navigateRequested, this,
             [this](const QString& url) { NavigateTo(url); });
     connect(m_leftView, &CLeftView::statusTextRequested, this, &CMainFrame::SetStatusText);
+    // The tree's own 订阅 starts from what the address box holds.
+    m_leftView->SetAddressSource([this] { return m_pAddressBox->currentText(); });
     connect(view, &CQuorinView::documentCompleted, this, &CMainFrame::SetAddress);
     // The browser's status text goes into the message pane as it is: an
     // empty one empties the pane.

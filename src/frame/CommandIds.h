@@ -22,6 +22,13 @@ enum CommandId : int {
     ID_HELP_SOFTWARE_HOME = 32824,
     ID_SET_HOME_PAGE = 32830,       // the page shown becomes the home page
     ID_CLEAR_TYPED_URLS = 32831,    // forget the typed addresses
+    // Subscribing, importing and exporting (handled by the navigation tree).
+    ID_FILE_SUBSCRIBE = 32840,
+    ID_IMPORT_OPML_NEWS = 32841,
+    ID_IMPORT_OPML_FAV = 32842,
+    ID_IMPORT_BOOKMARKS = 32843,
+    ID_EXPORT_OPML = 32844,
+    ID_EXPORT_BOOKMARKS = 32845,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,

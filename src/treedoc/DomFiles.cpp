@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
 
 #include "treedoc/Locations.h"
 
@@ -94,11 +99,126 @@ bool ReadDocumentFile(const std::string& path, size_t maxBytes, std::string& byt
     return true;
 }
 
-void WriteFileAtomically(const std::string& requestedPath, const std::string& content) {
+namespace {
+
+const char kTempMarker[] = ".tmp-";
+
+// When the process `pid` started, in seconds since the epoch; 0 when no such
+// process runs. Read from /proc: field 22 of its stat, in clock ticks after
+// boot, plus the boot time.
+time_t ProcessStartTime(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    // The command name may hold spaces and parentheses; fields follow the last ")".
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    unsigned long long startTicks = 0;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+        if (i == 22) startTicks = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    static const time_t bootTime = [] {
+        std::ifstream procStat("/proc/stat");
+        std::string key;
+        long long value = 0;
+        while (procStat >> key) {
+            if (key == "btime" && procStat >> value) return static_cast<time_t>(value);
+        }
+        return time_t(0);
+    }();
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (bootTime == 0 || ticks <= 0) return 0;
+    return bootTime + static_cast<time_t>(startTicks / static_cast<unsigned long long>(ticks));
+}
+
+bool IsStale(const std::string& path, long pid) {
+    if (pid == static_cast<long>(::getpid())) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const time_t started = ProcessStartTime(pid);
+    if (started == 0) return true;
+    // The start time is known to the second; a file written in the second the
+    // process started is its own.
+    return started > st.st_mtime + 1;
+}
+
+// Each folder is swept before this process first saves into it; later
+// temporary files there are this process's own or a live one's.
+void SweepOnce(const std::string& dir) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(dir).second) return;
+    }
+    RemoveStaleTemporaryFiles(dir);
+}
+
+}  // namespace
+
+bool IsTemporarySaveName(const std::string& name, long* pid) {
+    if (name.size() < 2 || name[0] != '.') return false;
+    const size_t marker = name.rfind(kTempMarker);
+    if (marker == std::string::npos || marker < 1) return false;
+    const std::string tail = name.substr(marker + std::strlen(kTempMarker));
+    const size_t dash = tail.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 >= tail.size()) return false;
+    auto allDigits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 19 &&
+               std::all_of(text.begin(), text.end(),
+                           [](unsigned char c) { return std::isdigit(c) != 0; });
+    };
+    const std::string pidText = tail.substr(0, dash);
+    if (!allDigits(pidText) || !allDigits(tail.substr(dash + 1))) return false;
+    if (pid) *pid = std::strtol(pidText.c_str(), nullptr, 10);
+    return true;
+}
+
+int RemoveStaleTemporaryFiles(const std::string& folder) {
+    int removed = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+    if (ec) return 0;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        long pid = 0;
+        const std::string name = it->path().filename().string();
+        if (!IsTemporarySaveName(name, &pid)) continue;
+        const std::string path = it->path().string();
+        if (IsStale(path, pid) && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+bool LooksLikeWholeDocument(const std::string& path) {
+    Fd file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0) return false;
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+    // A document ends with its root's end tag; at most a little layout after it.
+    char tail[4096];
+    const off_t size = st.st_size;
+    const off_t from = size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+    const ssize_t n = ::pread(file.fd, tail, static_cast<size_t>(size - from), from);
+    if (n <= 0) return false;
+    for (ssize_t i = n - 1; i >= 0; --i) {
+        const char c = tail[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0') continue;
+        return c == '>';
+    }
+    return false;
+}
+
+void WriteFileAtomically(const std::string& requestedPath, const std::string& content,
+                         const SaveOptions& options) {
     std::string path = requestedPath;
     struct stat st {};
     bool exists = ::lstat(path.c_str(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
+        if (options.refuseLinks) throw DomError("a symbolic link stands at " + path);
         // Write through the link so that it stays a link.
         char* real = ::realpath(path.c_str(), nullptr);
         if (real) {
@@ -115,8 +235,10 @@ void WriteFileAtomically(const std::string& requestedPath, const std::string& co
     static std::atomic<unsigned> counter{0};
     const std::string dir = std::filesystem::path(path).parent_path().string();
     const std::string name = std::filesystem::path(path).filename().string();
-    const std::string temp = (dir.empty() ? std::string(".") : dir) + "/." + name + ".tmp-" +
-                             std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::string folder = dir.empty() ? std::string(".") : dir;
+    SweepOnce(folder);
+    const std::string temp = folder + "/." + name + kTempMarker + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++);
 
     Fd out;
     // The new file gets the umask's mode, like any file the user creates, or
@@ -144,7 +266,7 @@ void WriteFileAtomically(const std::string& requestedPath, const std::string& co
         if (::geteuid() == 0) (void)!::fchown(out.fd, st.st_uid, st.st_gid);
     }
     // A full disk may only show when the data is flushed.
-    if (::fsync(out.fd) != 0) fail(errno);
+    if (options.durable && ::fsync(out.fd) != 0) fail(errno);
     const int fd = out.fd;
     out.fd = -1;
     if (::close(fd) != 0) {
@@ -152,6 +274,8 @@ void WriteFileAtomically(const std::string& requestedPath, const std::string& co
         ::unlink(temp.c_str());
         throw DomError(Reason(err) + ": " + path);
     }
+    // rename() replaces whatever stands at the path, a link put there since
+    // the check included, and never writes through it.
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());

@@ -2,7 +2,17 @@
 
 #include <curl/curl.h>
 
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "treedoc/FetchTexts.h"
+
+#ifndef VANTIRO_VERSION
+#define VANTIRO_VERSION "1.0"
+#endif
 
 #include "treedoc/Locations.h"
 
@@ -33,13 +43,244 @@ int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return FetchCancelFlag().load() ? 1 : 0;
 }
 
-struct CurlDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+// DNS answers and TLS sessions live in one share object that every transfer
+// uses, from any thread; libcurl asks for a lock per kind of data. The
+// connection cache is not put there: libcurl does not support sharing
+// connections between concurrent threads. Connections are kept by the easy
+// handles of the pool below instead.
+class Share {
+public:
+    Share() : m_share(curl_share_init()) {
+        if (!m_share) return;
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, Lock);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, Unlock);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    CURLSH* Handle() const { return m_share; }
+
+private:
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Share*>(user)->m_locks[Index(data)].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<Share*>(user)->m_locks[Index(data)].unlock();
+    }
+    static size_t Index(curl_lock_data data) {
+        const auto i = static_cast<size_t>(data);
+        return i < CURL_LOCK_DATA_LAST ? i : 0;
+    }
+
+    CURLSH* m_share;
+    std::mutex m_locks[CURL_LOCK_DATA_LAST];
 };
+
+// Workers are threads of their own, one per download, so a handle cannot
+// live in a thread. Idle easy handles wait here with their open connections;
+// a fetch takes the one that last spoke to the same origin when there is one.
+// A handle is used by one thread at a time, as libcurl requires.
+class HandlePool {
+public:
+    CURL* Acquire(const std::string& origin) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+                if (it->second == origin) {
+                    CURL* h = it->first;
+                    m_idle.erase(it);
+                    return h;
+                }
+            }
+            if (!m_idle.empty()) {
+                CURL* h = m_idle.front().first;
+                m_idle.erase(m_idle.begin());
+                return h;
+            }
+        }
+        return curl_easy_init();
+    }
+
+    void Release(CURL* h, std::string origin) {
+        curl_easy_reset(h);  // keeps the handle's connections and caches
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_idle.size() >= kMaxIdle) {
+            curl_easy_cleanup(m_idle.front().first);
+            m_idle.erase(m_idle.begin());
+        }
+        m_idle.emplace_back(h, std::move(origin));
+    }
+
+private:
+    static constexpr size_t kMaxIdle = 8;
+    std::mutex m_mutex;
+    std::vector<std::pair<CURL*, std::string>> m_idle;
+};
+
+// Both live until the process ends: workers may still be fetching while it
+// exits, and nothing must be torn down under them.
+Share& TheShare() {
+    static Share* share = new Share;
+    return *share;
+}
+
+HandlePool& ThePool() {
+    static HandlePool* pool = new HandlePool;
+    return *pool;
+}
+
+// Returns the handle to the pool on every way out of a fetch.
+class PooledHandle {
+public:
+    explicit PooledHandle(std::string origin)
+        : m_origin(std::move(origin)), m_handle(ThePool().Acquire(m_origin)) {}
+    ~PooledHandle() {
+        if (m_handle) ThePool().Release(m_handle, std::move(m_origin));
+    }
+    PooledHandle(const PooledHandle&) = delete;
+    PooledHandle& operator=(const PooledHandle&) = delete;
+    CURL* Get() const { return m_handle; }
+
+private:
+    std::string m_origin;
+    CURL* m_handle;
+};
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    void Add(const std::string& line) {
+        if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+    }
+};
+
+// A validator read back from a copy goes into a request header: nothing that
+// could end the header line or start another one.
+bool IsSafeHeaderValue(const std::string& value) {
+    if (value.empty() || value.size() > 1024) return false;
+    for (unsigned char c : value) {
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+struct UrlParts {
+    std::string origin;  // scheme://host:port, for picking a pooled handle
+    std::string host;
+};
+
+UrlParts PartsOf(const std::string& url) {
+    UrlParts parts;
+    CURLU* u = curl_url();
+    if (!u) return parts;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        auto part = [u](CURLUPart which, unsigned flags) {
+            char* text = nullptr;
+            std::string out;
+            if (curl_url_get(u, which, &text, flags) == CURLUE_OK && text) out = text;
+            curl_free(text);
+            return out;
+        };
+        parts.host = part(CURLUPART_HOST, 0);
+        parts.origin = part(CURLUPART_SCHEME, 0) + "://" + parts.host + ":" +
+                       part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    }
+    curl_url_cleanup(u);
+    return parts;
+}
+
+std::string LastHeader(CURL* h, const char* name) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(h, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header &&
+        header->value) {
+        return header->value;
+    }
+    return {};
+}
+
+FetchFailure Classify(CURLcode rc, const char* detail) {
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return FetchFailure::HostNotFound;
+        case CURLE_COULDNT_CONNECT: return FetchFailure::Refused;
+        case CURLE_OPERATION_TIMEDOUT:
+            // libcurl ends a transfer below the low-speed limit with the same
+            // code as a timeout; only its text tells them apart.
+            return std::strstr(detail, "too slow") ? FetchFailure::TooSlow : FetchFailure::TimedOut;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_USE_SSL_FAILED: return FetchFailure::Tls;
+        case CURLE_TOO_MANY_REDIRECTS:
+        case CURLE_UNSUPPORTED_PROTOCOL: return FetchFailure::Redirects;
+        case CURLE_ABORTED_BY_CALLBACK: return FetchFailure::Cancelled;
+        case CURLE_FILESIZE_EXCEEDED: return FetchFailure::TooLarge;
+        default: return FetchFailure::Other;
+    }
+}
+
+std::string Reason(FetchFailure failure, CURLcode rc, const std::string& host, const char* detail) {
+    switch (failure) {
+        case FetchFailure::HostNotFound: return kFetchHostNotFound + host;
+        case FetchFailure::Refused: return kFetchRefused + host;
+        case FetchFailure::TimedOut:
+            // A connect that timed out names the server; a transfer that ran
+            // over the total time does not.
+            return std::strstr(detail, "onnect") ? kFetchTimedOut + host : kFetchTookTooLong;
+        case FetchFailure::TooSlow: return kFetchTooSlow;
+        case FetchFailure::Tls: return kFetchTls + host;
+        case FetchFailure::Redirects:
+            return rc == CURLE_TOO_MANY_REDIRECTS ? kFetchTooManyRedirects : kFetchBadRedirect;
+        case FetchFailure::Cancelled: return kFetchCancelled;
+        default:
+            return std::string(kFetchOther) + (detail[0] ? detail : curl_easy_strerror(rc));
+    }
+}
+
+void SetOptions(CURL* h, const std::string& url, const FetchLimits& limits, Transfer& transfer,
+                char* errorBuffer, const HeaderList& headers) {
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_SHARE, TheShare().Handle());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
+    curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent().c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    if (limits.maxBytes < (size_t(1) << 62)) {
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    }
+}
 
 }  // namespace
 
-void InitializeFetch() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+void InitializeFetch() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    TheShare();
+    ThePool();
+    UserAgent();
+}
 
 FetchLimits& DefaultFetchLimits() {
     static FetchLimits limits;
@@ -51,41 +292,47 @@ std::atomic<bool>& FetchCancelFlag() {
     return flag;
 }
 
+const std::string& UserAgent() {
+    static const std::string agent = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        std::string text = "Vantiro/" VANTIRO_VERSION " (X11; Linux)";
+        if (info && info->version) text += std::string(" libcurl/") + info->version;
+        return text;
+    }();
+    return agent;
+}
+
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits) {
+    return FetchUrl(url, Validators{}, limits);
+}
+
+FetchResult FetchUrl(const std::string& url, const Validators& validators,
+                     const FetchLimits& limits) {
     FetchResult result;
-    if (!treedoc::IsWebUrl(url)) {
-        result.error = "only http and https locations are fetched: " + url;
+    auto fail = [&result](FetchFailure failure, std::string reason) {
+        result.ok = false;
+        result.failure = failure;
+        result.error = std::move(reason);
+        result.body.clear();
         return result;
+    };
+    if (!treedoc::IsWebUrl(url)) return fail(FetchFailure::NotWeb, kFetchNotWeb + url);
+
+    const UrlParts parts = PartsOf(url);
+    PooledHandle handle(parts.origin);
+    CURL* h = handle.Get();
+    if (!h) return fail(FetchFailure::Other, kFetchNoTransfer);
+
+    HeaderList headers;
+    const bool conditional = !validators.Empty();
+    if (IsSafeHeaderValue(validators.etag)) headers.Add("If-None-Match: " + validators.etag);
+    if (IsSafeHeaderValue(validators.lastModified)) {
+        headers.Add("If-Modified-Since: " + validators.lastModified);
     }
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-    if (!handle) {
-        result.error = "cannot start a transfer";
-        return result;
-    }
-    CURL* h = handle.get();
+
     Transfer transfer{&result.body, limits.maxBytes};
     char errorBuffer[CURL_ERROR_SIZE] = {};
-
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Vantiro/1.0");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    if (limits.maxBytes < (size_t(1) << 62)) {
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-    }
+    SetOptions(h, url, limits, transfer, errorBuffer, headers);
 
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpStatus);
@@ -95,21 +342,30 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits) {
     }
     if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         result.tooLarge = true;
-        result.error = "the reply is larger than " + std::to_string(limits.maxBytes) + " bytes";
-        result.body.clear();
-        return result;
+        return fail(FetchFailure::TooLarge,
+                    kFetchTooLarge + std::to_string(limits.maxBytes) + kFetchBytes);
     }
     if (rc != CURLE_OK) {
-        result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-        if (rc == CURLE_ABORTED_BY_CALLBACK) result.error = "the transfer was cancelled";
+        const FetchFailure failure = Classify(rc, errorBuffer);
+        return fail(failure, Reason(failure, rc, parts.host, errorBuffer));
+    }
+    char* contentType = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+        result.contentType = contentType;
+    }
+    result.etag = LastHeader(h, "ETag");
+    result.lastModified = LastHeader(h, "Last-Modified");
+
+    if (conditional && result.httpStatus == 304) {
+        result.ok = true;
+        result.notModified = true;
+        result.failure = FetchFailure::None;
         result.body.clear();
         return result;
     }
     if (result.httpStatus < 200 || result.httpStatus >= 300) {
-        result.error = "HTTP " + std::to_string(result.httpStatus);
         result.badStatus = true;
-        result.body.clear();
-        return result;
+        return fail(FetchFailure::HttpStatus, kFetchHttpStatus + std::to_string(result.httpStatus));
     }
     result.ok = true;
     return result;

@@ -1,7 +1,9 @@
 #pragma once
 // Fetching a document over HTTP(S) with libcurl, bounded in every direction:
 // http and https only (redirects too), a redirect limit, connect, stall and
-// total timeouts, and a cap on the decoded bytes.
+// total timeouts, and a cap on the decoded bytes. Conditional requests with
+// the validators of an earlier reply; connections, DNS answers and TLS
+// sessions are reused from one fetch to the next. Safe on any thread.
 
 #include <atomic>
 #include <cstddef>
@@ -13,8 +15,10 @@ struct FetchLimits {
     long maxRedirects = 5;
     long connectTimeoutSeconds = 15;
     long totalTimeoutSeconds = 120;
-    // A transfer slower than lowSpeedBytes per second for lowSpeedSeconds is a stall.
-    long lowSpeedBytes = 1;
+    // A transfer slower than lowSpeedBytes per second for lowSpeedSeconds is
+    // a stall and ends then: a server trickling a byte a second would
+    // otherwise hold its worker until the total timeout.
+    long lowSpeedBytes = 1024;
     long lowSpeedSeconds = 30;
     size_t maxBytes = 64u * 1024 * 1024;
     // Local documents are the user's own, so the cap is only a guard against a
@@ -22,12 +26,45 @@ struct FetchLimits {
     size_t maxFileBytes = size_t(1) << 30;
 };
 
+// What an earlier reply said about its document, sent back so that the
+// server may answer 304 when nothing changed.
+struct Validators {
+    std::string etag;          // sent as If-None-Match
+    std::string lastModified;  // sent as If-Modified-Since
+    bool Empty() const { return etag.empty() && lastModified.empty(); }
+};
+
+// Why a fetch failed, for callers that act on the kind of failure.
+enum class FetchFailure {
+    None,
+    NotWeb,          // not an http or https location
+    HostNotFound,
+    Refused,         // nobody listening, or the connection was refused
+    TimedOut,        // connect or total timeout
+    TooSlow,         // below the useful rate for the stall time
+    Tls,             // handshake or certificate failure
+    TooLarge,
+    HttpStatus,      // the transfer worked, the status was not 2xx (nor an expected 304)
+    Redirects,       // too many redirects, or one to another protocol
+    Cancelled,
+    Other,
+};
+
 struct FetchResult {
     bool ok = false;
+    // The server answered 304 to our validators: the body is empty and the
+    // caller's copy is still current. `ok` is true as well.
+    bool notModified = false;
     std::string body;
     long httpStatus = 0;
     std::string effectiveUrl;
-    std::string error;  // curl's reason, or "HTTP <status>", when !ok
+    // From the final reply; empty when it had none.
+    std::string contentType;
+    std::string etag;
+    std::string lastModified;
+    // The reason in Chinese, the words a user reads in the tree, when !ok.
+    std::string error;
+    FetchFailure failure = FetchFailure::None;
     bool tooLarge = false;
     bool badStatus = false;  // the transfer worked but the status was not 2xx
 };
@@ -42,6 +79,11 @@ std::atomic<bool>& FetchCancelFlag();
 // libcurl's global set-up; part of InitializeDomService.
 void InitializeFetch();
 
+// "Vantiro/<version> (...) libcurl/<version>", sent with every request.
+const std::string& UserAgent();
+
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = DefaultFetchLimits());
+FetchResult FetchUrl(const std::string& url, const Validators& validators,
+                     const FetchLimits& limits = DefaultFetchLimits());
 
 }  // namespace dom

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "treedoc/DomFiles.h"
 #include "treedoc/Locations.h"
 #include "treedoc/ProgramDirectory.h"
 #include "treedoc/TreeFormat.h"
@@ -104,6 +105,14 @@ bool IsCopyDue(const std::string& type, long long age) {
     return minutes > 1;
 }
 
+bool HasInlineChildren(const dom::Node& node) {
+    if (!node || !node.HasChildNodes()) return false;
+    for (dom::Node child = node.FirstChild(); child; child = child.NextSibling()) {
+        if (child.IsElement() && child.Name() == kTreeNodeElement) return true;
+    }
+    return false;
+}
+
 bool GetItemDocumentInfo(const dom::Node& node, std::string& type, std::string& base) {
     const dom::Document doc = node.OwnerDocument();
     const dom::Node root = doc.DocumentElement();
@@ -151,6 +160,9 @@ int ResolveItemAt(const dom::Node& node, std::string& source, std::string& local
     const std::string statPath = WithoutFileScheme(localFile);
     struct stat st {};
     if (::stat(statPath.c_str(), &st) != 0) return RESOLVE_MISSING;
+    // Copies are saved without a flush to disk; one torn by a power cut is
+    // not trusted, and is fetched again like a missing one.
+    if (!dom::LooksLikeWholeDocument(statPath)) return RESOLVE_MISSING;
     const long long age = static_cast<long long>(now) - static_cast<long long>(st.st_mtime);
     return IsCopyDue(type, age) ? RESOLVE_STALE : RESOLVE_FRESH;
 }

@@ -26,6 +26,11 @@ int ResolveItem(const dom::Node& node, std::string& source, std::string& localFi
 int ResolveItemAt(const dom::Node& node, std::string& source, std::string& localFile,
                   std::string& feedUrl, std::time_t now);
 
+// True when the node has a TreeNode child element: its inline children. A
+// Desc in first place (the item's description) or a comment before them
+// does not hide them.
+bool HasInlineChildren(const dom::Node& node);
+
 // True when the node's document is editable (Type "fav" or "hot"); fills type
 // with the root's Type and base with its BaseURL, or the document's URL.
 bool GetItemDocumentInfo(const dom::Node& node, std::string& type, std::string& base);

@@ -20,6 +20,10 @@ inline constexpr const char* kAttrNodeSrc = "NodeSrc";
 inline constexpr const char* kAttrRss = "Rss";
 inline constexpr const char* kAttrDate = "Date";
 inline constexpr const char* kAttrImg = "Img";
+// On the root of a downloaded copy: the validators of the reply it came
+// from, sent back with the next download of the same source.
+inline constexpr const char* kAttrETag = "ETag";
+inline constexpr const char* kAttrLastModified = "LastModified";
 
 inline constexpr const char* kTypeFav = "fav";
 inline constexpr const char* kTypeHot = "hot";

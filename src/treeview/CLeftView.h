@@ -7,11 +7,16 @@
 //   CLeftViewDownloads.cpp  the download queue and applying finished downloads
 //   CLeftViewRefresh.cpp    the timer and the refresh command
 //   CLeftViewCommands.cpp   the context menu and the item commands
+//   CLeftViewNewChild.cpp   where a new child item goes
 //   CLeftViewProperties.cpp the properties command
 //   CLeftViewKeys.cpp       the keyboard: open, properties, delete
+//   CLeftViewExchange.cpp   subscribe, import and export
+//   CLeftViewDragDrop.cpp   moving items by drag and drop
 // Everything runs on the UI thread.
 
+#include <QStyleOptionViewItem>
 #include <QTimer>
+#include <functional>
 #include <QTreeWidget>
 #include <cstdint>
 #include <list>
@@ -28,6 +33,10 @@ class IModalUi;
 }
 #include "feeds/DownloadDispatcher.h"
 #include "feeds/DownloadTask.h"
+
+namespace exchange {
+struct ImportResult;
+}
 
 // Where a point falls on a row of the tree.
 enum class TreeHitPart { Nowhere, Indent, Button, Icon, Label, RightOfLabel };
@@ -96,6 +105,11 @@ public:
     dom::Node AddTreeNode(const dom::Node& reference, const std::string& title,
                           const std::string& href, const std::string& nodeSrc,
                           const std::string& rss, const std::string& desc, bool asChild);
+    // Mode 2 of new item: the new node goes where the children of `parent`
+    // live and shows there; none, with the reason shown, when it cannot.
+    dom::Node AddChildNode(QTreeWidgetItem* parent, const std::string& title,
+                           const std::string& href, const std::string& nodeSrc,
+                           const std::string& rss, const std::string& desc);
     bool CreateFavouritesDocument(const std::string& path);
     void SaveOwningDocument(const dom::Node& node);
     bool ApplyItemProperties(const dom::Node& node, const std::string& title,
@@ -110,6 +124,16 @@ public:
     int StartDownload(feeds::DownloadTask* task);
     bool HasTaskForItem(QTreeWidgetItem* item);
     void OnDownloadDone(feeds::DownloadTask* task) override;
+
+    // --- subscribe, import, export ---
+    // The address box's text, for the context menu's 订阅.
+    void SetAddressSource(std::function<QString()> source) { m_addressSource = std::move(source); }
+    QString CurrentAddress() const { return m_addressSource ? m_addressSource() : QString(); }
+    void OnSubscribe(const QString& address);
+    void OnImportOpml(bool intoNews);
+    void OnImportBookmarks();
+    void OnExportOpml();
+    void OnExportBookmarks();
 
     // --- refresh ---
     void OnTimer(int timerId);
@@ -153,7 +177,22 @@ private:
     CTreeItem* NewItem(const dom::Node& node, const std::string& text, int image,
                        int selectedImage);
     void AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage);
+    // A document of the tree's items that was loaded from `location`.
+    dom::Document LoadedDocument(const std::string& location) const;
     void OnItemExpandedSignal(QTreeWidgetItem* item);
+    // Column width: widened to the widest caption shown, a row at a time.
+    bool IsRowShown(QTreeWidgetItem* item) const;
+    int RowWidth(QTreeWidgetItem* item, const QStyleOptionViewItem& option) const;
+    int WidestShownRow(QTreeWidgetItem* parent, int first, int last,
+                       const QStyleOptionViewItem& option) const;
+    void WidenColumnTo(int width);
+    void WidenColumnFor(QTreeWidgetItem* item);
+    void WidenColumnForChildren(QTreeWidgetItem* item);
+    void OnRowsInserted(const QModelIndex& parent, int first, int last);
+    // A new favourites document of the imported items, linked at the end of
+    // the top level. Throws on failure, having undone its change.
+    void ImportIntoNewDocument(const exchange::ImportResult& imported,
+                               const std::string& fallbackTitle);
     feeds::DownloadTask* NewTask(QTreeWidgetItem* item, std::string source, std::string localFile,
                                  std::string feedUrl, int mode);
     // Starts waiting tasks from the head while the limits allow.
@@ -179,6 +218,7 @@ private:
     // Results reach this view only while it is registered.
     feeds::SinkRegistration m_sink{this};
 
+    std::function<QString()> m_addressSource;
     QTimer m_refreshTimer;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
     QPoint m_pressPos;

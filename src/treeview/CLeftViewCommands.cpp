@@ -55,6 +55,9 @@ void RunMenuCommand(CLeftView& view, int command) {
         case ID_ITEM_PROPERTIES:
             view.OnItemProperties();
             break;
+        case ID_ITEM_SUBSCRIBE:
+            view.OnSubscribe(view.CurrentAddress());
+            break;
         default:
             break;
     }
@@ -63,36 +66,6 @@ void RunMenuCommand(CLeftView& view, int command) {
 uint64_t SerialOf(QTreeWidgetItem* item) {
     CTreeItem* treeItem = CLeftView::AsTreeItem(item);
     return treeItem ? treeItem->Serial() : 0;
-}
-
-// Mode 2: the new node is the last child of the selected item's node.
-void InsertChildItem(CLeftView& view, QTreeWidgetItem* parent, const dom::Node& node,
-                     const std::string& text) {
-    CTreeItem* parentItem = CLeftView::AsTreeItem(parent);
-    std::string source, localFile, feedUrl;
-    const bool inlineChildren = treedoc::ResolveItem(CLeftView::ItemNode(parent), source, localFile,
-                                                     feedUrl) == treedoc::RESOLVE_NONE;
-    if (parentItem && !parentItem->ExpandedOnce() && inlineChildren) {
-        // The branch is not loaded yet, and its first expansion would build it
-        // from the document again, new node included: load it now instead, so
-        // the new item is there once and the expansion finds the branch done.
-        view.DeleteAllChildren(parent);
-        view.InsertNodeItems(CLeftView::ItemNode(parent).FirstChild(), parent);
-        parentItem->SetExpandedOnce(true);
-        for (int i = parent->childCount() - 1; i >= 0; --i) {
-            CTreeItem* child = CLeftView::AsTreeItem(parent->child(i));
-            if (child && child->Node() == node) {
-                child->setText(0, QString::fromStdString(text));
-                child->SetImages(IMG_FOLDER, IMG_FOLDER_OPEN);
-                child->setIcon(0, view.ImageList().Icon(IMG_FOLDER, IMG_FOLDER_OPEN));
-                break;
-            }
-        }
-        return;
-    }
-    const int count = parent->childCount();
-    view.InsertNodeItem(node, text, IMG_FOLDER, IMG_FOLDER_OPEN, parent,
-                        count > 0 ? parent->child(count - 1) : nullptr);
 }
 
 }  // namespace
@@ -196,16 +169,16 @@ void CLeftView::OnNewItem() {
         const int mode = dlg.m_nSaveMode;
         const std::string& title = dlg.m_strTitle;
         const bool asChild = mode == SAVE_AS_CHILD;
-        const dom::Node created = AddTreeNode(node, title, dlg.m_strHref, dlg.m_strFileName,
-                                              dlg.m_strRss, dlg.m_strDesc, asChild);
-        if (!created) return;
-
         if (asChild) {
-            InsertChildItem(*this, selected, created, title);
-        } else {
-            InsertNodeItem(created, title, mode == SAVE_AS_FILE ? IMG_FOLDER : IMG_PAGE,
-                           IMG_FOLDER_OPEN, GetParentItem(selected), GetPrevSiblingItem(selected));
+            AddChildNode(selected, title, dlg.m_strHref, dlg.m_strFileName, dlg.m_strRss,
+                         dlg.m_strDesc);
+            return;
         }
+        const dom::Node created = AddTreeNode(node, title, dlg.m_strHref, dlg.m_strFileName,
+                                              dlg.m_strRss, dlg.m_strDesc, false);
+        if (!created) return;
+        InsertNodeItem(created, title, mode == SAVE_AS_FILE ? IMG_FOLDER : IMG_PAGE,
+                       IMG_FOLDER_OPEN, GetParentItem(selected), GetPrevSiblingItem(selected));
 
         if (mode != SAVE_AS_FILE) return;
         std::string source, localFile, feedUrl;

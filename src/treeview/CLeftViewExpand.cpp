@@ -48,6 +48,11 @@ std::string RecordedCaption(const dom::Node& node) {
     return second ? treedoc::GetNodeAttribute(second, treedoc::kAttrTitle) : std::string();
 }
 
+bool HasPlaceholder(QTreeWidgetItem* item) {
+    QTreeWidgetItem* first = CLeftView::GetChildItem(item);
+    return first && !CLeftView::ItemNode(first);
+}
+
 std::vector<uint64_t> ChildSerials(QTreeWidgetItem* parent) {
     std::vector<uint64_t> serials;
     for (int i = 0; parent && i < parent->childCount(); ++i) {
@@ -110,6 +115,12 @@ bool CLeftView::OnItemExpanding(QTreeWidgetItem* qitem) {
     bool cancel = false;
     CTreeItem* item = AsTreeItem(qitem);
     if (!item || !item->Node() || item->ExpandedOnce()) {
+        return cancel;
+    }
+    // Only an item that was loaded with children to come has a placeholder.
+    // One that has none (a plain item that was given a feed or a NodeSrc
+    // since) gets its children when its branch is loaded again, not here.
+    if (!HasPlaceholder(item)) {
         return cancel;
     }
     const uint64_t serial = item->Serial();

@@ -1,8 +1,11 @@
 #pragma once
 // A navigation tree item: owns one handle to its TreeNode (none for a
 // placeholder). Whatever deletes the item releases the handle; that is the
-// tree's delete-item notification, OnDeleteItem.
+// tree's delete-item notification, OnDeleteItem. It also carries what the
+// user sees beyond the caption: the mark of a failed download and the
+// tooltip.
 
+#include <QString>
 #include <QTreeWidgetItem>
 #include <cstdint>
 
@@ -30,11 +33,28 @@ public:
     int SelectedImage() const { return m_selectedImage; }
     void SetImages(int image, int selectedImage);
 
+    // The item's last download failed for `reason` (the text its first child
+    // shows): its picture carries a mark and its tooltip says why. A later
+    // download that works takes the mark off.
+    void SetDownloadFailed(const QString& reason);
+    void ClearDownloadFailed();
+    bool DownloadFailed() const { return !m_failureReason.isEmpty(); }
+    const QString& FailureReason() const { return m_failureReason; }
+
+    // The tooltip: the whole caption; for a feed also its own title, the
+    // headline shown and when its copy was made; and a failed download's
+    // reason. Worked out when asked for, so it is never stale.
+    QString ToolTipText() const;
+    QVariant data(int column, int role) const override;
+
 private:
+    void ShowImages();
+
     CLeftView* m_view;
     dom::Node m_node;
     uint64_t m_serial;
     bool m_expandedOnce = false;
     int m_image = 0;
     int m_selectedImage = 0;
+    QString m_failureReason;
 };

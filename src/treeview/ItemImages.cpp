@@ -3,14 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <iterator>
 
 namespace {
-
-QPixmap Blank() {
-    QPixmap p(16, 16);
-    p.fill(Qt::transparent);
-    return p;
-}
 
 void DrawFolder(QPainter& g, bool open) {
     g.setPen(QColor(0xB0, 0x80, 0x10));
@@ -102,9 +97,27 @@ void DrawDownArrow(QPainter& g) {
     g.drawPolygon(arrow);
 }
 
-QPixmap Draw(int index) {
-    QPixmap p = Blank();
+// A small red disc with a white "!" over the lower right corner: the item's
+// last download failed.
+void DrawFailureBadge(QPainter& g) {
+    g.setRenderHint(QPainter::Antialiasing, true);
+    g.setPen(QPen(Qt::white, 1));
+    g.setBrush(QColor(0xD0, 0x20, 0x20));
+    g.drawEllipse(QRectF(8, 8, 8, 8));
+    g.setPen(Qt::NoPen);
+    g.setBrush(Qt::white);
+    g.drawRect(QRectF(11.25, 9.5, 1.5, 3.5));
+    g.drawRect(QRectF(11.25, 13.75, 1.5, 1.5));
+}
+
+// One picture drawn for `scale` device pixels per unit, so it is sharp on
+// any screen instead of a 16-pixel picture blown up.
+QPixmap Draw(int index, bool failed, qreal scale) {
+    const int side = qRound(kItemImageSize * scale);
+    QPixmap p(side, side);
+    p.fill(Qt::transparent);
     QPainter g(&p);
+    g.scale(side / qreal(kItemImageSize), side / qreal(kItemImageSize));
     g.setRenderHint(QPainter::Antialiasing, index != IMG_FOLDER && index != IMG_FOLDER_OPEN);
     switch (index) {
         case IMG_FOLDER: DrawFolder(g, false); break;
@@ -118,18 +131,29 @@ QPixmap Draw(int index) {
         case IMG_UPDATE: DrawGlobe(g); DrawDownArrow(g); break;
         default: break;
     }
+    if (failed) DrawFailureBadge(g);
     return p;
 }
+
+// The device pixel ratios drawn for; the icon takes the nearest one up.
+constexpr qreal kScales[] = {1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0};
 
 }  // namespace
 
 ItemImages::ItemImages() {
-    for (int i = 0; i < IMG_COUNT; ++i) m_pixmaps.push_back(Draw(i));
+    for (int i = 0; i < IMG_COUNT; ++i) {
+        for (qreal scale : kScales) m_drawn.push_back(Draw(i, false, scale));
+        m_pixmaps.push_back(m_drawn[static_cast<size_t>(i) * std::size(kScales)]);
+    }
     for (int image = 0; image < IMG_COUNT; ++image) {
         for (int selected = 0; selected < IMG_COUNT; ++selected) {
             QIcon icon;
-            icon.addPixmap(m_pixmaps[image], QIcon::Normal);
-            icon.addPixmap(m_pixmaps[selected], QIcon::Selected);
+            for (size_t k = 0; k < std::size(kScales); ++k) {
+                icon.addPixmap(m_drawn[static_cast<size_t>(image) * std::size(kScales) + k],
+                               QIcon::Normal);
+                icon.addPixmap(m_drawn[static_cast<size_t>(selected) * std::size(kScales) + k],
+                               QIcon::Selected);
+            }
             m_icons.push_back(icon);
         }
     }
@@ -139,17 +163,28 @@ const QPixmap& ItemImages::Pixmap(int index) const {
     return m_pixmaps.at(static_cast<size_t>(index));
 }
 
-QIcon ItemImages::Icon(int image, int selectedImage) const {
+QIcon ItemImages::Icon(int image, int selectedImage, bool failed) const {
     if (image < 0 || image >= IMG_COUNT || selectedImage < 0 || selectedImage >= IMG_COUNT) {
         return {};
+    }
+    if (failed) {
+        // Failed items are few: their icons are drawn when asked for.
+        QIcon icon;
+        for (qreal scale : kScales) {
+            icon.addPixmap(Draw(image, true, scale), QIcon::Normal);
+            icon.addPixmap(Draw(selectedImage, true, scale), QIcon::Selected);
+        }
+        return icon;
     }
     return m_icons[static_cast<size_t>(image) * IMG_COUNT + static_cast<size_t>(selectedImage)];
 }
 
 QPixmap ItemImages::Strip() const {
-    QPixmap strip(16 * IMG_COUNT, 16);
+    QPixmap strip(kItemImageSize * IMG_COUNT, kItemImageSize);
     strip.fill(Qt::white);
     QPainter g(&strip);
-    for (int i = 0; i < IMG_COUNT; ++i) g.drawPixmap(16 * i, 0, m_pixmaps[static_cast<size_t>(i)]);
+    for (int i = 0; i < IMG_COUNT; ++i) {
+        g.drawPixmap(kItemImageSize * i, 0, m_pixmaps[static_cast<size_t>(i)]);
+    }
     return strip;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The nine 16x16 item images, drawn by the program itself in the order of
 // the item-image table, and icons made of an image and a selected image.
+// Each icon holds its pictures drawn for several device pixel ratios, so
+// they stay sharp on scaled screens.
 
 #include <QIcon>
 #include <QPixmap>
@@ -19,16 +21,21 @@ enum ItemImage : int {
     IMG_COUNT = 9,
 };
 
+inline constexpr int kItemImageSize = 16;
+
 class ItemImages {
 public:
     ItemImages();
+    // The picture at 16x16 device pixels.
     const QPixmap& Pixmap(int index) const;
-    // The icon shows `image` normally and `selectedImage` while selected.
-    QIcon Icon(int image, int selectedImage) const;
+    // The icon shows `image` normally and `selectedImage` while selected;
+    // `failed` adds the mark of an item whose last download failed.
+    QIcon Icon(int image, int selectedImage, bool failed = false) const;
     // The whole strip, 144x16, for anyone who wants to look at it.
     QPixmap Strip() const;
 
 private:
     std::vector<QPixmap> m_pixmaps;
+    std::vector<QPixmap> m_drawn;  // every picture at every scale, picture by picture
     std::vector<QIcon> m_icons;  // every image / selected-image pair, made once
 };

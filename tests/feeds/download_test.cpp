@@ -118,6 +118,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedUpToTheLimit) {
     dom::DefaultFetchLimits().maxRedirects = 3;
     server.Redirect("/loop", "/loop");
     feeds::DownloadJob looping = FeedTask(server.Url("/loop"));
+    looping.localFile = dir.File("rss/loop.xml");
     EXPECT_EQ(feeds::DownloadAndConvert(looping), 0);
     EXPECT_EQ(looping.errorText.rfind("加载错误:错误代码 0x", 0), 0u) << looping.errorText;
     EXPECT_LE(server.RequestCount("/loop"), 4u);
@@ -252,15 +253,6 @@ TEST_F(DownloadTest, RemoteTreeDocumentIsStampedAndMayNameOnlyWebLocations) {
     EXPECT_EQ(local.AttributeNames(), std::vector<std::string>{"Title"});
     const dom::Node feed = local.NextSibling();
     EXPECT_EQ(feed.AttributeNames(), std::vector<std::string>{"Title"});
-}
-
-TEST_F(DownloadTest, RemoteDocumentWithAnotherRootIsSavedAsItCame) {
-    server.Route("/other.xml", Xml("<?xml version=\"1.0\" encoding=\"utf-8\"?><tree Type=\"fav\"><x/></tree>"));
-    feeds::DownloadJob task = TreeTask(server.Url("/other.xml"));
-    EXPECT_EQ(feeds::DownloadAndConvert(task), 1);
-    const dom::Node root = SavedDocument().DocumentElement();
-    EXPECT_EQ(root.Name(), "tree");
-    EXPECT_EQ(root.GetAttribute("Type"), "fav");
 }
 
 TEST_F(DownloadTest, SaveFailureNamesTheFile) {

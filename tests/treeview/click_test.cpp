@@ -1,5 +1,9 @@
 // A click on an item's caption: what it opens, and when it expands instead.
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "download_support.h"
 
 namespace {
@@ -90,6 +94,42 @@ TEST_F(Click, IconAndEmptySpaceAreIgnored) {
     SendClick(QPoint(view->viewport()->width() - 2, rect.center().y()));
     SendClick(QPoint(5, view->viewport()->height() - 2));
     EXPECT_TRUE(navigations.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A feed given to a plain item in its properties comes with its branch's next
+// load (a refresh here), not with the next click.
+TEST_F(Click, FeedAddedToAPlainItemWaitsForTheBranchToLoadAgain) {
+    dir.Write("fav/mine.xml", "<Tree Type=\"fav\"><TreeNode Title=\"plain\"/></Tree>");
+    ASSERT_TRUE(view->LoadTreeDocument(dir.File("fav/mine.xml"), nullptr));
+    QTreeWidgetItem* plain = view->topLevelItem(view->topLevelItemCount() - 1);
+    ASSERT_EQ(Label(plain), "plain");
+    Feed("/added", RssFeed(2, "a"));
+
+    view->setCurrentItem(plain);
+    ui.dialogAnswers.push_back([&](QDialog& d) {
+        d.findChild<QLineEdit*>("edit1003")->setText(QString::fromStdString(server.Url("/added")));
+        d.findChild<QPushButton*>("button1")->click();
+        return d.result();
+    });
+    view->OnItemProperties();
+    ASSERT_EQ(treedoc::GetNodeAttribute(CLeftView::ItemNode(plain), "Rss"), server.Url("/added"));
+
+    ClickCaption(plain);
+    ClickCaption(plain);
+    EXPECT_TRUE(view->TaskQueue().empty());
+    EXPECT_EQ(view->RunningWorkers(), 0);
+    EXPECT_EQ(plain->childCount(), 0);
+    EXPECT_TRUE(navigations.empty());
+
+    view->OnRefresh();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Labels(plain), (std::vector<std::string>{"a0", "a1"}));
+    EXPECT_EQ(server.RequestCount("/added"), 1u);
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 }  // namespace

@@ -44,6 +44,15 @@ TEST_F(Expand, InlineChildrenReplaceThePlaceholder) {
     EXPECT_EQ(Labels(Child(folder, "y")), std::vector<std::string>{"正在加载中..."});
 }
 
+TEST_F(Expand, InlineChildrenBehindADescShowOnTheFirstExpansion) {
+    WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"described\"><Desc>说明</Desc>"
+               "<TreeNode Title=\"x\"/><TreeNode Title=\"y\"/></TreeNode></TreeNode>");
+    QTreeWidgetItem* described = Child(LoadAndExpandFirst(), "described");
+    EXPECT_EQ(Labels(described), std::vector<std::string>{"正在加载中..."});
+    view->ExpandItem(described);
+    EXPECT_EQ(Labels(described), (std::vector<std::string>{"x", "y"}));
+}
+
 TEST_F(Expand, MissingLocalDocumentShowsTheLoadErrorAndNoChildren) {
     WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"broken\" NodeSrc=\"/fav/none.xml\"/></TreeNode>");
     QTreeWidgetItem* broken = Child(LoadAndExpandFirst(), "broken");

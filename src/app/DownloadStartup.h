@@ -1,0 +1,21 @@
+#pragma once
+// What every start does for downloads and saves: the settings that bound
+// what a download may cost, read into the limits every download uses, and
+// the temporary files that saves cut short by a kill left in the data folder.
+
+namespace app {
+
+// Keys in the per-user settings (Vantiro.conf):
+inline constexpr const char* kMinDownloadSpeedKey = "MinDownloadSpeed";  // bytes per second
+inline constexpr const char* kStallSecondsKey = "StallSeconds";          // below that speed this long: stalled
+inline constexpr const char* kMaxRemoteItemsKey = "MaxRemoteItems";      // items kept of a remote tree document
+
+// Reads the keys above, where they hold positive whole numbers, into the
+// fetch and remote-document limits; anything else keeps the default.
+void ApplyDownloadSettings();
+
+// Removes, in the data folder (the working directory) and its fav/, rss/ and
+// url/ folders, the temporary files of saves whose process has ended.
+void RemoveStaleSaves();
+
+}  // namespace app

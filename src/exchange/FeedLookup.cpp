@@ -1,0 +1,73 @@
+#include "exchange/FeedLookup.h"
+
+#include "exchange/ExchangeItem.h"
+#include "exchange/FeedDiscovery.h"
+
+namespace exchange {
+
+namespace {
+
+std::string FetchError(const std::string& url, const dom::FetchResult& result) {
+    return "无法打开 " + url + "：" + result.error;
+}
+
+}  // namespace
+
+FeedLookup LookUpFeeds(const std::string& address, const dom::FetchLimits& limits) {
+    FeedLookup lookup;
+    const std::string url = KeptWebAddress(address);
+    if (url.empty()) {
+        lookup.error = "只能订阅 http 或 https 地址：" + address;
+        return lookup;
+    }
+    const dom::FetchResult page = dom::FetchUrl(url, limits);
+    if (!page.ok) {
+        lookup.error = FetchError(url, page);
+        return lookup;
+    }
+    const std::string where = page.effectiveUrl.empty() ? url : page.effectiveUrl;
+    const FeedIdentity identity = IdentifyFeed(page.body);
+    if (identity.isFeed) {
+        lookup.choices.push_back({url, identity.title, identity.site, true});
+        return lookup;
+    }
+    const std::string pageTitle = PageTitle(page.body);
+    for (const FeedLink& link : AnnouncedFeeds(page.body, where)) {
+        lookup.choices.push_back({link.url, link.title.empty() ? pageTitle : link.title, where, false});
+    }
+    if (!lookup.choices.empty()) return lookup;
+    for (const std::string& guess : UsualFeedLocations(where)) {
+        const dom::FetchResult reply = dom::FetchUrl(guess, limits);
+        if (!reply.ok) continue;
+        const FeedIdentity found = IdentifyFeed(reply.body);
+        if (found.isFeed) {
+            lookup.choices.push_back({guess, found.title, found.site.empty() ? where : found.site, true});
+            break;
+        }
+    }
+    if (lookup.choices.empty()) lookup.error = "该页面没有提供新闻源：" + url;
+    return lookup;
+}
+
+bool CompleteFeedChoice(FeedChoice& choice, const dom::FetchLimits& limits, std::string& error) {
+    if (choice.identified) {
+        if (choice.title.empty()) choice.title = choice.url;
+        return true;
+    }
+    const dom::FetchResult reply = dom::FetchUrl(choice.url, limits);
+    if (!reply.ok) {
+        error = FetchError(choice.url, reply);
+        return false;
+    }
+    const FeedIdentity identity = IdentifyFeed(reply.body);
+    if (!identity.isFeed) {
+        error = "该地址不是新闻源（RSS、Atom 或 JSON Feed）：" + choice.url;
+        return false;
+    }
+    if (!identity.title.empty()) choice.title = identity.title;
+    if (!identity.site.empty()) choice.site = identity.site;
+    if (choice.title.empty()) choice.title = choice.url;
+    return true;
+}
+
+}  // namespace exchange

@@ -1,0 +1,128 @@
+// Finding the feed behind an address, over pages and feeds served on
+// 127.0.0.1: announced feeds, relative links, none announced.
+
+#include <gtest/gtest.h>
+
+#include "exchange/FeedDiscovery.h"
+#include "exchange/FeedLookup.h"
+#include "support/LocalHttpServer.h"
+
+namespace {
+
+using testsupport::Reply;
+
+std::string Rss(const std::string& title, const std::string& site) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
+           "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
+           "1</link></item></channel></rss>";
+}
+
+const char* const kAtom =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
+    "<title>原子频道</title><link rel=\"self\" href=\"http://e.test/atom\"/>"
+    "<link href=\"http://e.test/\"/><entry><title>一</title></entry></feed>";
+
+const char* const kJsonFeed =
+    "{\"version\": \"https://jsonfeed.org/version/1.1\", \"title\": \"JSON 频道\", "
+    "\"home_page_url\": \"https://e.test/json/\", \"items\": []}";
+
+// A page that announces three feeds (one twice, one by a relative address,
+// one by a root-relative one) among links that are not feeds.
+const char* const kPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>某博客</title>"
+    "<link rel=\"stylesheet\" href=\"/style.css\">"
+    "<link rel=\"alternate\" hreflang=\"en\" href=\"/en/\">"
+    "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"文章\" href=\"feeds/posts.xml\">"
+    "<link rel=\"Alternate\" type=\"application/atom+xml\" href=\"/atom\">"
+    "<link rel=\"alternate\" type=\"application/feed+json\" title=\"JSON\" href=\"/feed.json\">"
+    "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"feeds/posts.xml\">"
+    "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"javascript:alert(1)\">"
+    "</head><body><p>正文</p></body></html>";
+
+class Discovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.Route("/blog/", Reply{200, "text/html; charset=utf-8", kPage});
+        server.Route("/blog/feeds/posts.xml", Reply{200, "application/rss+xml", Rss("文章频道", "http://e.test/")});
+        server.Route("/atom", Reply{200, "application/atom+xml", kAtom});
+        server.Route("/feed.json", Reply{200, "application/feed+json", kJsonFeed});
+        server.Route("/plain/", Reply{200, "text/html", "<html><head><title>无</title></head></html>"});
+        server.Route("/feed", Reply{200, "text/xml", Rss("常规位置", "http://e.test/")});
+    }
+    testsupport::LocalHttpServer server;
+};
+
+TEST_F(Discovery, AddressesLeadToTheirFeeds) {
+    const std::string blog = server.Url("/blog/");
+    const struct {
+        const char* name;
+        std::string address;
+        std::vector<std::string> urls;
+    } cases[] = {
+        {"announced, resolved, each once, web only",
+         blog,
+         {server.Url("/blog/feeds/posts.xml"), server.Url("/atom"), server.Url("/feed.json")}},
+        {"a feed itself", server.Url("/atom"), {server.Url("/atom")}},
+        {"none announced: the usual place", server.Url("/plain/"), {server.Url("/feed")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const exchange::FeedLookup lookup = exchange::LookUpFeeds(c.address, dom::DefaultFetchLimits());
+        std::vector<std::string> urls;
+        for (const auto& choice : lookup.choices) urls.push_back(choice.url);
+        EXPECT_EQ(urls, c.urls) << lookup.error;
+    }
+    // The usual places are asked only when the page announces nothing.
+    EXPECT_EQ(server.RequestCount("/feed"), 1u);
+}
+
+TEST_F(Discovery, NothingToSubscribeToSaysWhy) {
+    server.RemoveRoute("/feed");
+    const struct {
+        const char* name;
+        std::string address;
+        const char* reasonPart;
+    } cases[] = {
+        {"no feed anywhere", server.Url("/plain/"), "没有提供新闻源"},
+        {"not found", server.Url("/gone"), "无法打开"},
+        {"not a web address", "file:///etc/passwd", "只能订阅 http 或 https"},
+        {"a bookmarklet", "javascript:alert(1)", "只能订阅 http 或 https"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const exchange::FeedLookup lookup = exchange::LookUpFeeds(c.address, dom::DefaultFetchLimits());
+        EXPECT_TRUE(lookup.choices.empty());
+        EXPECT_NE(lookup.error.find(c.reasonPart), std::string::npos) << lookup.error;
+    }
+}
+
+TEST(FeedIdentity, TitlesAndSitesOfEachFormat) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool isFeed;
+        const char* title;
+        const char* site;
+    } cases[] = {
+        {"rss", Rss("频道", "https://e.test/"), true, "频道", "https://e.test/"},
+        {"rdf",
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+         "xmlns=\"http://purl.org/rss/1.0/\"><channel><title>RDF</title><link>http://e.test/r</link>"
+         "</channel></rdf:RDF>",
+         true, "RDF", "http://e.test/r"},
+        {"atom", kAtom, true, "原子频道", "http://e.test/"},
+        {"json feed", kJsonFeed, true, "JSON 频道", "https://e.test/json/"},
+        {"site not on the web", Rss("x", "javascript:alert(1)"), true, "x", ""},
+        {"html page", kPage, false, "", ""},
+        {"other json", "{\"version\": 1}", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const exchange::FeedIdentity identity = exchange::IdentifyFeed(c.bytes);
+        EXPECT_EQ(identity.isFeed, c.isFeed);
+        EXPECT_EQ(identity.title, c.title);
+        EXPECT_EQ(identity.site, c.site);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The real program against hostile or careful servers on 127.0.0.1, with a
+// data folder and a settings folder of its own: a 304 keeps the copy and
+// still gives the headline, a trickling server ends at the stall time set in
+// the settings, two items with one title do not share a copy, and a start
+// clears the temporary files a killed save left.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
+#include "treedoc/Dom.h"
+
+namespace {
+
+using testsupport::LocalHttpServer;
+using testsupport::Reply;
+using testsupport::Request;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::chrono::milliseconds took{0};
+};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class ProgramTest : public ::testing::Test {
+protected:
+    // Settings go to a folder of the test's own, never the user's.
+    void Settings(const std::string& lines) { config.Write("Vantiro/Vantiro.conf", "[General]\n" + lines); }
+
+    ProgramRun Run(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", Q(config.Path()));
+        process.setProcessEnvironment(env);
+        const auto start = std::chrono::steady_clock::now();
+        process.start(QStringLiteral(VANTIRO_BINARY), arguments);
+        ProgramRun run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        run.out = process.readAllStandardOutput().toStdString();
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+    ProgramRun Refresh() { return Run({"--refresh", "--data-dir", Q(data.Path())}); }
+
+    void WriteIndex(const std::string& children) {
+        data.Write("index.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"Feeds\">" +
+                                    children + "</TreeNode></Tree>");
+    }
+    std::string FeedItem(const std::string& title, const std::string& path) {
+        return "<TreeNode Title=\"" + title + "\" Rss=\"" + server.Url(path) + "\"/>";
+    }
+
+    testsupport::TempDir data;
+    testsupport::TempDir config;
+    LocalHttpServer server;
+};
+
+std::string Rss(const std::string& title) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><item><title>" + title +
+           "</title><link>http://e.test/1</link></item></channel></rss>";
+}
+
+TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline) {
+    const std::string url = server.Url("/feed");
+    const std::string copy =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" BaseURL=\"" + url +
+        "\" ETag=\"&quot;v1&quot;\">\n  <TreeNode Title=\"存着的头条\" Href=\"http://e.test/kept\"/>\n</Tree>\n";
+    data.Write("rss/新闻.xml", copy);
+    data.SetAge("rss/新闻.xml", 5 * 60);  // due: a feed in an ordinary document is due after minutes
+    server.Handler("/feed", [](const Request& r) {
+        return r.Header("If-None-Match") == "\"v1\"" ? Reply{304, "", ""} : Reply{200, "text/xml", Rss("不该下载")};
+    });
+    WriteIndex(FeedItem("新闻", "/feed"));
+
+    const ProgramRun run = Refresh();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "新闻\t" + url + "\t成功\n");
+    EXPECT_EQ(server.Requests().at(0).Header("If-None-Match"), "\"v1\"");
+    EXPECT_EQ(server.Requests().at(0).Header("User-Agent").rfind("Vantiro/1.0 ", 0), 0u);
+    EXPECT_EQ(data.Read("rss/新闻.xml"), copy);
+    struct stat st {};
+    ASSERT_EQ(::stat(data.File("rss/新闻.xml").c_str(), &st), 0);
+    EXPECT_LT(::time(nullptr) - st.st_mtime, 60);
+    EXPECT_NE(data.Read("index.xml").find("<Desc Title=\"存着的头条\""), std::string::npos) << data.Read("index.xml");
+
+    // Renewed, the copy is fresh: the next refresh asks nothing.
+    const ProgramRun again = Refresh();
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(ProgramTest, TwoItemsWithOneTitleDoNotShareACopy) {
+    server.Route("/a", Reply{200, "text/xml", Rss("甲的头条")});
+    server.Route("/b", Reply{200, "text/xml", Rss("乙的头条")});
+    WriteIndex(FeedItem("同名", "/a") + FeedItem("同名", "/b"));
+    const ProgramRun run = Refresh();
+    EXPECT_EQ(run.status, 1) << run.err;
+    // Whichever came first owns the copy; the other is refused and says so.
+    const std::string copy = data.Read("rss/同名.xml");
+    const bool aFirst = copy.find("甲的头条") != std::string::npos;
+    const std::string winner = server.Url(aFirst ? "/a" : "/b");
+    const std::string loser = server.Url(aFirst ? "/b" : "/a");
+    EXPECT_NE(copy.find("BaseURL=\"" + winner + "\""), std::string::npos) << copy;
+    EXPECT_NE(run.out.find("同名\t" + winner + "\t成功\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("同名\t" + loser + "\t文件冲突: " + data.File("rss/同名.xml") +
+                           " 保存的是另一个来源 " + winner + " 的内容，没有覆盖\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(ProgramTest, ATricklingServerEndsAtTheStallTimeOfTheSettings) {
+    Settings("MinDownloadSpeed=1024\nStallSeconds=2\n");
+    server.Route("/slow", Reply::Slow(Rss(std::string(200000, 'x')), 100));
+    const std::string out = data.Write("out.xml", "keep");
+    const ProgramRun run = Run({"--convert", Q(server.Url("/slow")), Q(out)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vantiro: 加载错误:错误代码 0x800C0005 行:0,列:0,原因:下载太慢，已停止\n");
+    // Ended by the two seconds of the settings, not the default thirty.
+    EXPECT_LT(run.took, std::chrono::seconds(25));
+    EXPECT_EQ(data.Read("out.xml"), "keep");
+}
+
+TEST_F(ProgramTest, ConvertOfADeadServerGivesTheReasonInChinese) {
+    int port;
+    {
+        LocalHttpServer gone;
+        port = gone.Port();
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/feed";
+    const ProgramRun run = Run({"--convert", Q(url), Q(data.File("out.xml"))});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vantiro: 加载错误:错误代码 0x800C0005 行:0,列:0,原因:服务器拒绝连接 127.0.0.1\n");
+}
+
+TEST_F(ProgramTest, StartClearsTheTemporaryFilesOfKilledSaves) {
+    // A pid that has ended, as a killed save leaves it in its file name.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string stale = ".index.xml.tmp-" + std::to_string(child) + "-0";
+    WriteIndex("");
+    for (const char* folder : {"", "fav/", "rss/", "url/"}) {
+        data.Write(std::string(folder) + stale, "<Tree><TreeNode");
+        data.Write(std::string(folder) + "keep.xml", "<Tree/>");
+    }
+    const ProgramRun run = Run({"--check", "--data-dir", Q(data.Path())});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* folder : {"", "fav/", "rss/", "url/"}) {
+        EXPECT_FALSE(std::filesystem::exists(data.File(std::string(folder) + stale))) << folder;
+        EXPECT_TRUE(std::filesystem::exists(data.File(std::string(folder) + "keep.xml"))) << folder;
+    }
+}
+
+}  // namespace

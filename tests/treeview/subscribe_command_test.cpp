@@ -1,0 +1,143 @@
+// The 订阅 command on a living tree: the feed a page announces goes into
+// 新闻订阅 once, saved at once, with its headline fetched like the others';
+// a read-only index.xml leaves tree and file as they were.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <filesystem>
+
+#include "editing/ReadOnlyFile.h"
+#include "exchange/TreeImport.h"
+#include "treeview/download_support.h"
+
+namespace {
+
+using testsupport::Reply;
+
+std::string Rss(const std::string& title, const std::string& site) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
+           "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
+           "1</link></item></channel></rss>";
+}
+
+const char* const kAtom =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
+    "<title>原子频道</title><link href=\"http://e.test/\"/><entry><title>一</title></entry></feed>";
+
+// Three feeds announced, by a relative, a root-relative and a JSON link.
+const char* const kPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>某博客</title>"
+    "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"文章\" href=\"feeds/posts.xml\">"
+    "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"/atom\">"
+    "<link rel=\"alternate\" type=\"application/feed+json\" title=\"JSON\" href=\"/feed.json\">"
+    "</head><body><p>正文</p></body></html>";
+
+class SubscribeCommand : public treetest::LivingTree {
+protected:
+    void SetUp() override {
+        LivingTree::SetUp();
+        server.Route("/blog/", Reply{200, "text/html; charset=utf-8", kPage});
+        server.Route("/blog/feeds/posts.xml",
+                     Reply{200, "application/rss+xml", Rss("文章频道", server.Url("/blog/"))});
+        server.Route("/atom", Reply{200, "application/atom+xml", kAtom});
+        dir.Write("index.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
+                  "  <TreeNode Title=\"新闻订阅\">\n"
+                  "    <TreeNode Title=\"旧\" Rss=\"" + server.Url("/atom") + "\"/>\n"
+                  "  </TreeNode>\n  <TreeNode Title=\"其他\"/>\n</Tree>\n");
+        dir.Write("rss/旧.xml", treetest::RssCopy(1, "old"));
+        view->OnInitialUpdate();
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    // Types `address` into the dialog and clicks OK.
+    void AnswerAddress(const std::string& address) {
+        ui.dialogAnswers.push_back([address](QDialog& d) {
+            d.findChild<QLineEdit*>("address")->setText(QString::fromStdString(address));
+            d.findChild<QPushButton*>("ok")->click();
+            return d.result();
+        });
+    }
+    void AnswerChoice(int row, QStringList* shown = nullptr) {
+        ui.dialogAnswers.push_back([row, shown](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>("feeds");
+            for (int i = 0; shown && i < list->count(); ++i) *shown << list->item(i)->text();
+            list->setCurrentRow(row);
+            d.findChild<QPushButton*>("ok")->click();
+            return d.result();
+        });
+    }
+
+    QStringList NewsCaptions() const {
+        QStringList out;
+        QTreeWidgetItem* news = view->FirstRootItem();
+        for (int i = 0; i < news->childCount(); ++i) out << news->child(i)->text(0);
+        return out;
+    }
+};
+
+TEST_F(SubscribeCommand, AChosenFeedOfAPageIsAddedOnceAndFetched) {
+    const std::string feed = server.Url("/blog/feeds/posts.xml");
+    AnswerAddress(server.Url("/blog/"));
+    QStringList shown;
+    AnswerChoice(0, &shown);
+    view->OnSubscribe(QString());
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].startsWith("文章"));
+    ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
+
+    // Saved at once: Title from the feed, Rss its address, Href its site.
+    const std::string saved = dir.Read("index.xml");
+    EXPECT_NE(saved.find("<TreeNode Title=\"文章频道\" Href=\"" + server.Url("/blog/") + "\" Rss=\"" +
+                         feed + "\"/>\n  </TreeNode>"),
+              std::string::npos)
+        << saved;
+    // Its headline comes like the others'.
+    ASSERT_TRUE(server.WaitForRequests("/blog/feeds/posts.xml", 2));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(NewsCaptions(), QStringList({"旧", "头条"}));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("rss/文章频道.xml")));
+
+    // Twice: nothing added, the user told.
+    const std::string before = dir.Read("index.xml");
+    AnswerAddress(feed + "/");
+    view->OnSubscribe(QString());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains("已在新闻订阅中"));
+    EXPECT_EQ(dir.Read("index.xml"), before);
+    EXPECT_EQ(NewsCaptions().size(), 2);
+}
+
+TEST_F(SubscribeCommand, TheAddressBoxIsProposedAndCancelChangesNothing) {
+    const std::string before = dir.Read("index.xml");
+    QString proposed;
+    ui.dialogAnswers.push_back([&proposed](QDialog& d) {
+        proposed = d.findChild<QLineEdit*>("address")->text();
+        return int(QDialog::Rejected);
+    });
+    view->OnSubscribe(QString::fromStdString(server.Url("/blog/")));
+    EXPECT_EQ(proposed.toStdString(), server.Url("/blog/"));
+    EXPECT_EQ(dir.Read("index.xml"), before);
+    EXPECT_EQ(server.RequestCount("/blog/"), 0u);
+}
+
+TEST_F(SubscribeCommand, AReadOnlyIndexLeavesTreeAndFileAsTheyWere) {
+    AnswerAddress(server.Url("/blog/feeds/posts.xml"));
+    const std::string before = dir.Read("index.xml");
+    {
+        editingtest::ReadOnlyFile readOnly(dir.File("index.xml"));
+        if (!readOnly.Made()) GTEST_SKIP() << "this machine cannot make the file read-only";
+        view->OnSubscribe(QString());
+    }
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(dir.Read("index.xml"), before);
+    EXPECT_EQ(NewsCaptions(), QStringList({"旧"}));
+    EXPECT_FALSE(exchange::FindNewsFeed(CLeftView::ItemNode(view->FirstRootItem()),
+                                        server.Url("/blog/feeds/posts.xml")));
+}
+
+}  // namespace
