@@ -15,8 +15,7 @@ namespace {
 // The headline comes back with the job, read here from the copy that was
 // just saved (or kept), so the UI thread has nothing to parse.
 void ReadHeadline(DownloadJob& job) {
-    if (!job.wantsFirstEntry || !job.errorText.empty() || job.localFile.empty() ||
-        job.firstEntry) {
+    if (!job.wantsFirstEntry || !job.errorText.empty() || job.localFile.empty() || job.firstEntry) {
         return;
     }
     try {

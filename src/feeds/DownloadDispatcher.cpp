@@ -67,7 +67,8 @@ void DownloadDispatcher::HandBack(DownloadTask* task) {
         std::lock_guard<std::mutex> lock(m_mailboxLock);
         m_mailbox.push_back(&ticket);
         // Posted under the lock, so that workers never post at the same time.
-        QMetaObject::invokeMethod(this, [this] { DeliverWaiting(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { DeliverWaiting(); }, Qt::QueuedConnection);
     }
     std::unique_lock<std::mutex> lock(ticket.lock);
     ticket.applied.wait(lock, [&ticket] { return ticket.done; });

@@ -6,9 +6,9 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <deque>
 #include <mutex>
-#include <cstdint>
 #include <unordered_map>
 
 #include "feeds/DownloadTask.h"

@@ -35,8 +35,8 @@ protected:
 };
 
 struct DownloadTask {
-    DownloadJob job;                 // the worker's part; read only after the hand-back
-    uint64_t sinkId = 0;             // the registered sink that applies the result
+    DownloadJob job;                    // the worker's part; read only after the hand-back
+    uint64_t sinkId = 0;                // the registered sink that applies the result
     CDownloadThread* worker = nullptr;  // non-owning; set when started, never cleared
     QTreeWidgetItem* item = nullptr;    // compare only; check itemSerial before use
     uint64_t itemSerial = 0;            // the item's serial, to tell whether it still exists

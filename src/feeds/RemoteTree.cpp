@@ -19,6 +19,8 @@ constexpr const char* kRemoteCopyTemplate =
     "<?xml version=\"1.0\" encoding=\"utf-8\" ?><?xml-stylesheet type=\"text/xsl\" "
     "href=\"fav.xsl\" ?><Tree/>";
 
+constexpr const char* kAttrOmitted = "Omitted";
+
 constexpr const char* kItemAttributes[] = {treedoc::kAttrTitle, treedoc::kAttrHref,
                                            treedoc::kAttrNodeSrc, treedoc::kAttrRss,
                                            treedoc::kAttrDate, treedoc::kAttrImg};
@@ -276,6 +278,8 @@ RemoteTreeCopy CutDownRemoteTree(const RemoteTreeSource& source, const RemoteTre
     if (!source.lastModified.empty()) {
         root.SetAttribute(treedoc::kAttrLastModified, source.lastModified);
     }
+    // Said on the root, so the page can tell how many items were left out.
+    if (b.omitted > 0) root.SetAttribute(kAttrOmitted, std::to_string(b.omitted));
     RestrictToWebLocations(b.out);
     FillFirstEntry(b.out, copy);
     copy.document = b.out.Serialize();

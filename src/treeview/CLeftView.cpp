@@ -1,16 +1,20 @@
 #include "treeview/CLeftView.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <algorithm>
 #include <vector>
 
 #include "feeds/DownloadTask.h"
+#include "feeds/FeedTexts.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
+#include "treeview/DocumentCycle.h"
 #include "ui/ModalUi.h"
 
 using treedoc::kAttrImg;
@@ -29,9 +33,17 @@ CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(16, 16));
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The column is as wide as the widest caption shown. It is widened here as
+    // rows appear or change, one row at a time: letting the header measure
+    // every row on every change costs a whole pass over the tree per caption.
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    header()->resizeSection(0, 0);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::OnItemExpandedSignal);
+    connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::WidenColumnForChildren);
+    connect(this, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int) { WidenColumnFor(item); });
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &CLeftView::OnRowsInserted);
     // A failed download marks its item; the next one that works unmarks it.
     connect(this, &CLeftView::itemDownloadFinished, this,
             [](CTreeItem* item, const QString& errorText) {
@@ -101,6 +113,12 @@ std::string CLeftView::GetNodeDescription(const dom::Node& node) {
 // ------------------------------------------------------------ loading
 
 bool CLeftView::LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent) {
+    if (DocumentHoldsItem(path, parent)) {
+        parent->addChild(NewItem(dom::Node(),
+                                 std::string(feeds::kLoadErrorPrefix) + kDocumentHoldsItself + path,
+                                 IMG_UPDATE, IMG_FOLDER_OPEN));
+        return false;
+    }
     dom::Document doc = dom::Document::Create();
     if (!doc) return false;
     if (!doc.Load(path)) {
@@ -235,6 +253,64 @@ bool CLeftView::HasTaskForItem(QTreeWidgetItem* item) {
         if (task->item == item) return true;
     }
     return false;
+}
+
+// ------------------------------------------------------------ column width
+
+bool CLeftView::IsRowShown(QTreeWidgetItem* item) const {
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) {
+        if (!parent->isExpanded()) return false;
+    }
+    return !item->isHidden();
+}
+
+int CLeftView::RowWidth(QTreeWidgetItem* item, const QStyleOptionViewItem& option) const {
+    int level = rootIsDecorated() ? 1 : 0;
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) ++level;
+    const QModelIndex index = indexFromItem(item);
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() + level * indentation();
+}
+
+int CLeftView::WidestShownRow(QTreeWidgetItem* parent, int first, int last,
+                              const QStyleOptionViewItem& option) const {
+    int widest = 0;
+    QTreeWidgetItem* container = parent ? parent : invisibleRootItem();
+    for (int i = first; i <= last && i < container->childCount(); ++i) {
+        QTreeWidgetItem* child = container->child(i);
+        if (child->isHidden()) continue;
+        widest = std::max(widest, RowWidth(child, option));
+        if (child->isExpanded() && child->childCount() > 0) {
+            widest = std::max(widest, WidestShownRow(child, 0, child->childCount() - 1, option));
+        }
+    }
+    return widest;
+}
+
+void CLeftView::WidenColumnTo(int width) {
+    if (width > header()->sectionSize(0)) header()->resizeSection(0, width);
+}
+
+void CLeftView::WidenColumnFor(QTreeWidgetItem* item) {
+    if (!item || !IsRowShown(item)) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    WidenColumnTo(RowWidth(item, option));
+}
+
+void CLeftView::WidenColumnForChildren(QTreeWidgetItem* item) {
+    if (!item || item->childCount() == 0 || !IsRowShown(item)) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    WidenColumnTo(WidestShownRow(item, 0, item->childCount() - 1, option));
+}
+
+void CLeftView::OnRowsInserted(const QModelIndex& parent, int first, int last) {
+    // One pass over the rows just added (a whole document at once, usually).
+    QTreeWidgetItem* parentItem = parent.isValid() ? itemFromIndex(parent) : nullptr;
+    if (parentItem && (!parentItem->isExpanded() || !IsRowShown(parentItem))) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    WidenColumnTo(WidestShownRow(parentItem, first, last, option));
 }
 
 // ------------------------------------------------------------ events

@@ -14,6 +14,7 @@
 //   CLeftViewDragDrop.cpp   moving items by drag and drop
 // Everything runs on the UI thread.
 
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <functional>
 #include <QTreeWidget>
@@ -179,6 +180,15 @@ private:
     // A document of the tree's items that was loaded from `location`.
     dom::Document LoadedDocument(const std::string& location) const;
     void OnItemExpandedSignal(QTreeWidgetItem* item);
+    // Column width: widened to the widest caption shown, a row at a time.
+    bool IsRowShown(QTreeWidgetItem* item) const;
+    int RowWidth(QTreeWidgetItem* item, const QStyleOptionViewItem& option) const;
+    int WidestShownRow(QTreeWidgetItem* parent, int first, int last,
+                       const QStyleOptionViewItem& option) const;
+    void WidenColumnTo(int width);
+    void WidenColumnFor(QTreeWidgetItem* item);
+    void WidenColumnForChildren(QTreeWidgetItem* item);
+    void OnRowsInserted(const QModelIndex& parent, int first, int last);
     // A new favourites document of the imported items, linked at the end of
     // the top level. Throws on failure, having undone its change.
     void ImportIntoNewDocument(const exchange::ImportResult& imported,

@@ -111,8 +111,10 @@ TEST_F(RefreshMode, DownloadsTheDueHeadlinesAndSavesThem) {
     EXPECT_EQ(run.status, 0) << run.err;
     // One line per feed, in the order the downloads finish.
     EXPECT_EQ(run.out.size(), ("新闻 A\t" + server.Url("/a") + "\t成功\n").size() * 2) << run.out;
-    EXPECT_NE(run.out.find("新闻 A\t" + server.Url("/a") + "\t成功\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("新闻 B\t" + server.Url("/b") + "\t成功\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("新闻 A\t" + server.Url("/a") + "\t成功\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("新闻 B\t" + server.Url("/b") + "\t成功\n"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.err.find("[2/2]"), std::string::npos) << run.err;
     const std::string saved = testsupport::ReadFile(dir.File("index.xml"));
     EXPECT_NE(saved.find("<Desc Title=\"头条A\""), std::string::npos) << saved;

@@ -85,6 +85,22 @@ TEST_F(DownloadCopyTest, NotModifiedKeepsTheCopyRenewsItAndGivesItsHeadline) {
     EXPECT_EQ(task.firstEntry->description, "旧的说明");
 }
 
+TEST_F(DownloadCopyTest, TheValidatorsOfOneDownloadAreSentWithTheNext) {
+    const std::string file = dir.File("rss/cycle.xml");
+    const feeds::DownloadJob first = Download(file);
+    ASSERT_EQ(first.errorText, "");
+    EXPECT_FALSE(first.notModified);
+    const std::string saved = testsupport::ReadFile(file);
+    const feeds::DownloadJob second = Download(file);
+    EXPECT_EQ(second.errorText, "");
+    EXPECT_TRUE(second.notModified);
+    EXPECT_EQ(server.Requests().at(1).Header("If-None-Match"), kEtag);
+    EXPECT_EQ(server.Requests().at(1).Header("If-Modified-Since"), kDate);
+    EXPECT_EQ(testsupport::ReadFile(file), saved);
+    ASSERT_TRUE(second.firstEntry.has_value());
+    EXPECT_EQ(second.firstEntry->title, "新的");
+}
+
 TEST_F(DownloadCopyTest, ValidatorsAreSentOnlyFromACopyOfTheSameSourceThatIsWhole) {
     const std::string url = server.Url("/feed");
     const std::string whole = Copy(url, "x");

@@ -137,6 +137,7 @@ TEST_F(RemoteTreeTest, KeepsAtMostTheItemLimitAndCountsTheRest) {
     const feeds::DownloadJob task = Download("/many.xml");
     ASSERT_EQ(task.errorText, "");
     EXPECT_EQ(task.omittedEntries, 15u);
+    EXPECT_EQ(Saved().DocumentElement().GetAttribute("Omitted"), "15");
     std::vector<std::string> kept;
     for (const dom::Node& n : Saved().GetElementsByTagName("TreeNode")) kept.push_back(n.GetAttribute("Title"));
     // Document order: an item, then its child.
@@ -145,6 +146,7 @@ TEST_F(RemoteTreeTest, KeepsAtMostTheItemLimitAndCountsTheRest) {
     feeds::DefaultRemoteTreeLimits().maxItems = 100000;
     const feeds::DownloadJob all = Download("/many.xml");
     EXPECT_EQ(all.omittedEntries, 0u);
+    EXPECT_FALSE(Saved().DocumentElement().HasAttribute("Omitted"));
     EXPECT_EQ(Saved().GetElementsByTagName("TreeNode").size(), 20u);
 }
 

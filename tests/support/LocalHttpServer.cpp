@@ -521,10 +521,19 @@ void LocalHttpServer::AcceptLoop() {
 }
 
 void LocalHttpServer::Serve(int fd) {
+    const size_t connection = m_connectionSerial.fetch_add(1) + 1;
+    // With keep-alive on, one connection serves requests until the client
+    // closes it; otherwise each reply ends its connection.
+    while (ServeOne(fd, connection)) {
+    }
+}
+
+bool LocalHttpServer::ServeOne(int fd, size_t connection) {
     Request request;
+    request.connection = connection;
     ReadResult read = ReadRequest(fd, m_wakeRead, request);
     if (read == ReadResult::Closed) {
-        return;
+        return false;
     }
     if (read != ReadResult::Ok) {
         int status = read == ReadResult::TooLarge ? 413 : 400;
@@ -532,7 +541,7 @@ void LocalHttpServer::Serve(int fd) {
         if (SendAll(fd, m_wakeRead, head.data(), head.size())) {
             FinishAndClose(fd, m_wakeRead);
         }
-        return;
+        return false;
     }
     Record(request);
 
@@ -556,7 +565,7 @@ void LocalHttpServer::Serve(int fd) {
         if (SendAll(fd, m_wakeRead, r.raw->data(), r.raw->size())) {
             FinishAndClose(fd, m_wakeRead);
         }
-        return;
+        return false;
     }
 
     const bool noBody = r.status == 204 || r.status == 304 || (r.status >= 100 && r.status < 200);
@@ -577,9 +586,11 @@ void LocalHttpServer::Serve(int fd) {
     for (const auto& [name, value] : r.headers) {
         out += name + ": " + value + "\r\n";
     }
-    out += "Connection: close\r\n\r\n";
+    const bool keepAlive = m_keepAlive.load() && !r.stall && !r.declaredLength &&
+                           !EqualsIgnoreCase(request.Header("Connection"), "close");
+    out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (!SendAll(fd, m_wakeRead, out.data(), out.size())) {
-        return;
+        return false;
     }
 
     if (!noBody && !head) {
@@ -588,14 +599,18 @@ void LocalHttpServer::Serve(int fd) {
         bool sent = r.bytesPerSecond > 0 ? SendPaced(fd, m_wakeRead, bytes, r.bytesPerSecond)
                                          : SendAll(fd, m_wakeRead, bytes.data(), bytes.size());
         if (!sent) {
-            return;
+            return false;
         }
     }
     if (r.stall) {
         HoldOpen(fd, m_wakeRead);
-        return;
+        return false;
+    }
+    if (keepAlive) {
+        return true;
     }
     FinishAndClose(fd, m_wakeRead);
+    return false;
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 // connection, every request recorded. The destructor stops it and joins its
 // threads, waking any reply that is stalled or paced.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -29,6 +30,7 @@ struct Request {
     std::string query;   // after '?', without it
     HttpHeaders headers;
     std::string body;
+    size_t connection = 0;  // which connection brought it: 1, 2, ... in the order accepted
 
     // First header of that name (case-insensitive); empty when absent.
     std::string Header(const std::string& name) const;
@@ -94,6 +96,10 @@ public:
     void Redirect(const std::string& path, const std::string& location, int status = 302);
     void Handler(const std::string& path, HandlerFunction handler);
     void RemoveRoute(const std::string& path);
+    // Off by default: every reply closes its connection. On: connections stay
+    // open for further requests (not for stalled or truncated replies), so a
+    // test can see a client reuse them through Request::connection.
+    void KeepConnectionsAlive(bool on) { m_keepAlive = on; }
 
     // Requests whose target or path equals `path`.
     size_t RequestCount(const std::string& path) const;
@@ -112,6 +118,7 @@ private:
 
     void AcceptLoop();
     void Serve(int fd);
+    bool ServeOne(int fd, size_t connection);  // false when the connection is done
     std::shared_ptr<const Route_> FindRoute(const std::string& target, const std::string& path) const;
     void Record(const Request& request);
     void ReapFinished(bool all);
@@ -127,6 +134,8 @@ private:
     std::map<std::string, std::shared_ptr<const Route_>> m_routes;
     std::vector<Request> m_requests;
     bool m_stopped = false;
+    std::atomic<bool> m_keepAlive{false};
+    std::atomic<size_t> m_connectionSerial{0};
 
     std::mutex m_connectionsMutex;
     std::vector<std::unique_ptr<Connection>> m_connections;

@@ -253,6 +253,20 @@ TEST_F(FetchTest, AValidatorThatWouldBreakTheRequestIsNotSent) {
     EXPECT_EQ(sent.Header("If-Modified-Since"), "");
 }
 
+TEST_F(FetchTest, DownloadsOnThreadsOneAfterAnotherReuseTheConnection) {
+    m_server.KeepConnectionsAlive(true);
+    m_server.Route("/a", {200, "text/xml", kFeed});
+    m_server.Route("/b", Reply::Gzip(kFeed));
+    // Each download runs on a thread of its own, as the workers do.
+    for (const char* path : {"/a", "/b", "/a"}) {
+        std::thread([&] { EXPECT_TRUE(dom::FetchUrl(m_server.Url(path)).ok); }).join();
+    }
+    const std::vector<testsupport::Request> requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].connection, requests[0].connection);
+    EXPECT_EQ(requests[2].connection, requests[0].connection);
+}
+
 TEST_F(FetchTest, ManyThreadsFetchAtOnce) {
     m_server.Route("/feed", Reply::Gzip(kFeed));
     std::vector<std::thread> threads;

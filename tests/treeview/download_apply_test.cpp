@@ -2,6 +2,7 @@
 // child, headline; errors on the placeholder; the periodic headline save.
 
 #include <filesystem>
+#include <map>
 
 #include "download_support.h"
 
@@ -212,7 +213,9 @@ TEST_F(ApplyDownload, HeadlineDocumentIsSavedOnTheFirstAndEleventhUpdate) {
     // Downloads finish in any order; what is written is what was applied.
     const auto headlines = [](const std::string& text) {
         int n = 0;
-        for (size_t at = text.find("<Desc "); at != std::string::npos; at = text.find("<Desc ", at + 1)) ++n;
+        for (size_t at = text.find("<Desc "); at != std::string::npos;
+             at = text.find("<Desc ", at + 1))
+            ++n;
         return n;
     };
     EXPECT_EQ(headlines(snapshots[1]), 1);
@@ -268,6 +271,34 @@ TEST_F(ApplyDownload, LoadErrorBoxDuringApplyLetsOtherResultsInSafely) {
     EXPECT_EQ(view->RunningWorkers(), 0);
     EXPECT_EQ(Child(top, "a")->childCount(), 0);
     EXPECT_EQ(Child(top, "b")->childCount(), 0);
+}
+
+TEST_F(ApplyDownload, EachResultIsReportedOnItsItemForMarking) {
+    WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"good\" Rss=\"" + server.Url("/good") +
+               "\"/><TreeNode Title=\"gone\" Rss=\"" + server.Url("/gone") +
+               "\"/><TreeNode Title=\"dropped\" Rss=\"" + server.Url("/dropped") +
+               "\"/></TreeNode>");
+    Feed("/good", RssFeed(1, "g"));
+    server.Route("/gone", testsupport::Reply{404, "text/html", "<html/>"});
+    treetest::Gate& gate = GatedFeed("/dropped", RssFeed(1, "d"));
+    QTreeWidgetItem* top = LoadAndExpandFirst();
+    std::map<std::string, std::string> reported;
+    QObject::connect(view.get(), &CLeftView::itemDownloadFinished,
+                     [&](CTreeItem* item, const QString& error) {
+                         reported[treedoc::GetNodeAttribute(item->Node(), "Title")] =
+                             error.isEmpty() ? "ok" : error.toStdString();
+                     });
+    for (const char* title : {"good", "gone", "dropped"}) {
+        Queue(Child(top, title), feeds::APPLY_HEADLINE);
+    }
+    // The third task from the server starts once one of the others is applied.
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount("/dropped") == 1; }));
+    delete Child(top, "dropped");  // its result has no item to mark
+    gate.Open();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported["good"], "ok");
+    EXPECT_EQ(reported["gone"].rfind("加载错误:", 0), 0u) << reported["gone"];
 }
 
 }  // namespace

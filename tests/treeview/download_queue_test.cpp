@@ -17,8 +17,8 @@ protected:
         return FeedTreeOn(n, [this](int) -> testsupport::LocalHttpServer& { return server; });
     }
     // The same, with feed i served by serverOf(i).
-    QTreeWidgetItem* FeedTreeOn(
-        int n, const std::function<testsupport::LocalHttpServer&(int)>& serverOf) {
+    QTreeWidgetItem* FeedTreeOn(int n,
+                                const std::function<testsupport::LocalHttpServer&(int)>& serverOf) {
         std::string children;
         for (int i = 0; i < n; ++i) {
             children += "<TreeNode Title=\"f" + std::to_string(i) + "\" Rss=\"" +
@@ -84,9 +84,8 @@ TEST_F(DownloadQueue, AppendsRunSideBySideUpToTheLimitAndFinishesStartTheNextInO
 TEST_F(DownloadQueue, NoMoreThanTwoAtOnceFromOneServer) {
     servers.emplace_back();
     // f0..f3 on the main server, f4 on another one.
-    QTreeWidgetItem* feeds = FeedTreeOn(5, [this](int i) -> testsupport::LocalHttpServer& {
-        return i < 4 ? server : servers[0];
-    });
+    QTreeWidgetItem* feeds = FeedTreeOn(
+        5, [this](int i) -> testsupport::LocalHttpServer& { return i < 4 ? server : servers[0]; });
     treetest::Gate* gate[4];
     for (int i = 0; i < 4; ++i) gate[i] = &GatedFeed("/f" + std::to_string(i), RssFeed(1, "s"));
     servers[0].Route("/f4", testsupport::Reply{200, "text/xml", RssFeed(1, "other")});
@@ -177,7 +176,8 @@ TEST_F(DownloadQueue, FinishStartsWaitingTasksOnlyBelowTheLimit) {
     });
     treetest::Gate* gate[7];
     for (int i = 0; i < 7; ++i) gate[i] = &GatedFeed("/f" + std::to_string(i), RssFeed(1, "y"));
-    for (int i = 7; i < 10; ++i) GatedFeedOn(servers[i - 7], "/f" + std::to_string(i), RssFeed(1, "w"));
+    for (int i = 7; i < 10; ++i)
+        GatedFeedOn(servers[i - 7], "/f" + std::to_string(i), RssFeed(1, "w"));
     for (int i = 0; i < 7; ++i) StartNow(F(feeds, i), feeds::APPLY_HEADLINE);
     for (int i = 7; i < 10; ++i) Queue(F(feeds, i), feeds::APPLY_HEADLINE);
     ASSERT_EQ(view->RunningWorkers(), 7);
