@@ -141,7 +141,7 @@ void CMainFrame::CreateToolBars() {
     m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const ToolbarButtonInfo& button : MainToolbarButtons()) {
         QAction* action = m_actions.at(button.id);
-        action->setIcon(QIcon(MainToolbarImage(button.image)));
+        action->setIcon(MainToolbarIcon(button.image));
         m_wndToolBar->addAction(action);
         QWidget* widget = m_wndToolBar->widgetForAction(action);
         // Buttons whose command has no prompt show no tooltip.
