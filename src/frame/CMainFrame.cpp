@@ -121,6 +121,7 @@ bool CMainFrame::CreateClient() {
     m_leftView = new CLeftView(m_modalUi, m_wndSplitter);
     m_browserView = new browser::CQuorinView(m_modalUi, m_wndSplitter);
     m_browserView->SetShowRemoteImages(m_settings.value(QStringLiteral("ShowRemoteImages"), true).toBool());
+    m_browserView->SetDataFolder(QString::fromStdString(treedoc::ProgramDirectory()));
     m_wndSplitter->addWidget(m_leftView);
     m_wndSplitter->addWidget(m_browserView);
     m_leftView->setMinimumWidth(0);
