@@ -26,6 +26,9 @@ inline constexpr const char* kMsgChildDocumentNotEditable =
     "该项目的子项目所在的文档不可编辑，无法在其下新建子项目：%1";
 inline constexpr const char* kMsgChildDocumentUnreadable =
     "无法读取该项目的子项目所在的文档 %1，未新建子项目。\n%2";
+// Our own, in the status bar: a renamed item's downloaded copy kept its old
+// name (the file and the reason); the item downloads a new copy when due.
+inline constexpr const char* kMsgCopyNotRenamed = "下载的副本未随标题改名：%1（%2）";
 // Our own: any other failure of a command, with the reason.
 inline constexpr const char* kMsgCommandFailed = "操作失败：%1";
 

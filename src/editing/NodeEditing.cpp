@@ -1,11 +1,15 @@
 #include "editing/NodeEditing.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "treedoc/DomFiles.h"
+#include "treedoc/ItemResolution.h"
 #include "treedoc/Locations.h"
 #include "treedoc/TreeFormat.h"
 
@@ -20,6 +24,22 @@ const char* const kRemoveMarker = "*";
 bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
+
+// Renames `from` to `to` unless `to` exists; EEXIST when it does.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
+bool CopyExists(int status) { return status == RESOLVE_FRESH || status == RESOLVE_STALE; }
 
 }  // namespace
 
@@ -73,6 +93,37 @@ std::string PastedNodeSrc(const std::string& source, const std::string& programD
     const std::string dir = programDirectory == "/" ? std::string() : programDirectory;
     if (StartsWith(source, dir + "/")) return source.substr(dir.size());
     return treedoc::FileUrlOfPath(source);
+}
+
+CopyLocation LocateCopy(const dom::Node& node) {
+    CopyLocation where;
+    where.status = ResolveItem(node, where.source, where.localFile, where.feedUrl);
+    return where;
+}
+
+CopyRename RenameCopyAfterEdit(dom::Node node, const CopyLocation& before, std::string* reason) {
+    if (!CopyExists(before.status)) return CopyRename::NotNeeded;
+    const CopyLocation after = LocateCopy(node);
+    // Only a rename of the item moves its copy: with another feed or source
+    // the old copy is of something else.
+    if (after.status == RESOLVE_NONE || after.status == RESOLVE_LOCAL ||
+        after.feedUrl != before.feedUrl || after.source != before.source ||
+        after.localFile == before.localFile) {
+        return CopyRename::NotNeeded;
+    }
+    if (const int error = RenameNoReplace(before.localFile, after.localFile)) {
+        if (reason) {
+            *reason = error == EEXIST ? "已有同名文件 " + after.localFile : std::strerror(error);
+        }
+        return error == EEXIST ? CopyRename::NameTaken : CopyRename::Failed;
+    }
+    if (FirstChildIsNamed(node, kDescElement)) {
+        dom::Node desc = node.FirstChild();
+        if (desc.GetAttribute(kAttrNodeSrc) == before.localFile) {
+            desc.SetAttribute(kAttrNodeSrc, after.localFile);
+        }
+    }
+    return CopyRename::Renamed;
 }
 
 FavouritesResult WriteFavouritesDocument(const std::string& path, std::string* reason) {

@@ -38,6 +38,31 @@ DescriptionOutcome ApplyNodeProperties(dom::Node node, const std::string& title,
 // read as root-relative; web locations and file URLs stay as they are.
 std::string PastedNodeSrc(const std::string& source, const std::string& programDirectory);
 
+// Where an item's children and downloaded copy are, as resolution finds them.
+struct CopyLocation {
+    int status = -1;
+    std::string source;
+    std::string localFile;
+    std::string feedUrl;
+};
+CopyLocation LocateCopy(const dom::Node& node);
+
+enum class CopyRename {
+    NotNeeded,  // no copy, or its name did not change
+    Renamed,
+    NameTaken,  // a file has the new name already; the copy stays as it was
+    Failed,
+};
+
+// After the item's properties changed: a downloaded copy found `before` that
+// is named after the item's title moves to the name of the new title, so the
+// item keeps its copy, never over an existing file. A Desc NodeSrc naming
+// the old file follows it. The copy of one feed (or web document) never goes
+// to an item that now names another. `reason` gets the cause of a failure.
+// Does not save the document.
+CopyRename RenameCopyAfterEdit(dom::Node node, const CopyLocation& before,
+                               std::string* reason = nullptr);
+
 enum class FavouritesResult { Created, KeptExisting, Failed };
 
 // Writes a new favourites document at `path` from the template. An existing

@@ -4,10 +4,13 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <unordered_set>
 
 #include "treedoc/DomFiles.h"
+#include "treedoc/DomParseGuard.h"
 #include "treedoc/Fetch.h"
 #include "treedoc/Locations.h"
 #include "treedoc/XmlString.h"
@@ -44,35 +47,27 @@ namespace {
 
 xmlNodePtr N(void* p) { return static_cast<xmlNodePtr>(p); }
 
-// What the parser's callbacks learn during one parse. Entities are refused
-// outright: libxml2 2.9 expands internal ones without limit when text is
-// read, and tree documents and feeds have no use for them.
-struct ParseGuard {
-    bool entityDeclared = false;
-    bool hasError = false;
-    ParseError firstError;  // the first error says what is wrong; later ones follow from it
-};
-
-void RefuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    if (auto* guard = static_cast<ParseGuard*>(ctxt->_private)) guard->entityDeclared = true;
-    xmlStopParser(ctxt);
-}
-
 std::string TrimReason(const char* message) {
     std::string s = message ? message : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     return s;
 }
 
-void RecordFirstError(void* ctx, xmlErrorPtr e) {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    auto* guard = ctxt ? static_cast<ParseGuard*>(ctxt->_private) : nullptr;
-    if (!guard || guard->hasError || !e || e->level < XML_ERR_ERROR) return;
-    guard->hasError = true;
-    guard->firstError = ParseError{kLoadErrorParse + static_cast<uint32_t>(e->code), e->line,
-                                   e->int2, TrimReason(e->message)};
-}
+// Hands the parser a document's bytes piece by piece. Unlike a memory input,
+// which libxml2 copies whole first, a parse stopped early has cost only what
+// it read, and texts reach the parser in pieces that its limits see.
+struct ByteReader {
+    const std::string& bytes;
+    size_t offset = 0;
+
+    static int Read(void* context, char* buffer, int length) {
+        auto* reader = static_cast<ByteReader*>(context);
+        const size_t n = std::min(static_cast<size_t>(length), reader->bytes.size() - reader->offset);
+        std::memcpy(buffer, reader->bytes.data() + reader->offset, n);
+        reader->offset += n;
+        return static_cast<int>(n);
+    }
+};
 
 xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
     return nullptr;
@@ -285,31 +280,25 @@ const ParseError& Document::GetParseError() const {
 bool Document::LoadBytes(const std::string& bytes, const std::string& url) {
     Require();
     m_doc->error = {};
-    ParseGuard guard;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
         m_doc->error = MakeError(kLoadErrorParse, "out of memory");
         return false;
     }
-    ctxt->sax->entityDecl = RefuseEntityDecl;
-    ctxt->sax->serror = RecordFirstError;
-    ctxt->_private = &guard;
+    ParseGuard guard(ctxt);
     // NOBLANKS: whitespace between elements is layout, not content; an item's
     // first child must be its first element or Desc, whatever the indentation.
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING |
                         XML_PARSE_NOERROR;
-    xmlDocPtr parsed = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                                         url.empty() ? nullptr : url.c_str(), nullptr, options);
-    bool ok = parsed && ctxt->wellFormed && !guard.entityDeclared;
+    ByteReader reader{bytes};
+    xmlDocPtr parsed = xmlCtxtReadIO(ctxt, ByteReader::Read, nullptr, &reader,
+                                     url.empty() ? nullptr : url.c_str(), nullptr, options);
+    bool ok = parsed && ctxt->wellFormed && !guard.Refused();
     if (!ok) {
-        if (guard.entityDeclared) {
-            int line = ctxt->input ? ctxt->input->line : 0;
-            int col = ctxt->input ? ctxt->input->col : 0;
-            m_doc->error = MakeError(kLoadErrorEntities,
-                                     "the document declares entities, which are not accepted",
-                                     line, col);
-        } else if (guard.hasError) {
-            m_doc->error = guard.firstError;
+        if (guard.Refused()) {
+            m_doc->error = guard.Refusal();
+        } else if (guard.HasError()) {
+            m_doc->error = guard.FirstError();
         } else if (xmlErrorPtr e = xmlCtxtGetLastError(ctxt); e && e->code != 0) {
             m_doc->error = MakeError(kLoadErrorParse + static_cast<uint32_t>(e->code),
                                      TrimReason(e->message), e->line, e->int2);

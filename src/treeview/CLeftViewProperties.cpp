@@ -47,9 +47,19 @@ bool CLeftView::ApplyItemProperties(const dom::Node& node, const std::string& ti
                                     const std::string& href, const std::string& nodeSrc,
                                     const std::string& rss, const std::string& desc) {
     if (!node || !node.OwnerDocument()) return false;
+    const editing::CopyLocation before = editing::LocateCopy(node);
     const editing::DescriptionOutcome description =
         editing::ApplyNodeProperties(node, title, href, nodeSrc, rss, desc);
+    // The copy is found by the title: it follows a new title before the save,
+    // which then records the Desc's new path too.
+    std::string reason;
+    const editing::CopyRename renamed = editing::RenameCopyAfterEdit(node, before, &reason);
     SaveOwningDocument(node);
+    if (renamed == editing::CopyRename::NameTaken || renamed == editing::CopyRename::Failed) {
+        emit statusTextRequested(QString::fromUtf8(editing::kMsgCopyNotRenamed)
+                                     .arg(QString::fromStdString(before.localFile),
+                                          QString::fromStdString(reason)));
+    }
     if (description == editing::DescriptionOutcome::NotStored) {
         m_modalUi.Warning(this, ui::kAppName, QString::fromUtf8(editing::kMsgDescriptionNotStored));
     }

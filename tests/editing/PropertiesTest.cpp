@@ -357,3 +357,94 @@ INSTANTIATE_TEST_SUITE_P(
         UntouchedCase{"DescriptionLineEndsAndSpecialSpaces", "Title=\"描述\"",
                       "一&#13;\n二\xC2\xA0三&#x2029;四&#13;五"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A new title takes the item's downloaded copy with it.
+
+struct CopyRenameCase {
+    const char* name;
+    std::string item;       // the one item of fav/one.xml, titled "Old"
+    const char* oldCopy;    // its copy, relative to the data folder
+    const char* newCopy;    // where the copy of "New" is looked for
+    std::map<int, std::string> typed;
+    bool takenBefore;       // a file already has the new name
+    bool moves;
+};
+
+void PrintTo(const CopyRenameCase& c, std::ostream* os) { *os << c.name; }
+
+class CopyFollowsTheTitle : public EditingTest,
+                            public ::testing::WithParamInterface<CopyRenameCase> {};
+
+TEST_P(CopyFollowsTheTitle, OnlyWhenTheCopyIsTheItemsAndTheNameIsFree) {
+    const CopyRenameCase& c = GetParam();
+    dir.Write("fav/one.xml", FavDoc(c.item));
+    const std::string copy = "<Tree Type=\"rss\"><TreeNode Title=\"entry\"/></Tree>";
+    const std::string other = "<Tree Type=\"rss\"><TreeNode Title=\"someone else's\"/></Tree>";
+    dir.Write(c.oldCopy, copy);
+    if (c.takenBefore) dir.Write(c.newCopy, other);
+    Load("fav/one.xml");
+    QTreeWidgetItem* item = view.topLevelItem(0);
+    std::vector<std::string> statusTexts;
+    QObject::connect(&view, &CLeftView::statusTextRequested,
+                     [&](const QString& text) { statusTexts.push_back(text.toStdString()); });
+
+    view.setCurrentItem(item);
+    ui.dialogAnswers.push_back(Edit(c.typed));
+    view.OnItemProperties();
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(item->text(0), "New");
+
+    std::string source, localFile, feedUrl;
+    const int status = treedoc::ResolveItem(CLeftView::ItemNode(item), source, localFile, feedUrl);
+    if (c.moves) {
+        EXPECT_FALSE(std::filesystem::exists(dir.File(c.oldCopy)));
+        EXPECT_EQ(dir.Read(c.newCopy), copy);
+        EXPECT_EQ(localFile, dir.File(c.newCopy));
+        EXPECT_EQ(status, treedoc::RESOLVE_FRESH);
+        EXPECT_TRUE(statusTexts.empty());
+    } else {
+        EXPECT_EQ(dir.Read(c.oldCopy), copy);
+        EXPECT_EQ(dir.Read(c.newCopy), c.takenBefore ? other : "");
+    }
+    if (c.takenBefore) {
+        ASSERT_EQ(statusTexts.size(), 1u);
+        EXPECT_NE(statusTexts[0].find(dir.File(c.oldCopy)), std::string::npos) << statusTexts[0];
+    }
+    EXPECT_EQ(SavedNode("fav/one.xml", {"New"}).GetAttribute("Title"), "New");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyFollowsTheTitle,
+    ::testing::Values(
+        CopyRenameCase{"FeedCopy", "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"/>",
+                       "rss/Old.xml", "rss/New.xml", {{1000, "New"}}, false, true},
+        CopyRenameCase{"WebDocumentCopy",
+                       "<TreeNode Title=\"Old\" NodeSrc=\"http://127.0.0.1:9/t.xml\"/>",
+                       "url/Old.xml", "url/New.xml", {{1000, "New"}}, false, true},
+        CopyRenameCase{"NewNameTaken", "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"/>",
+                       "rss/Old.xml", "rss/New.xml", {{1000, "New"}}, true, false},
+        CopyRenameCase{"FeedChangedToo", "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"/>",
+                       "rss/Old.xml", "rss/New.xml",
+                       {{1000, "New"}, {1003, "http://127.0.0.1:9/other"}}, false, false},
+        CopyRenameCase{"CopyNamedByItsNodeSrc",
+                       "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\" NodeSrc=\"/fav/kept.xml\"/>",
+                       "fav/kept.xml", "fav/New.xml", {{1000, "New"}}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The headline record names the copy by its full path; it follows the copy.
+TEST_F(EditingTest, RecordedCopyPathFollowsTheRenamedCopy) {
+    dir.Write("rss/Old.xml", "<Tree Type=\"rss\"/>");
+    dir.Write("fav/one.xml",
+              FavDoc("<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"><Desc Title=\"头条\" "
+                     "NodeSrc=\"" + dir.File("rss/Old.xml") + "\">正文</Desc></TreeNode>"));
+    Load("fav/one.xml");
+    view.setCurrentItem(view.topLevelItem(0));
+    ui.dialogAnswers.push_back(Edit({{1000, "New"}}));
+    view.OnItemProperties();
+    const dom::Node desc = SavedNode("fav/one.xml", {"New"}).FirstChild();
+    EXPECT_EQ(desc.GetAttribute("NodeSrc"), dir.File("rss/New.xml"));
+    EXPECT_EQ(desc.GetAttribute("Title"), "头条");
+    EXPECT_EQ(desc.Text(), "正文");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("rss/New.xml")));
+}

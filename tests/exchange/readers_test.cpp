@@ -144,8 +144,9 @@ TEST_P(HostileFiles, AreRefusedWithAReason) {
 
 const std::string kLaughs =
     "<?xml version=\"1.0\"?><!DOCTYPE opml [<!ENTITY a \"aaaaaaaaaa\">"
-    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-    "<opml><body><outline title=\"&c;\" xmlUrl=\"https://e.test/\"/></body></opml>";
+    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">"
+    "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+    "<opml><body><outline title=\"&e;\" xmlUrl=\"https://e.test/\"/></body></opml>";
 
 INSTANTIATE_TEST_SUITE_P(
     Exchange, HostileFiles,

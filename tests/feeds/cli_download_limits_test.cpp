@@ -127,6 +127,21 @@ TEST_F(ProgramTest, TwoItemsWithOneTitleDoNotShareACopy) {
         << run.out;
 }
 
+TEST_F(ProgramTest, RefreshRefusesALinkAtTheCopysPath) {
+    server.Route("/feed", Reply{200, "text/xml", Rss("头条")});
+    const std::string target = data.Write("elsewhere/mine.xml", "<Tree><TreeNode Title=\"mine\"/></Tree>");
+    ::mkdir(data.File("rss").c_str(), 0755);
+    ASSERT_EQ(::symlink(target.c_str(), data.File("rss/新闻.xml").c_str()), 0);
+    data.SetAge("elsewhere/mine.xml", 5 * 60);  // due, so the refresh downloads the feed
+    WriteIndex(FeedItem("新闻", "/feed"));
+    const ProgramRun run = Refresh();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "新闻\t" + server.Url("/feed") + "\t副本位置是一个符号链接，拒绝写入: " +
+                           data.File("rss/新闻.xml") + "\n");
+    EXPECT_EQ(testsupport::ReadFile(target), "<Tree><TreeNode Title=\"mine\"/></Tree>");
+    EXPECT_EQ(server.RequestCount("/feed"), 0u);
+}
+
 TEST_F(ProgramTest, ATricklingServerEndsAtTheStallTimeOfTheSettings) {
     Settings("MinDownloadSpeed=1024\nStallSeconds=2\n");
     server.Route("/slow", Reply::Slow(Rss(std::string(200000, 'x')), 100));

@@ -93,4 +93,23 @@ TEST_F(CheckTest, ProgramExitsWithOneWhileADocumentFailsAndZeroOnceMended) {
     EXPECT_NE(output.find("does not exist"), std::string::npos) << output;
 }
 
+// Hand-made documents as they are met: entities used in titles, child items
+// behind a description, and one with a description past the parser's limit.
+TEST_F(CheckTest, HandMadeDocumentsShowTheirItemsAndAnOverLongTextFails) {
+    m_dir.Write("fav/a.xml",
+                "<?xml version=\"1.0\"?><!DOCTYPE Tree [<!ENTITY me \"我的\">]><Tree Type=\"fav\">"
+                "<TreeNode Title=\"&me;文件夹\"><Desc>说明</Desc><TreeNode Title=\"&me;链接\"/>"
+                "</TreeNode><TreeNode Title=\"太长\" NodeSrc=\"/fav/long.xml\"/></Tree>");
+    m_dir.Write("fav/long.xml", "<Tree Type=\"fav\"><TreeNode><Desc>" +
+                                    std::string(10000001, 'x') + "</Desc></TreeNode></Tree>");
+    std::string output;
+    EXPECT_EQ(RunProgram("--check --data-dir '" + m_dir.Path() + "'", output), 1) << output;
+    EXPECT_NE(output.find("RESOLVE_NONE\t收藏 / 我的文件夹 / 我的链接\t"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("FAILED\t" + m_dir.File("fav/long.xml") + "\t错误代码 0xC00CEFF2"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("a text is longer than 10000000 bytes"), std::string::npos) << output;
+}
+
 }  // namespace
