@@ -13,6 +13,8 @@ constexpr std::string_view kAtom10 = "http://www.w3.org/2005/Atom";
 constexpr std::string_view kAtom03 = "http://purl.org/atom/ns#";
 constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
 constexpr std::string_view kContentModule = "http://purl.org/rss/1.0/modules/content/";
+constexpr std::string_view kRss10 = "http://purl.org/rss/1.0/";
+constexpr std::string_view kRss090 = "http://my.netscape.com/rdf/simple/0.9/";
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -24,11 +26,23 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 FieldInfo Field(FieldKind kind, TextType type = TextType::Text, int rank = 0) {
-    return FieldInfo{kind, type, rank};
+    FieldInfo field;
+    field.kind = kind;
+    field.type = type;
+    field.dateRank = rank;
+    return field;
+}
+
+FieldInfo TextField(FieldKind kind, std::string_view type, std::string_view mode, bool atom03) {
+    FieldInfo field = Field(kind);
+    field.type = AtomTextType(type, mode, atom03, &field.base64);
+    return field;
 }
 
 FieldInfo ClassifyRss(const ElementName& name, std::string_view isPermaLink) {
-    switch (MatchEntryChild(std::string(name.qualified))) {
+    // RSS 1.0 written with a prefix ("rss:title") means what the plain names mean.
+    const std::string_view matched = IsRssNamespace(name.uri) ? name.local : name.qualified;
+    switch (MatchEntryChild(std::string(matched))) {
         case EntryField::Title: return Field(FieldKind::Title);
         case EntryField::Href: return Field(FieldKind::Link);
         case EntryField::Date: return Field(FieldKind::Date);
@@ -36,6 +50,7 @@ FieldInfo ClassifyRss(const ElementName& name, std::string_view isPermaLink) {
         case EntryField::None: break;
     }
     if (name.uri == kDublinCore && name.local == "date") return Field(FieldKind::FallbackDate);
+    if (name.uri == kDublinCore && name.local == "title") return Field(FieldKind::FallbackTitle);
     if (name.uri == kContentModule && name.local == "encoded") return Field(FieldKind::FallbackDescription);
     if (name.qualified == "guid" && !EqualsNoCase(TrimXmlSpace(isPermaLink), "false")) {
         return Field(FieldKind::PermalinkGuid);
@@ -48,16 +63,16 @@ FieldInfo ClassifyAtom(const ElementName& name, std::string_view type, std::stri
     if (!name.uri.empty() && !IsAtomNamespace(name.uri)) return {};
     const bool atom03 = IsAtom03Namespace(name.uri);
     const std::string_view local = name.local;
-    if (local == "title") return Field(FieldKind::Title, AtomTextType(type, mode, atom03));
+    if (local == "title") return TextField(FieldKind::Title, type, mode, atom03);
     if (local == "published") return Field(FieldKind::Date, TextType::Text, 0);
     if (local == "updated") return Field(FieldKind::Date, TextType::Text, 1);
     if (local == "issued") return Field(FieldKind::Date, TextType::Text, 2);
     if (local == "modified") return Field(FieldKind::Date, TextType::Text, 3);
-    if (local == "summary") return Field(FieldKind::Summary, AtomTextType(type, mode, atom03));
+    if (local == "summary") return TextField(FieldKind::Summary, type, mode, atom03);
     if (local == "content") {
         // Content kept elsewhere (src) is not the entry's text.
         if (!src.empty()) return {};
-        return Field(FieldKind::Content, AtomTextType(type, mode, atom03));
+        return TextField(FieldKind::Content, type, mode, atom03);
     }
     return {};
 }
@@ -67,20 +82,34 @@ FieldInfo ClassifyAtom(const ElementName& name, std::string_view type, std::stri
 bool IsAtomNamespace(std::string_view uri) { return uri == kAtom10 || uri == kAtom03; }
 bool IsAtom03Namespace(std::string_view uri) { return uri == kAtom03; }
 
-TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03) {
+bool IsRssNamespace(std::string_view uri) { return uri == kRss10 || uri == kRss090; }
+
+TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03, bool* base64) {
     const std::string_view t = TrimXmlSpace(type);
-    if (EqualsNoCase(TrimXmlSpace(mode), "base64")) return TextType::Skip;
+    const std::string_view m = TrimXmlSpace(mode);
+    bool encoded = EqualsNoCase(m, "base64");
+    TextType result = TextType::Text;
     if (t.empty()) {
         // Atom 0.3 said text/plain, but its feeds mostly escape HTML into it.
-        return atom03 && EqualsNoCase(TrimXmlSpace(mode), "escaped") ? TextType::Html : TextType::Text;
+        result = atom03 && EqualsNoCase(m, "escaped") ? TextType::Html : TextType::Text;
+    } else if (EqualsNoCase(t, "text") || EqualsNoCase(t, "text/plain")) {
+        result = TextType::Text;
+    } else if (EqualsNoCase(t, "html") || EqualsNoCase(t, "text/html")) {
+        result = EqualsNoCase(m, "xml") ? TextType::Xhtml : TextType::Html;
+    } else if (EqualsNoCase(t, "xhtml") || EqualsNoCase(t, "application/xhtml+xml")) {
+        result = TextType::Xhtml;
+    } else if (t.size() > 5 && EqualsNoCase(t.substr(0, 5), "text/")) {
+        result = TextType::Text;
+    } else if (t.size() > 4 && (EqualsNoCase(t.substr(t.size() - 4), "+xml") ||
+                                EqualsNoCase(t.substr(t.size() - 4), "/xml"))) {
+        result = TextType::Xhtml;
+    } else {
+        // Any other media type is carried as base64 (Atom 1.0) and is text
+        // only when it decodes to some.
+        encoded = true;
     }
-    if (EqualsNoCase(t, "text") || EqualsNoCase(t, "text/plain")) return TextType::Text;
-    if (EqualsNoCase(t, "html") || EqualsNoCase(t, "text/html")) {
-        return EqualsNoCase(TrimXmlSpace(mode), "xml") ? TextType::Xhtml : TextType::Html;
-    }
-    if (EqualsNoCase(t, "xhtml") || EqualsNoCase(t, "application/xhtml+xml")) return TextType::Xhtml;
-    if (t.size() > 5 && EqualsNoCase(t.substr(0, 5), "text/")) return TextType::Text;
-    return TextType::Skip;
+    if (base64) *base64 = encoded;
+    return result;
 }
 
 FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name, std::string_view type,
@@ -106,6 +135,9 @@ void EntryBuilder::AddField(const FieldInfo& field, int position, std::string va
     const bool rss = m_format == EntryFormat::Rss;
     switch (field.kind) {
         case FieldKind::None:
+            break;
+        case FieldKind::FallbackTitle:
+            SetFirst(m_fallbackTitle, position, std::move(value));
             break;
         case FieldKind::Title:
             if (rss) {
@@ -163,7 +195,7 @@ FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
         if (value.Present()) placed.push_back({value.position, {which, value.text}});
     };
 
-    Value title = m_title;
+    Value title = m_title.Present() ? m_title : m_fallbackTitle;
     if (title.Present()) CutToChars(title.text, limits.maxTitleChars);
     place(title, EntryAttribute::Title);
 

@@ -20,6 +20,7 @@ enum class EntryFormat { Rss, Atom };
 enum class FieldKind {
     None,
     Title,                // RSS title, Atom title
+    FallbackTitle,        // RSS dc:title
     Link,                 // RSS link text (Atom links come through AddAtomLink)
     Date,                 // RSS pubDate; Atom published, updated, issued, modified
     Description,          // RSS description
@@ -31,12 +32,13 @@ enum class FieldKind {
 };
 
 // How an Atom text construct's content is to be read.
-enum class TextType { Text, Html, Xhtml, Skip };
+enum class TextType { Text, Html, Xhtml };
 
 struct FieldInfo {
     FieldKind kind = FieldKind::None;
-    TextType type = TextType::Text;
-    int dateRank = 0;  // Atom: lower is preferred (published first)
+    TextType type = TextType::Text;  // of the content, once decoded
+    bool base64 = false;             // Atom: the content is base64 of it
+    int dateRank = 0;                // Atom: lower is preferred (published first)
 };
 
 // The name of an element as the parser gives it.
@@ -71,6 +73,7 @@ private:
 
     EntryFormat m_format;
     Value m_title;
+    Value m_fallbackTitle;
     Value m_link;
     Value m_guid;
     Value m_date;
@@ -89,8 +92,13 @@ FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name,
                              std::string_view srcAttribute, std::string_view isPermaLink);
 
 // Atom text construct types ("text", "html", "xhtml", and Atom 0.3's MIME
-// types with its mode) as the reader takes them.
-TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03);
+// types with its mode) as the reader takes them; `base64` tells whether the
+// content is base64 of that.
+TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03, bool* base64 = nullptr);
+
+// Whether an element of this namespace is an RSS 1.0 or 0.90 element (in
+// feeds that give those a prefix).
+bool IsRssNamespace(std::string_view uri);
 
 bool IsAtomNamespace(std::string_view uri);
 bool IsAtom03Namespace(std::string_view uri);

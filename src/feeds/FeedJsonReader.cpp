@@ -145,7 +145,7 @@ void JsonFeedSax::EndItem() {
     auto order = [&item](ItemField f) { return item.order[static_cast<int>(f)]; };
     EntryBuilder builder(EntryFormat::Atom);
     if (get(ItemField::Title)) {
-        builder.AddField(FieldInfo{FieldKind::Title, TextType::Text, 0}, order(ItemField::Title),
+        builder.AddField(FieldInfo{.kind = FieldKind::Title, .type = TextType::Text}, order(ItemField::Title),
                          std::string(TrimXmlSpace(*get(ItemField::Title))));
     }
     for (ItemField f : {ItemField::Url, ItemField::ExternalUrl}) {
@@ -154,18 +154,18 @@ void JsonFeedSax::EndItem() {
     int rank = 0;
     for (ItemField f : {ItemField::Published, ItemField::Modified}) {
         if (get(f)) {
-            builder.AddField(FieldInfo{FieldKind::Date, TextType::Text, rank}, order(f),
+            builder.AddField(FieldInfo{.kind = FieldKind::Date, .type = TextType::Text, .dateRank = rank}, order(f),
                              std::string(TrimXmlSpace(*get(f))));
         }
         ++rank;
     }
     if (get(ItemField::ContentHtml)) {
-        builder.AddField(FieldInfo{FieldKind::Summary, TextType::Html, 0}, 0, *get(ItemField::ContentHtml));
+        builder.AddField(FieldInfo{.kind = FieldKind::Summary, .type = TextType::Html}, 0, *get(ItemField::ContentHtml));
     } else if (get(ItemField::ContentText)) {
-        builder.AddField(FieldInfo{FieldKind::Summary, TextType::Text, 0}, 0,
+        builder.AddField(FieldInfo{.kind = FieldKind::Summary, .type = TextType::Text}, 0,
                          TextAsHtml(*get(ItemField::ContentText)));
     } else if (get(ItemField::Summary)) {
-        builder.AddField(FieldInfo{FieldKind::Summary, TextType::Text, 0}, 0,
+        builder.AddField(FieldInfo{.kind = FieldKind::Summary, .type = TextType::Text}, 0,
                          TextAsHtml(*get(ItemField::Summary)));
     }
     m_content.entries.push_back(builder.Finish(m_limits));

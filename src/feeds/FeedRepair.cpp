@@ -188,7 +188,8 @@ size_t RepairReference(std::string_view s, size_t i, std::string& out, DeclaredE
                 out += "&#" + std::to_string(Windows1252CodePoint(static_cast<unsigned char>(value))) + ";";
             } else if (DecodeCharacterReferences(s.substr(i, end + 1 - i)) != s.substr(i, end + 1 - i) &&
                        (value >= 0x20 || value == '\t' || value == '\n' || value == '\r')) {
-                out.append(s.substr(i, end + 1 - i));
+                // Written the way XML takes it ("&#X41;" is HTML's, not XML's).
+                out += "&#" + std::to_string(value) + ";";
             }
             return end + 1 - i;
         }

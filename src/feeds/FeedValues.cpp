@@ -133,6 +133,29 @@ unsigned NumericReference(std::string_view name) {
 
 }  // namespace
 
+std::string DecodeBase64(std::string_view text) {
+    std::string out;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z') value = c - 'A';
+        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') value = c - '0' + 52;
+        else if (c == '+' || c == '-') value = 62;
+        else if (c == '/' || c == '_') value = 63;
+        else if (c == '=' || IsXmlSpace(c)) continue;
+        else return {};
+        buffer = (buffer << 6) | static_cast<unsigned>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((buffer >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
 std::string DecodeCharacterReferences(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -162,7 +185,17 @@ std::string HtmlAsText(std::string_view html) {
         if (c == '<') {
             const size_t close = html.find('>', i);
             if (close == std::string_view::npos) break;
-            i = close + 1;
+            // What a script or a style holds is not text anyone reads.
+            for (std::string_view hidden : {"script", "style"}) {
+                if (close - i > hidden.size() && html.compare(i + 1, hidden.size(), hidden) == 0) {
+                    const size_t end = html.find(std::string("</") + std::string(hidden), close);
+                    const size_t after = end == std::string_view::npos ? html.size() : html.find('>', end);
+                    i = after == std::string_view::npos ? html.size() : after;
+                    break;
+                }
+            }
+            if (i < close) i = close;
+            ++i;
             continue;
         }
         if (c == '&') {

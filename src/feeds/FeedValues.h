@@ -35,6 +35,9 @@ std::string TextAsHtml(std::string_view text);
 // The text an HTML fragment shows: tags dropped, character references decoded.
 std::string HtmlAsText(std::string_view html);
 
+// The bytes base64 text stands for (white space ignored); empty when it is not base64.
+std::string DecodeBase64(std::string_view text);
+
 // Numeric character references (&#38;, &#x26;) decoded; everything else kept.
 std::string DecodeCharacterReferences(std::string_view text);
 

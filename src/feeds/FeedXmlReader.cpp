@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "feeds/FeedDecoding.h"
 #include "feeds/FeedEntryBuilder.h"
+#include "feeds/FeedConversion.h"
 #include "feeds/FeedValues.h"
 #include "treedoc/Dom.h"
 #include "treedoc/Locations.h"
@@ -87,6 +89,7 @@ struct Capture {
     size_t cap = 0;
     bool overflow = false;
     std::string text;
+    std::string href;  // an RSS link element's href attribute, used when it has no text
 };
 
 struct OpenEntry {
@@ -222,6 +225,11 @@ XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, 
         if (m_ctxt->disableSAX || m_notAFeed) break;
     } while (offset < text.size());
 
+    // libxml2 makes a document of its own for some DOCTYPEs even in SAX mode.
+    if (m_ctxt->myDoc) {
+        xmlFreeDoc(m_ctxt->myDoc);
+        m_ctxt->myDoc = nullptr;
+    }
     result.rootName = m_rootName;
     if (m_fatal) result.error = *m_fatal;
     else if (m_firstError) result.error = *m_firstError;
@@ -319,7 +327,7 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
         return;
     }
 
-    const bool rssEntry = qualified == "item";
+    const bool rssEntry = qualified == "item" || (localName == "item" && IsRssNamespace(name.uri));
     const bool atomEntry = m_format == RootFormat::Atom && localName == "entry" &&
                            (name.uri.empty() || IsAtomNamespace(name.uri));
     if (rssEntry || atomEntry) {
@@ -353,10 +361,12 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         const FieldInfo field = ClassifyEntryChild(builder.Format(), name, attributes.Get("type"),
                                                    attributes.Get("mode"), attributes.Get("src"),
                                                    attributes.Get("isPermaLink"));
-        if (field.kind == FieldKind::None || field.type == TextType::Skip) return;
+        if (field.kind == FieldKind::None) return;
         StartCapture(CaptureTarget::EntryField, field, position, field.type == TextType::Xhtml &&
-                     field.kind != FieldKind::Title, CapFor(field.kind));
+                     field.kind != FieldKind::Title && !field.base64, CapFor(field.kind));
         m_captures.back().entry = m_entries.size() - 1;
+        // <link href="..."/> in an RSS entry: the address is the attribute.
+        if (field.kind == FieldKind::Link) m_captures.back().href = attributes.Get("href");
         return;
     }
     if (!m_entries.empty()) return;
@@ -369,15 +379,28 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         return;
     }
     if (!channelChild) return;
-    if (name.local == "title" && !m_haveChannelTitle) {
+    // RSS channels are named as their entries are (TITLE, rss:title).
+    const EntryField rssField = m_format == RootFormat::Rss
+        ? MatchEntryChild(std::string(IsRssNamespace(name.uri) ? name.local : name.qualified))
+        : EntryField::None;
+    const bool isTitle = m_format == RootFormat::Rss ? rssField == EntryField::Title : name.local == "title";
+    const bool isLink = m_format == RootFormat::Rss ? rssField == EntryField::Href
+                                                    : name.local == "link" && name.qualified == name.local;
+    if (m_format == RootFormat::Rss && !isTitle && name.local == "title" &&
+        name.uri == "http://purl.org/dc/elements/1.1/" && !m_haveChannelTitle) {
+        // dc:title names the channel where no title does; a later title still wins.
+        StartCapture(CaptureTarget::ChannelTitle, FieldInfo{}, 0, false, CapFor(FieldKind::Title));
+        return;
+    }
+    if (isTitle && !m_haveChannelTitle) {
         m_haveChannelTitle = true;
         FieldInfo field{FieldKind::Title, TextType::Text, 0};
         if (m_format == RootFormat::Atom) {
             field.type = AtomTextType(attributes.Get("type"), attributes.Get("mode"),
-                                      IsAtom03Namespace(name.uri));
+                                      IsAtom03Namespace(name.uri), &field.base64);
         }
         StartCapture(CaptureTarget::ChannelTitle, field, 0, false, CapFor(FieldKind::Title));
-    } else if (name.local == "link" && name.qualified == name.local && !m_haveChannelLink) {
+    } else if (isLink && !m_haveChannelLink) {
         if (m_format == RootFormat::Atom) {
             const std::string relValue = attributes.Get("rel");
             const std::string_view rel = TrimXmlSpace(relValue);
@@ -387,7 +410,7 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
             return;
         }
         m_haveChannelLink = true;
-        StartCapture(CaptureTarget::ChannelLink, FieldInfo{FieldKind::Link, TextType::Text, 0}, 0,
+        StartCapture(CaptureTarget::ChannelLink, FieldInfo{.kind = FieldKind::Link, .type = TextType::Text}, 0,
                      false, CapFor(FieldKind::Link));
     }
 }
@@ -456,6 +479,10 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
                         m_entries[capture.entry].builder->Format() == EntryFormat::Rss);
     switch (capture.target) {
         case CaptureTarget::ChannelTitle:
+            if (capture.field.base64) {
+                value = DecodeBase64(value);
+                if (!IsValidUtf8(value)) value.clear();
+            }
             if (capture.field.type == TextType::Html) value = HtmlAsText(value);
             m_content.channel.title = std::string(TrimXmlSpace(value));
             CutToChars(m_content.channel.title, m_limits.maxTitleChars);
@@ -475,9 +502,15 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
                     ? std::string()
                     : ResolveWebLink(trimmed, Base(), m_limits.maxLinkBytes);
     } else if (kind == FieldKind::Link) {
+        if (TrimXmlSpace(value).empty()) value = capture.href;
         value = capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
     } else if (atom) {
         const TextType type = capture.field.type;
+        if (capture.field.base64) {
+            value = DecodeBase64(value);
+            // Decoded bytes that are no UTF-8 text are no title or description.
+            if (!IsValidUtf8(value)) value.clear();
+        }
         if (kind == FieldKind::Title) {
             if (type == TextType::Html) value = HtmlAsText(value);
             value = std::string(TrimXmlSpace(value));
@@ -520,7 +553,8 @@ void SaxFeedReader::AppendToCaptures(std::string_view text) {
         const std::string escaped = capture.markup ? TextAsHtml(text) : std::string();
         std::string_view piece = capture.markup ? std::string_view(escaped) : text;
         if (capture.text.size() + piece.size() > capture.cap) {
-            size_t room = capture.cap - capture.text.size();
+            // Markup written around the text may already have used the room.
+            size_t room = capture.text.size() < capture.cap ? capture.cap - capture.text.size() : 0;
             while (room > 0 && (static_cast<unsigned char>(piece[room]) & 0xC0) == 0x80) --room;
             capture.text.append(piece.substr(0, room));
             capture.overflow = true;

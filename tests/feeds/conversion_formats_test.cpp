@@ -146,7 +146,7 @@ TEST(ConvertAtom, Atom03) {
     const dom::Document doc = Load(converted);
     EXPECT_EQ(conversiontest::Describe(doc),
               "TreeNode[Title=E Href=http://old.test/e Date=2004-01-01T00:00:00Z{Desc:<p>hi</p>}]\n"
-              "TreeNode[Title=B]\n");
+              "TreeNode[Title=B{Desc:hi}]\n");
     EXPECT_EQ(doc.DocumentElement().GetAttribute("Title"), "Old");
     EXPECT_EQ(doc.DocumentElement().GetAttribute("Href"), "http://old.test/");
 }
@@ -165,6 +165,9 @@ TEST(ConvertJsonFeed, ItemsBecomeEntries) {
         {"JSON Feed 1.0, a link that is not on the web",
          R"({"version":"https://jsonfeed.org/version/1","items":[{"title":"x","url":"javascript:void 0"}]})",
          "TreeNode[Title=x]\n"},
+        {"the published date wins over the modified one, in either order",
+         R"({"version":"https://jsonfeed.org/version/1.1","items":[{"date_modified":"M","date_published":"P"}]})",
+         "TreeNode[Date=P]\n"},
         {"no items at all", R"({"version":"https://jsonfeed.org/version/1.1","title":"empty"})", ""},
     };
     ExpectEntries(std::begin(cases), std::end(cases), "http://feeds.test/feed.json");

@@ -84,6 +84,22 @@ TEST(ConvertLimits, OverLongValuesAreCutVisiblyAndTheCopyLoads) {
     EXPECT_LT(converted.document.size(), 2u * 1024 * 1024);
 }
 
+TEST(ConvertLimits, MarkupDescriptionsAreCutToo) {
+    // An XHTML description whose tags alone outgrow the limit.
+    std::string content;
+    for (int i = 0; i < 200; ++i) content += "<b class=\"c\">x</b><br/>";
+    feeds::FeedLimits limits;
+    limits.maxDescriptionBytes = 64;
+    const feeds::ConvertedFeed converted = Convert(
+        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><content type=\"xhtml\"><div "
+        "xmlns=\"http://www.w3.org/1999/xhtml\">" + content + "</div></content></entry></feed>",
+        "http://feeds.test/atom", "", limits);
+    ASSERT_TRUE(converted.ok) << converted.error;
+    const std::string description = Load(converted).DocumentElement().FirstChild().FirstChild().Text();
+    EXPECT_LE(description.size(), limits.maxDescriptionBytes + std::string(feeds::kCutMark).size());
+    EXPECT_TRUE(description.ends_with(feeds::kCutMark)) << description;
+}
+
 TEST(ConvertLimits, CutsNeverSplitACharacter) {
     std::string text = "ab中文";
     EXPECT_TRUE(feeds::CutToBytes(text, 4));
