@@ -73,27 +73,13 @@ TEST(ConvertEncodings, DeclarationWinsOverTheHttpCharset) {
 }
 
 TEST(ConvertEncodings, UndeclaredLegacyBytesAreDetected) {
-    // No label anywhere: the detector needs some text to go on, as in any real feed.
-    std::string items;
-    for (int i = 0; i < 20; ++i) {
-        items += "<item><title>北京时间今天上午，国务院新闻办公室举行发布会，介绍经济运行情况。</title></item>";
-    }
-    const std::string text = "<?xml version=\"1.0\"?><rss><channel>" + items + "</channel></rss>";
-    for (const char* encoding : {"GB18030", "BIG5"}) {
-        SCOPED_TRACE(encoding);
-        std::string bytes;
-        if (std::string(encoding) == "BIG5") {
-            bytes = Fixture("encoding/big5-undeclared.xml");
-            const feeds::ConvertedFeed converted = Convert(bytes);
-            ASSERT_TRUE(converted.ok) << converted.error;
-            EXPECT_EQ(converted.first.title, "繁體中文標題");
-            continue;
-        }
-        bytes = Fixture("encoding/gbk-undeclared.xml");
-        const feeds::ConvertedFeed converted = Convert(bytes);
-        ASSERT_TRUE(converted.ok) << converted.error;
-        EXPECT_EQ(converted.first.title, "中文标题：订阅源测试");
-    }
+    // No label in the document and none from the server: the detector decides.
+    const FixtureCase cases[] = {
+        {"encoding/gbk-undeclared.xml", "", "中文标题：订阅源测试", false},
+        {"encoding/big5-undeclared.xml", "", "繁體中文標題", false},
+        {"encoding/gbk-undeclared.xml", "text/xml", "中文标题：订阅源测试", false},
+    };
+    ExpectFirstTitles(std::begin(cases), std::end(cases));
 }
 
 TEST(ConvertRepair, BrokenFeedsReadAsPeersReadThem) {
