@@ -1,8 +1,13 @@
 // Feed conversion and the headline refresh, measured in one run:
-//   (a) a bare libxml2 parse of each generated feed (1 000 to 1 000 000 items),
-//   (b) `vantiro --convert` of the same feed, as a separate process,
-//   (c) `vantiro --refresh` of 200 feeds x 50 items served from 127.0.0.1.
-// Prints wall time, items per second, peak memory and the ratio b / a.
+//   (a) a bare libxml2 parse (a DOM; xmllint --noout when it is installed, as
+//       its own process) of each generated feed: 1 000 to 100 000
+//       items, a 50 MB feed, and a feed at the 64 MiB cap of millions of
+//       empty items,
+//   (b) `vantiro --convert` of the same feed, as a separate process (the
+//       streaming converter, keeping the default 5 000 entries),
+//   (c) `vantiro --refresh` of 200 feeds x 50 items served from 127.0.0.1,
+//   (d) in-process: ConvertFeed of a 1-item feed against xmlReadMemory of it.
+// Prints wall time, items per second, peak memory and the ratios b / a.
 //
 // Usage: bench_feeds_convert [--max-items N] [--keep]
 // Peak memory comes from /usr/bin/time -v; each measurement runs in its own
@@ -16,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "feeds/FeedConverter.h"
+#include "treedoc/Dom.h"
 
 namespace fs = std::filesystem;
 
@@ -82,12 +91,75 @@ std::string Item(size_t i) {
            "<guid>urn:item:" + n + "</guid></item>\n";
 }
 
+constexpr const char* kFeedHead =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
+    "<title>基准测试频道</title><link>http://news.example.test/</link>\n";
+constexpr const char* kFeedTail = "</channel></rss>\n";
+
 void WriteFeed(const std::string& path, size_t items) {
     std::ofstream out(path, std::ios::binary);
-    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
-           "<title>基准测试频道</title><link>http://news.example.test/</link>\n";
+    out << kFeedHead;
     for (size_t i = 0; i < items; ++i) out << Item(i);
-    out << "</channel></rss>\n";
+    out << kFeedTail;
+}
+
+// Items of the usual kind until the feed holds about `bytes`; returns how many.
+size_t WriteFeedOfSize(const std::string& path, size_t bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << kFeedHead;
+    size_t written = 0;
+    size_t items = 0;
+    while (written < bytes) {
+        const std::string item = Item(items++);
+        out << item;
+        written += item.size();
+    }
+    out << kFeedTail;
+    return items;
+}
+
+// The hostile case: empty items up to just under the 64 MiB download cap.
+size_t WriteTinyItemFeed(const std::string& path) {
+    const size_t cap = 64u * 1024 * 1024 - 4096;
+    const std::string item = "<item/>";
+    const size_t items = cap / item.size();
+    std::ofstream out(path, std::ios::binary);
+    out << kFeedHead;
+    std::string block;
+    for (int i = 0; i < 4096; ++i) block += item;
+    for (size_t i = 0; i + 4096 <= items; i += 4096) out << block;
+    for (size_t i = items - items % 4096; i < items; ++i) out << item;
+    out << kFeedTail;
+    return items;
+}
+
+// (d): one small feed converted in this process, many times; the median.
+void InProcessOneItem() {
+    dom::InitializeDomService();
+    feeds::FeedSource source;
+    source.bytes = std::string(kFeedHead) + Item(1) + kFeedTail;
+    source.url = "http://news.example.test/rss";
+    std::vector<double> convert;
+    std::vector<double> parse;
+    for (int i = 0; i < 2001; ++i) {
+        auto start = Clock::now();
+        const feeds::ConvertedFeed converted = feeds::ConvertFeed(source);
+        convert.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (!converted.ok) {
+            std::printf("(d) the 1-item feed did not convert: %s\n", converted.error.c_str());
+            return;
+        }
+        start = Clock::now();
+        xmlDocPtr doc = xmlReadMemory(source.bytes.data(), static_cast<int>(source.bytes.size()), nullptr,
+                                      nullptr, XML_PARSE_NONET);
+        xmlFreeDoc(doc);
+        parse.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(convert.begin(), convert.end());
+    std::sort(parse.begin(), parse.end());
+    std::printf("(d) 1-item feed in-process: ConvertFeed median %.1f us (p99 %.1f us), "
+                "bare xmlReadMemory %.1f us\n",
+                convert[convert.size() / 2], convert[convert.size() * 99 / 100], parse[parse.size() / 2]);
 }
 
 // The child mode for (a): read the file and parse it, as the DOM service does.
@@ -201,24 +273,45 @@ int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("vantiro-bench-feeds-" + std::to_string(getpid()));
     fs::create_directories(work);
 
-    std::printf("%10s %9s | %9s %9s | %9s %9s %11s | %6s %6s\n", "items", "feed MiB", "(a) s",
-                "(a) MiB", "(b) s", "(b) MiB", "(b) items/s", "b/a", "mem");
-    for (size_t items = 1000; items <= maxItems; items *= 10) {
-        const fs::path feed = work / ("feed-" + std::to_string(items) + ".xml");
-        const fs::path out = work / ("tree-" + std::to_string(items) + ".xml");
-        WriteFeed(feed.string(), items);
+    std::printf("%-10s %10s %9s | %9s %9s | %9s %9s %11s | %6s %6s\n", "feed", "items", "feed MiB",
+                "(a) s", "(a) MiB", "(b) s", "(b) MiB", "(b) items/s", "b/a", "mem");
+    auto row = [&](const std::string& label, const fs::path& feed, size_t items) {
+        const fs::path out = work / "tree.xml";
         const double feedMiB = fs::file_size(feed) / 1048576.0;
-        const Measured a = Measure({self, "--bare-parse", feed.string()}, (work / "a").string());
+        // libxml2's own xmllint is the lean floor process; this program, which
+        // links the whole application, starts much slower and is the fallback.
+        const std::vector<std::string> bare =
+            fs::exists("/usr/bin/xmllint")
+                ? std::vector<std::string>{"/usr/bin/xmllint", "--noout", "--nonet", feed.string()}
+                : std::vector<std::string>{self, "--bare-parse", feed.string()};
+        const Measured a = Measure(bare, (work / "a").string());
         const Measured b = Measure({vantiro, "--convert", feed.string(), out.string()}, (work / "b").string());
-        std::printf("%10zu %9.1f | %9.3f %9.1f | %9.3f %9.1f %11.0f | %6.2f %6.2f%s\n", items,
-                    feedMiB, a.seconds, a.peakKb / 1024.0, b.seconds, b.peakKb / 1024.0,
+        std::printf("%-10s %10zu %9.1f | %9.3f %9.1f | %9.3f %9.1f %11.0f | %6.2f %6.2f%s\n", label.c_str(),
+                    items, feedMiB, a.seconds, a.peakKb / 1024.0, b.seconds, b.peakKb / 1024.0,
                     items / b.seconds, b.seconds / a.seconds,
                     static_cast<double>(b.peakKb) / static_cast<double>(a.peakKb),
                     (a.status == 0 && b.status == 0) ? "" : "  (a run failed)");
         std::fflush(stdout);
         fs::remove(feed);
         fs::remove(out);
+    };
+    for (size_t items = 1000; items <= std::min<size_t>(maxItems, 100000); items *= 10) {
+        const fs::path feed = work / ("feed-" + std::to_string(items) + ".xml");
+        WriteFeed(feed.string(), items);
+        row("items", feed, items);
     }
+    {
+        const fs::path feed = work / "feed-50mb.xml";
+        const size_t items = WriteFeedOfSize(feed.string(), 50u * 1000 * 1000);
+        row("50 MB", feed, items);
+    }
+    {
+        const fs::path feed = work / "feed-tiny.xml";
+        const size_t items = WriteTinyItemFeed(feed.string());
+        row("64MiB <item/>", feed, items);
+    }
+    std::printf("(a) is a DOM of the whole feed; (b) keeps the first 5 000 entries and counts the rest.\n");
+    InProcessOneItem();
     Refresh(work, vantiro);
     if (!keep) fs::remove_all(work);
     return 0;

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh -DVANTIRO_BENCH=OFF
+# Only the program and its data: the tests and benchmarks wait for scripts/test.sh.
+VANTIRO_BUILD_TARGETS=vantiro bash scripts/build.sh
 build_dir="${VANTIRO_BUILD_DIR:-build}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # No display: run inside a virtual one so the window still exists.

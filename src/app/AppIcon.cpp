@@ -5,8 +5,8 @@
 
 namespace app {
 
-QPixmap AppIconPixmap(int size) {
-    QPixmap pm(size, size);
+QImage AppIconImage(int size) {
+    QImage pm(size, size, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -33,12 +33,15 @@ QPixmap AppIconPixmap(int size) {
     p.setBrush(QColor(0xff, 0xc8, 0x30));
     p.drawRect(QRectF(11, 21, 5, 4));
     p.drawRect(QRectF(11, 25, 5, 4));
+    p.end();
     return pm;
 }
 
+QPixmap AppIconPixmap(int size) { return QPixmap::fromImage(AppIconImage(size)); }
+
 QIcon AppIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64}) icon.addPixmap(AppIconPixmap(size));
+    for (int size : kAppIconSizes) icon.addPixmap(AppIconPixmap(size));
     return icon;
 }
 

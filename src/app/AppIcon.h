@@ -1,12 +1,20 @@
 #pragma once
 // The application's icon, drawn by the program: a globe beside a branch of
-// the navigation tree.
+// the navigation tree. The same drawing gives the window's icon and the
+// icon files installed for the desktop.
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 namespace app {
 
+// The sizes drawn: the window's icon holds them all, and each is installed
+// into the desktop's hicolor icon theme.
+inline constexpr int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// Needs no application object, so a build step can write the icon files.
+QImage AppIconImage(int size);
 QPixmap AppIconPixmap(int size);
 QIcon AppIcon();
 

@@ -49,6 +49,8 @@ bool CQuorinApp::InitInstance() {
     try {
         SetUpChinese();
         QApplication::setWindowIcon(AppIcon());
+        // Ties the window to its launcher (Wayland's app id, start-up notification).
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.vantiro.Vantiro"));
         m_document = std::make_unique<CQuorinDoc>();
         if (!m_document->OnNewDocument()) {
             m_startupError = QStringLiteral("the document could not be created");

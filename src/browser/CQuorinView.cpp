@@ -62,8 +62,15 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
     connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
         emit statusTextChanged(link.isEmpty() ? link : DocumentUrlOf(QUrl(link)).toString());
     });
-    connect(m_page, &QWebEnginePage::selectionChanged, this, &CQuorinView::commandStateChanged);
-    connect(m_page, &QWebEnginePage::urlChanged, this, &CQuorinView::commandStateChanged);
+    connect(m_page, &QWebEnginePage::selectionChanged, this, [this] {
+        emit commandStateChanged();
+        RefreshEditState();
+    });
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this] {
+        m_pageHasEditable = false;
+        m_focusInEditable = false;
+        emit commandStateChanged();
+    });
 }
 
 CQuorinView::~CQuorinView() {
@@ -123,6 +130,35 @@ void CQuorinView::OnTitleChange(const QString& title) {
 void CQuorinView::OnDocumentComplete() {
     emit documentCompleted(GetLocationURL());
     emit commandStateChanged();
+    RefreshEditState();
+}
+
+void CQuorinView::RefreshEditState() {
+    // Run in the program's own world: it works with the page's script off
+    // and out of the page's reach.
+    static const QString query = QStringLiteral(
+        "(function(){"
+        "function editable(e){if(!e)return false;if(e.isContentEditable)return true;"
+        "var t=e.tagName;if(t==='TEXTAREA')return !e.disabled&&!e.readOnly;"
+        "if(t!=='INPUT')return false;"
+        "var k=(e.type||'text').toLowerCase();"
+        "return !e.disabled&&!e.readOnly&&['text','search','url','tel','email','password','number',"
+        "'date','datetime-local','month','time','week',''].indexOf(k)>=0;}"
+        "var any=document.designMode==='on'||Array.prototype.some.call("
+        "document.querySelectorAll('input,textarea,[contenteditable]'),editable);"
+        "return [any, document.designMode==='on'||editable(document.activeElement)];})()");
+    const QUrl shown = url();
+    m_page->runJavaScript(query, QWebEngineScript::ApplicationWorld,
+                          [this, shown, guard = QPointer<CQuorinView>(this)](const QVariant& result) {
+                              if (!guard || url() != shown) return;
+                              const QVariantList v = result.toList();
+                              const bool any = v.size() == 2 && v[0].toBool();
+                              const bool focus = v.size() == 2 && v[1].toBool();
+                              if (any == m_pageHasEditable && focus == m_focusInEditable) return;
+                              m_pageHasEditable = any;
+                              m_focusInEditable = focus;
+                              emit commandStateChanged();
+                          });
 }
 
 void CQuorinView::OnZoom(int level) { setZoomFactor(ZoomFactorForLevel(level)); }
@@ -135,6 +171,10 @@ void CQuorinView::OnEditUndo() { triggerPageAction(QWebEnginePage::Undo); }
 void CQuorinView::OnEditRedo() { triggerPageAction(QWebEnginePage::Redo); }
 
 bool CQuorinView::HasSelection() const { return m_page->hasSelection(); }
+
+bool CQuorinView::CanCut() const { return HasSelection() && m_focusInEditable; }
+
+bool CQuorinView::CanPaste() const { return m_pageHasEditable; }
 
 void CQuorinView::OnEditFind() {
     if (url().isEmpty()) return;

@@ -77,8 +77,12 @@ public:
     void OnFileProperties();
     void OnFilePrint();
 
-    // Cut and copy need a selection in the page.
+    // What the edit commands may do on the shown document: copy needs a
+    // selection, cut a selection where the focus is in an editable field,
+    // paste a document with an editable field.
     bool HasSelection() const;
+    bool CanCut() const;
+    bool CanPaste() const;
 
     CBrowserPage* Page() const { return m_page; }
     CFindDialog* FindDialog() const { return m_findDialog; }
@@ -100,6 +104,9 @@ signals:
     void printDone(bool ok);
 
 private:
+    // Asks the document which of its fields can be edited; the answer comes
+    // back later and updates the menus.
+    void RefreshEditState();
     void ShowProperties(const QString& title, const QString& address, const QString& type,
                         qint64 size);
 
@@ -109,6 +116,8 @@ private:
     CBrowserPage* m_page;
     QPointer<CFindDialog> m_findDialog;
     QPageLayout m_pageLayout;
+    bool m_pageHasEditable = false;
+    bool m_focusInEditable = false;
 };
 
 }  // namespace browser

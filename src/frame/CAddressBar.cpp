@@ -41,10 +41,7 @@ CAddressBar::CAddressBar(QAction* goAction, QWidget* parent) : QToolBar(parent) 
     CreateAddressBox();
     if (m_wndAddressBox) addWidget(m_wndAddressBox);
 
-    QIcon goIcon;
-    goIcon.addPixmap(GoImage(false), QIcon::Normal);
-    goIcon.addPixmap(GoImage(true), QIcon::Active);
-    goAction->setIcon(goIcon);
+    goAction->setIcon(GoIcon());
     goAction->setToolTip(QString::fromUtf8(kGoTooltip));
     addAction(goAction);
     m_goButton = qobject_cast<QToolButton*>(widgetForAction(goAction));

@@ -121,6 +121,7 @@ bool CMainFrame::CreateClient() {
     m_leftView = new CLeftView(m_modalUi, m_wndSplitter);
     m_browserView = new browser::CQuorinView(m_modalUi, m_wndSplitter);
     m_browserView->SetShowRemoteImages(m_settings.value(QStringLiteral("ShowRemoteImages"), true).toBool());
+    m_browserView->SetDataFolder(QString::fromStdString(treedoc::ProgramDirectory()));
     m_wndSplitter->addWidget(m_leftView);
     m_wndSplitter->addWidget(m_browserView);
     m_leftView->setMinimumWidth(0);
@@ -141,7 +142,7 @@ void CMainFrame::CreateToolBars() {
     m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const ToolbarButtonInfo& button : MainToolbarButtons()) {
         QAction* action = m_actions.at(button.id);
-        action->setIcon(QIcon(MainToolbarImage(button.image)));
+        action->setIcon(MainToolbarIcon(button.image));
         m_wndToolBar->addAction(action);
         QWidget* widget = m_wndToolBar->widgetForAction(action);
         // Buttons whose command has no prompt show no tooltip.
@@ -304,10 +305,10 @@ void CMainFrame::UpdateCommandStates() {
     const bool browserActive = m_activePane == Pane::Browser;
     for (int id : kBrowserOnlyCommands) m_actions.at(id)->setEnabled(browserActive);
     if (browserActive) {
-        // Cut and copy as the page allows: they need a selection.
-        const bool selection = m_browserView->HasSelection();
-        m_actions.at(ID_EDIT_CUT)->setEnabled(selection);
-        m_actions.at(ID_EDIT_COPY)->setEnabled(selection);
+        // Cut, copy and paste as the shown document allows each.
+        m_actions.at(ID_EDIT_CUT)->setEnabled(m_browserView->CanCut());
+        m_actions.at(ID_EDIT_COPY)->setEnabled(m_browserView->HasSelection());
+        m_actions.at(ID_EDIT_PASTE)->setEnabled(m_browserView->CanPaste());
     }
     m_actions.at(ID_VIEW_STOP)->setEnabled(m_pageLoading);
     OnUpdateNavigationBar();

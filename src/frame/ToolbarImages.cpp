@@ -12,10 +12,22 @@ const QColor kGreen(0x2e, 0x9e, 0x3a);
 const QColor kDarkGreen(0x1d, 0x6b, 0x26);
 const QColor kOutline(0x55, 0x55, 0x55);
 
-QPixmap Blank() {
-    QPixmap pm(kToolbarImageSize, kToolbarImageSize);
+// The device pixel ratios drawn for; an icon takes the nearest one up.
+constexpr qreal kScales[] = {1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0};
+
+// A blank picture for `scale` device pixels per unit, and a painter on it
+// that draws in the 18-unit space of the pictures, so every scale is drawn
+// rather than blown up.
+QPixmap Blank(qreal scale) {
+    const int side = qRound(kToolbarImageSize * scale);
+    QPixmap pm(side, side);
     pm.fill(Qt::transparent);
     return pm;
+}
+
+void Prepare(QPainter& p, const QPixmap& pm) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(pm.width() / qreal(kToolbarImageSize), pm.height() / qreal(kToolbarImageSize));
 }
 
 // A sheet of paper with a folded corner, used by new, stop and refresh.
@@ -92,12 +104,10 @@ void DrawNavigationPane(QPainter& p) {
     p.drawPolygon(QPolygonF({{8, 10.5}, {12, 7}, {12, 9}, {15, 9}, {15, 12}, {12, 12}, {12, 14}}));
 }
 
-}  // namespace
-
-QPixmap MainToolbarImage(int index) {
-    QPixmap pm = Blank();
+QPixmap DrawMainToolbarImage(int index, qreal scale) {
+    QPixmap pm = Blank(scale);
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Prepare(p, pm);
     switch (index) {
         case 0: DrawNew(p); break;
         case 1: DrawArrowDisc(p, -1); break;
@@ -111,10 +121,10 @@ QPixmap MainToolbarImage(int index) {
     return pm;
 }
 
-QPixmap GoImage(bool hot) {
-    QPixmap pm = Blank();
+QPixmap DrawGoImage(bool hot, qreal scale) {
+    QPixmap pm = Blank(scale);
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Prepare(p, pm);
     p.setPen(QPen(hot ? kGreen : kDarkGreen, 1));
     p.setBrush(hot ? QColor(0x5c, 0xc8, 0x66) : kGreen);
     p.drawRoundedRect(QRectF(1.5, 1.5, 15, 15), 2, 2);
@@ -122,6 +132,27 @@ QPixmap GoImage(bool hot) {
     p.setBrush(Qt::white);
     p.drawPolygon(QPolygonF({{14, 9}, {9, 4}, {9, 7}, {4, 7}, {4, 11}, {9, 11}, {9, 14}}));
     return pm;
+}
+
+}  // namespace
+
+QPixmap MainToolbarImage(int index) { return DrawMainToolbarImage(index, 1.0); }
+
+QPixmap GoImage(bool hot) { return DrawGoImage(hot, 1.0); }
+
+QIcon MainToolbarIcon(int index) {
+    QIcon icon;
+    for (qreal scale : kScales) icon.addPixmap(DrawMainToolbarImage(index, scale));
+    return icon;
+}
+
+QIcon GoIcon() {
+    QIcon icon;
+    for (qreal scale : kScales) {
+        icon.addPixmap(DrawGoImage(false, scale), QIcon::Normal);
+        icon.addPixmap(DrawGoImage(true, scale), QIcon::Active);
+    }
+    return icon;
 }
 
 }  // namespace frame

@@ -1,7 +1,9 @@
 #pragma once
 // The pictures of the main toolbar and of the Go button, 18x18 each, drawn
-// by the program itself.
+// by the program itself. The icons hold each picture drawn for several
+// device pixel ratios, so they stay sharp on scaled screens.
 
+#include <QIcon>
 #include <QPixmap>
 
 namespace frame {
@@ -13,5 +15,9 @@ inline constexpr int kMainToolbarImageCount = 7;
 QPixmap MainToolbarImage(int index);
 // The Go button; `hot` is the lighter picture shown while the mouse is over it.
 QPixmap GoImage(bool hot);
+
+// The same as icons, for every scale; the Go icon's Active mode is the hot one.
+QIcon MainToolbarIcon(int index);
+QIcon GoIcon();
 
 }  // namespace frame

@@ -221,6 +221,9 @@ FetchFailure Classify(CURLcode rc, const char* detail) {
         case CURLE_SSL_CRL_BADFILE:
         case CURLE_SSL_SHUTDOWN_FAILED:
         case CURLE_USE_SSL_FAILED: return FetchFailure::Tls;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR: return FetchFailure::CutShort;
+        case CURLE_GOT_NOTHING: return FetchFailure::NoAnswer;
         case CURLE_TOO_MANY_REDIRECTS:
         case CURLE_UNSUPPORTED_PROTOCOL: return FetchFailure::Redirects;
         case CURLE_ABORTED_BY_CALLBACK: return FetchFailure::Cancelled;
@@ -239,6 +242,8 @@ std::string Reason(FetchFailure failure, CURLcode rc, const std::string& host, c
             return std::strstr(detail, "onnect") ? kFetchTimedOut + host : kFetchTookTooLong;
         case FetchFailure::TooSlow: return kFetchTooSlow;
         case FetchFailure::Tls: return kFetchTls + host;
+        case FetchFailure::CutShort: return kFetchCutShort;
+        case FetchFailure::NoAnswer: return kFetchNoAnswer + host;
         case FetchFailure::Redirects:
             return rc == CURLE_TOO_MANY_REDIRECTS ? kFetchTooManyRedirects : kFetchBadRedirect;
         case FetchFailure::Cancelled: return kFetchCancelled;

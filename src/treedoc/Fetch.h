@@ -43,6 +43,8 @@ enum class FetchFailure {
     TimedOut,        // connect or total timeout
     TooSlow,         // below the useful rate for the stall time
     Tls,             // handshake or certificate failure
+    CutShort,        // the connection ended before the whole reply came
+    NoAnswer,        // the server closed the connection without a reply
     TooLarge,
     HttpStatus,      // the transfer worked, the status was not 2xx (nor an expected 304)
     Redirects,       // too many redirects, or one to another protocol

@@ -31,6 +31,7 @@ CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
     setExpandsOnDoubleClick(true);
     setUniformRowHeights(true);  // rows are alike; keeps huge branches cheap to lay out
     setSelectionMode(QAbstractItemView::SingleSelection);
+    SetUpDragAndDrop();
     setIconSize(QSize(16, 16));
     header()->setStretchLastSection(false);
     // The column is as wide as the widest caption shown. It is widened here as

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <functional>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -135,6 +136,23 @@ public:
     void OnExportOpml();
     void OnExportBookmarks();
 
+    // --- moving items by drag and drop ---
+    enum class DropPlace { None, Before, After, Into };
+    struct DropTarget {
+        QTreeWidgetItem* item = nullptr;
+        DropPlace place = DropPlace::None;
+    };
+    // Where a drop at this point would put an item.
+    DropTarget DropTargetAt(const QPoint& viewportPos) const;
+    // Whether `dragged` may go there: both places in editable documents, never
+    // into itself or its own branch. `why` gets the reason when not.
+    bool CanDrop(QTreeWidgetItem* dragged, const DropTarget& target, QString* why = nullptr);
+    // Moves it, saving both documents; false when nothing moved.
+    bool MoveItem(QTreeWidgetItem* dragged, const DropTarget& target);
+    // What a drag of `item` carries; only this view's own drags are taken.
+    QMimeData* DragData(QTreeWidgetItem* item) const;
+    QTreeWidgetItem* DraggedItem(const QMimeData* data) const;
+
     // --- refresh ---
     void OnTimer(int timerId);
     void RefreshFeeds();
@@ -148,6 +166,9 @@ public:
     // Where the item's caption is drawn, in viewport coordinates.
     QRect LabelRect(QTreeWidgetItem* item, QRect* iconRect = nullptr) const;
     int RunningWorkers() const { return m_runningWorkers; }
+    // The limit on workers started from the queue (5); 1 runs appended
+    // downloads one after another, for comparison.
+    void SetMaxWorkers(int maxWorkers) { m_maxWorkers = std::max(1, maxWorkers); }
     int CompletedDownloads() const { return m_completedDownloads; }
     QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }
     const std::list<feeds::DownloadTask*>& TaskQueue() const { return m_taskQueue; }
@@ -170,6 +191,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QStringList mimeTypes() const override;
 
 private:
     friend class CTreeItem;
@@ -180,6 +206,10 @@ private:
     // A document of the tree's items that was loaded from `location`.
     dom::Document LoadedDocument(const std::string& location) const;
     void OnItemExpandedSignal(QTreeWidgetItem* item);
+    void SetUpDragAndDrop();
+    // The node a drop into a folder item appends to, loading the folder's
+    // own document when its branch is not in memory; none when it cannot take one.
+    dom::Node FolderDropParent(QTreeWidgetItem* folder);
     // Column width: widened to the widest caption shown, a row at a time.
     bool IsRowShown(QTreeWidgetItem* item) const;
     int RowWidth(QTreeWidgetItem* item, const QStyleOptionViewItem& option) const;

@@ -88,31 +88,51 @@ inline QVariant RunScript(QWebEnginePage* page, const QString& script) {
 }
 
 // Clicks the middle of the element with id `id` as the user would: mouse
-// events to the widget the engine draws into. Returns false when the
-// element has no box on screen.
+// events to the widget the engine draws into. A page that has just loaded
+// may not take input yet (its first frame is still on its way), so the click
+// is repeated until the page has seen the button go down, as a user would
+// click again; the page's own script plays no part (a listener of the
+// program's world notices). Returns false when the element has no box on
+// screen or the page never took the click.
 inline bool ClickElement(browser::CQuorinView& view, const QString& id) {
-    const QVariantList box =
-        RunScript(view.page(),
-                  QStringLiteral("(function(){var e=document.getElementById('%1');"
-                                 "if(!e)return [];e.scrollIntoView();var r=e.getBoundingClientRect();"
-                                 "return [r.left+r.width/2, r.top+r.height/2, r.width];})()")
-                      .arg(id))
-            .toList();
-    if (box.size() != 3 || box[2].toDouble() <= 0) return false;
+    const QString locate =
+        QStringLiteral("(function(){var e=document.getElementById('%1');"
+                       "if(!e)return [];e.scrollIntoView();var r=e.getBoundingClientRect();"
+                       "var x=r.left+r.width/2,y=r.top+r.height/2,at=document.elementFromPoint(x,y);"
+                       "if(!window.__seen){window.__seen=0;document.addEventListener('mousedown',"
+                       "function(){window.__seen++;},true);}"
+                       "return [x, y, r.width, !!at&&(at===e||e.contains(at)), window.__seen];})()")
+            .arg(id);
     QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
-    const QPointF at(box[0].toDouble() * view.zoomFactor(), box[1].toDouble() * view.zoomFactor());
-    const QPointF global = target->mapToGlobal(at);
-    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    for (QMouseEvent* e : {&move, &press, &release}) {
-        QSpontaneKeyEvent::SetSpontaneous(e);
-        QCoreApplication::instance()->notify(target, e);
-        Pump(30);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QVariantList box = RunScript(view.page(), locate).toList();
+        if (box.size() != 5 || box[2].toDouble() <= 0) return false;
+        const int seenBefore = box[4].toInt();
+        if (!box[3].toBool()) {
+            Pump(50);  // not laid out where it will be yet
+            continue;
+        }
+        const QPointF at(box[0].toDouble() * view.zoomFactor(), box[1].toDouble() * view.zoomFactor());
+        const QPointF global = target->mapToGlobal(at);
+        QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        for (QMouseEvent* e : {&move, &press, &release}) {
+            QSpontaneKeyEvent::SetSpontaneous(e);
+            QCoreApplication::instance()->notify(target, e);
+        }
+        const bool seen = WaitUntil(
+            [&] {
+                const QVariant n = RunScript(view.page(), QStringLiteral("window.__seen || 0"));
+                // A page that went away with the click has taken it.
+                return !n.isValid() || n.toInt() > seenBefore;
+            },
+            2000);
+        if (seen) return true;
     }
-    return true;
+    return false;
 }
 
 // A browser pane filling a shown top-level window, as in the main frame;

@@ -132,8 +132,9 @@ std::string RestlessDescription() {
 }
 
 TEST(BrowserSafety, LeavingLocalPageForWebPageGivesItsHandlersNoScript) {
-    LocalHttpServer server;
+    // The gate outlives the server: its threads may still wait at it.
     Gate pageGate;
+    LocalHttpServer server;
     server.Handler("/page", [&](const Request&) {
         pageGate.Wait();
         return Reply{200, "text/html; charset=utf-8",
@@ -166,7 +167,9 @@ TEST(BrowserSafety, LeavingLocalPageForWebPageGivesItsHandlersNoScript) {
 
     // The user follows the link; the web page takes its time to come.
     ASSERT_TRUE(ClickElement(view, QStringLiteral("go")));
-    ASSERT_TRUE(server.WaitForRequests("/page", 1));
+    // Waiting with the event loop running: the click's navigation is
+    // re-issued by the pane from the loop.
+    ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/page") >= 1; }));
     Pump(800);  // the old page's handler would run now, if it still could
     pageGate.Open();
 
@@ -175,7 +178,10 @@ TEST(BrowserSafety, LeavingLocalPageForWebPageGivesItsHandlersNoScript) {
     EXPECT_FALSE(titles->contains(QStringLiteral("handler ran")));
     EXPECT_EQ(view.GetLocationURL(), QString::fromStdString(server.Url("/page")));
 
-    // The web page reached from the local page can be loaded again.
+    // The web page reached from the local page can be loaded again. Its
+    // script sets the title before the page has finished loading: let that
+    // load's report come first.
+    ASSERT_TRUE(WaitUntil([&] { return completed->contains(QString::fromStdString(server.Url("/page"))); }));
     completed->clear();
     const size_t asked = server.RequestCount("/page");
     view.Refresh();

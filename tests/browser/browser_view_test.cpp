@@ -174,6 +174,54 @@ TEST_F(BrowserTextPage, EditCommandsWorkOnThePage) {
     EXPECT_TRUE(WaitUntil([&] { return clipboard->text() == QStringLiteral("pasted text"); }));
 }
 
+TEST(BrowserView, EditCommandsFollowWhatTheDocumentAllows) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool paste;
+    };
+    const Case cases[] = {
+        {"text only", "<p>words</p>", false},
+        {"a text box", "<p>words</p><input id=\"f\" value=\"abc\">", true},
+        {"a read-only box", "<p>words</p><input id=\"f\" readonly>", false},
+        {"a disabled text area", "<p>words</p><textarea id=\"f\" disabled></textarea>", false},
+        {"a hidden field and a button", "<p>words</p><input type=\"hidden\"><input type=\"button\">",
+         false},
+        {"a text area", "<p>words</p><textarea id=\"f\">abc</textarea>", true},
+        {"an editable block", "<p>words</p><div id=\"f\" contenteditable=\"true\">x</div>", true},
+    };
+    TempDir dir;
+    RecordingModalUi modalUi;
+    ViewInWindow shown(modalUi);
+    CQuorinView& view = *shown.view;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each page's words differ: the engine tells a selection only when its
+        // text changes.
+        const std::string page = dir.Write("p" + std::to_string(n) + ".html",
+                                           "<html><body><p id=\"t\">page " + std::to_string(n) + "</p>" + c.body +
+                                               "</body></html>");
+        ++n;
+        ASSERT_EQ(LoadAndWait(view, Q(page)), FileUrl(page));
+        // Our question to the page was asked first; this answer comes after.
+        RunScript(view.page(), QStringLiteral("1"));
+        EXPECT_EQ(view.CanPaste(), c.paste);
+        EXPECT_FALSE(view.CanCut());
+
+        // A selection in the text: copy, but no cut.
+        RunScript(view.page(), QStringLiteral("getSelection().selectAllChildren(document.getElementById('t')); 1"));
+        ASSERT_TRUE(WaitUntil([&] { return view.HasSelection(); }));
+        RunScript(view.page(), QStringLiteral("1"));
+        EXPECT_FALSE(view.CanCut());
+        if (!c.paste) continue;
+        // A selection inside the editable field: cut too.
+        RunScript(view.page(), QStringLiteral("document.getElementById('f').focus();1"));
+        view.OnEditSelectAll();
+        EXPECT_TRUE(WaitUntil([&] { return view.CanCut(); }));
+    }
+}
+
 TEST_F(BrowserTextPage, FindBoxSearchesThePageText) {
 
     view.OnEditFind();
@@ -328,10 +376,17 @@ TEST(BrowserView, ViewSourceOpensTheSourceOfTheShownDocument) {
 }
 
 TEST(BrowserView, HistoryStopAndRefresh) {
+    // The gate outlives the server: its threads may still wait at it.
+    Gate stalled;
     LocalHttpServer server;
     server.Route("/a", {200, "text/html", "<html><head><title>A</title></head><body>a</body></html>"});
     server.Route("/b", {200, "text/html", "<html><head><title>B</title></head><body>b</body></html>"});
-    server.Route("/stalled", Reply::Stall(10, "text/html"));
+    // No reply at all until the gate opens: the load cannot commit before
+    // Stop, however the machine schedules it.
+    server.Handler("/stalled", [&](const Request&) {
+        stalled.Wait();
+        return Reply{200, "text/html", "<html><body>late</body></html>"};
+    });
     RecordingModalUi modalUi;
     ViewInWindow shown(modalUi);
     CQuorinView& view = *shown.view;
@@ -374,8 +429,10 @@ TEST(BrowserView, HistoryStopAndRefresh) {
                      });
     view.Navigate2(Q(server.Url("/stalled")));
     ASSERT_TRUE(WaitUntil([&] { return started; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/stalled") >= 1; }));
     view.Stop();
     EXPECT_TRUE(WaitUntil([&] { return stopped; }));
+    stalled.Open();
     Pump(200);
     EXPECT_EQ(completed->size(), afterRefresh);  // no document completed
     EXPECT_EQ(view.history()->currentItem().url(), QUrl(Q(server.Url("/b"))));

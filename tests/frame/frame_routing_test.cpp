@@ -28,12 +28,12 @@ TEST_F(FrameRouting, CommandsAreEnabledAsTheActivePaneHandlesThem) {
     struct Case {
         int id;
         bool withTree;
-        bool withBrowser;  // no selection in the page
+        bool withBrowser;  // no selection in the page, no field to paste into
     };
     const Case cases[] = {
         // the browser's own
         {57643, false, true}, {57644, false, true}, {57635, false, false}, {57634, false, false},
-        {57637, false, true}, {57642, false, true}, {57636, false, true},  {32801, false, true},
+        {57637, false, false}, {57642, false, true}, {57636, false, true},  {32801, false, true},
         {32802, false, true}, {32803, false, true}, {32804, false, true},  {32805, false, true},
         {32807, false, true}, {57607, false, true}, {57606, false, true},  {32821, false, true},
         // the frame's, the application's, and those both panes handle
@@ -96,7 +96,8 @@ TEST_F(FrameRouting, CutAndCopyFollowTheSelectionInThePage) {
     mainFrame->ActivatePane(Pane::Browser);
     EXPECT_FALSE(Action(57634)->isEnabled());
     Action(57642)->trigger();  // select all
-    EXPECT_TRUE(WaitUntil([&] { return Action(57634)->isEnabled() && Action(57635)->isEnabled(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Action(57634)->isEnabled(); }));
+    EXPECT_FALSE(Action(57635)->isEnabled()) << "nothing on the page can be cut";
     mainFrame->ActivatePane(Pane::Tree);
     EXPECT_FALSE(Action(57634)->isEnabled());
 }

@@ -131,6 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                         s.Route("/x", Reply::Slow(std::string(64 * 1024, ' '), 4000));
                     },
                     dom::kLoadErrorNetwork, "下载超时"},
+        FailureCase{"ReplyCutShort",
+                    [](LocalHttpServer& s) {
+                        Reply cut{200, "text/xml", kFeed.substr(0, 40)};
+                        cut.declaredLength = kFeed.size();
+                        s.Route("/x", cut);
+                    },
+                    dom::kLoadErrorNetwork, "连接中断，文件不完整"},
+        FailureCase{"NoAnswerAtAll",
+                    [](LocalHttpServer& s) {
+                        Reply nothing;
+                        nothing.raw = std::string();
+                        s.Route("/x", nothing);
+                    },
+                    dom::kLoadErrorNetwork, "服务器没有回应 127.0.0.1"},
         FailureCase{"UnaskedNotModified",
                     [](LocalHttpServer& s) { s.Route("/x", {304, "", ""}); },
                     dom::kLoadErrorHttpStatus, "服务器返回 HTTP 304"},
