@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <thread>
 #include <QDir>
 #include <QFileInfo>
 
@@ -46,6 +48,25 @@ public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// Runs `work` (fetches, parsing: nothing of the tree) on a thread of its own
+// while the window keeps drawing and downloads keep being applied. The
+// result comes back through a queued call into this loop, which may be
+// posted before the loop runs: it waits in the queue. The thread is joined
+// only after it has posted, so the wait cannot block on it.
+template <typename Result, typename Work>
+Result OffTheUiThread(Work work) {
+    WaitCursor wait;
+    QEventLoop loop;
+    Result result;
+    std::thread worker([&] {
+        result = work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return result;
+}
 
 // Saves a document the tree holds; on failure the caller undoes its change,
 // so what is shown is what is on disk.
@@ -93,6 +114,13 @@ static bool TellAlreadySubscribed(CLeftView& view, const std::string& feedUrl) {
 }
 
 void CLeftView::OnSubscribe(const QString& address) {
+    // The look-up lets events run; a second 订阅 meanwhile would only race it.
+    static bool running = false;
+    if (running) return;
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
     Guard(*this, [&] {
         const QString proposed =
             address.startsWith(QStringLiteral("http"), Qt::CaseInsensitive) ? address : QString();
@@ -103,11 +131,8 @@ void CLeftView::OnSubscribe(const QString& address) {
 
         // An address already subscribed needs no trip to the network.
         if (TellAlreadySubscribed(*this, typed)) return;
-        exchange::FeedLookup lookup;
-        {
-            WaitCursor wait;
-            lookup = exchange::LookUpFeeds(typed, LookupLimits());
-        }
+        const exchange::FeedLookup lookup = OffTheUiThread<exchange::FeedLookup>(
+            [typed] { return exchange::LookUpFeeds(typed, LookupLimits()); });
         if (lookup.choices.empty()) {
             m_modalUi.Warning(this, ui::kAppName, Q(lookup.error));
             return;
@@ -133,11 +158,8 @@ void CLeftView::OnSubscribe(const QString& address) {
         }
         if (TellAlreadySubscribed(*this, feed.url)) return;
         std::string error;
-        bool complete = false;
-        {
-            WaitCursor wait;
-            complete = exchange::CompleteFeedChoice(feed, LookupLimits(), error);
-        }
+        const bool complete = OffTheUiThread<bool>(
+            [&feed, &error] { return exchange::CompleteFeedChoice(feed, LookupLimits(), error); });
         if (!complete) {
             m_modalUi.Warning(this, ui::kAppName, Q(error));
             return;

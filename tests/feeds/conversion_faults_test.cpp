@@ -57,6 +57,11 @@ TEST(ConvertEncodings, ReadAsBrowsersReadThem) {
         {"encoding/shift-jis-declared.xml", "", "日本語のタイトル", false},
         {"encoding/utf16-label-on-utf8.xml", "", "标签写错了", false},
         {"encoding/windows-1251-declared.xml", "text/xml; charset=utf-8", "Привет, мир", false},
+        {"encoding/iso-2022-jp-declared.xml", "", "日本語のニュース", false},
+        // A UTF-8 label on GBK bytes (a server's template, a database's text):
+        // the bytes are no UTF-8 at all, so the detector decides, and the
+        // copy says it was mended.
+        {"encoding/gbk-under-utf8-label.xml", "", "国务院新闻办公室今天上午举行发布会，介绍国民经济运行情况", true},
         // A stray windows-1252 byte in UTF-8: read as the character it was,
         // and the copy says it was mended.
         {"encoding/cp1252-stray-in-utf8.xml", "", "Don’t panic — 别慌", true},
@@ -73,27 +78,13 @@ TEST(ConvertEncodings, DeclarationWinsOverTheHttpCharset) {
 }
 
 TEST(ConvertEncodings, UndeclaredLegacyBytesAreDetected) {
-    // No label anywhere: the detector needs some text to go on, as in any real feed.
-    std::string items;
-    for (int i = 0; i < 20; ++i) {
-        items += "<item><title>北京时间今天上午，国务院新闻办公室举行发布会，介绍经济运行情况。</title></item>";
-    }
-    const std::string text = "<?xml version=\"1.0\"?><rss><channel>" + items + "</channel></rss>";
-    for (const char* encoding : {"GB18030", "BIG5"}) {
-        SCOPED_TRACE(encoding);
-        std::string bytes;
-        if (std::string(encoding) == "BIG5") {
-            bytes = Fixture("encoding/big5-undeclared.xml");
-            const feeds::ConvertedFeed converted = Convert(bytes);
-            ASSERT_TRUE(converted.ok) << converted.error;
-            EXPECT_EQ(converted.first.title, "繁體中文標題");
-            continue;
-        }
-        bytes = Fixture("encoding/gbk-undeclared.xml");
-        const feeds::ConvertedFeed converted = Convert(bytes);
-        ASSERT_TRUE(converted.ok) << converted.error;
-        EXPECT_EQ(converted.first.title, "中文标题：订阅源测试");
-    }
+    // No label in the document and none from the server: the detector decides.
+    const FixtureCase cases[] = {
+        {"encoding/gbk-undeclared.xml", "", "中文标题：订阅源测试", false},
+        {"encoding/big5-undeclared.xml", "", "繁體中文標題", false},
+        {"encoding/gbk-undeclared.xml", "text/xml", "中文标题：订阅源测试", false},
+    };
+    ExpectFirstTitles(std::begin(cases), std::end(cases));
 }
 
 TEST(ConvertRepair, BrokenFeedsReadAsPeersReadThem) {
