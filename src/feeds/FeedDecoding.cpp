@@ -215,7 +215,9 @@ DecodedFeed ByLabel(std::string_view bytes, const WebEncoding* encoding) {
     // UTF-8 bytes under a legacy label: the label is wrong, not the bytes
     // (multibyte UTF-8 sequences almost never occur by chance in legacy text).
     if (!IsUtf16(encoding) && IsValidUtf8(bytes, &nonAscii)) {
-        return Borrowed(bytes);
+        // Plain ASCII reads the same in every such encoding but ISO-2022-JP,
+        // whose escape sequences are ASCII bytes: only that one needs decoding.
+        if (nonAscii || std::strcmp(encoding->name, "ISO-2022-JP") != 0) return Borrowed(bytes);
     }
     return Converted(bytes, encoding);
 }

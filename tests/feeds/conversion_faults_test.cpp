@@ -57,6 +57,11 @@ TEST(ConvertEncodings, ReadAsBrowsersReadThem) {
         {"encoding/shift-jis-declared.xml", "", "日本語のタイトル", false},
         {"encoding/utf16-label-on-utf8.xml", "", "标签写错了", false},
         {"encoding/windows-1251-declared.xml", "text/xml; charset=utf-8", "Привет, мир", false},
+        {"encoding/iso-2022-jp-declared.xml", "", "日本語のニュース", false},
+        // A UTF-8 label on GBK bytes (a server's template, a database's text):
+        // the bytes are no UTF-8 at all, so the detector decides, and the
+        // copy says it was mended.
+        {"encoding/gbk-under-utf8-label.xml", "", "国务院新闻办公室今天上午举行发布会，介绍国民经济运行情况", true},
         // A stray windows-1252 byte in UTF-8: read as the character it was,
         // and the copy says it was mended.
         {"encoding/cp1252-stray-in-utf8.xml", "", "Don’t panic — 别慌", true},

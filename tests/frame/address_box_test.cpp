@@ -146,6 +146,15 @@ TEST_F(AddressBox, TypedAddressesAreRememberedNewestFirstUpToTwentyFive) {
     EXPECT_NE(after.find("SearchUrl"), std::string::npos) << "other settings were lost";
     MakeFrame(after);
     EXPECT_EQ(mainFrame->AddressBox()->count(), 0);
+
+    // What the settings file must quote or escape comes back as typed.
+    const QStringList awkward = {QStringLiteral("http://127.0.0.1:9/q?a=1,2&b=%E4%B8%AD;c=\"x\""),
+                                 QStringLiteral("天气 预报")};
+    for (const QString& text : awkward) Go(text);
+    mainFrame.reset();
+    settings.reset();
+    MakeFrame(testsupport::ReadFile(settingsPath));
+    EXPECT_EQ(History(mainFrame->AddressBox()), QStringList({awkward[1], awkward[0]}));
 }
 
 TEST_F(AddressBox, HomeIsTheHotPageUntilThePageShownIsMadeHome) {

@@ -135,7 +135,8 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
                   feed("好的", server.Url("/good.xml")) + feed("无主机", "http://127.0.0.1:9/feed.xml") +
                   feed("不存在", server.Url("/missing.xml")) + feed("坏的", server.Url("/broken.xml")) + feed("网页", server.Url("/page.html")) +
                   feed("卡住", server.Url("/stall.xml")) +
-                  "</TreeNode><TreeNode Title=\"" + longTitle + "\" Href=\"http://127.0.0.1:9/\"/></Tree>");
+                  "</TreeNode><TreeNode Title=\"" + longTitle + "\" Href=\"http://127.0.0.1:9/\"/>"
+                  "<TreeNode Title=\"远程目录\" NodeSrc=\"" + server.Url("/tree.xml") + "\"/></Tree>");
     dir.Write("fav/hot.xml", "<?xml version=\"1.0\"?><Tree Type=\"hot\"/>");
     MakeFrame();
     CLeftView* tree = mainFrame->LeftView();
@@ -171,6 +172,19 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
     EXPECT_EQ(HoverText(tree, good),
               QStringLiteral("标题: 好的\n最新: 今天的头条\n副本: ") +
                   made.toString(QStringLiteral("yyyy年M月d日 HH:mm")));
+
+    // A remote tree document that is not there is marked the same way.
+    server.Route("/tree.xml", {404, "text/html", "no"});
+    auto* remote = CLeftView::AsTreeItem(FindItem(tree, QStringLiteral("远程目录")));
+    ASSERT_NE(remote, nullptr);
+    tree->expandItem(remote);
+    ASSERT_TRUE(WaitUntil([&] { return tree->TaskQueue().empty(); }, 30000));
+    remote = CLeftView::AsTreeItem(FindItem(tree, QStringLiteral("远程目录")));
+    ASSERT_NE(remote, nullptr);
+    EXPECT_TRUE(remote->DownloadFailed());
+    const QString remoteTip = HoverText(tree, remote);
+    EXPECT_TRUE(remoteTip.startsWith(QStringLiteral("远程目录\n副本: 尚未下载\n下载失败: 加载错误:")))
+        << remoteTip.toStdString();
 
     // A caption too long for the pane is shown whole.
     QTreeWidgetItem* longItem = FindItem(tree, Q(longTitle));

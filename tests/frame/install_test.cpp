@@ -49,6 +49,11 @@ TEST(Install, PutsEverythingWhereTheDesktopFindsIt) {
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
     }
     EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/vantiro")).isExecutable());
+    // The command finds its window program in this prefix, not only in the
+    // one the build was configured for.
+    const ToolRun version = RunTool(prefix + QStringLiteral("/bin/vantiro"), {QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0) << version.output.toStdString();
+    EXPECT_TRUE(version.output.contains(QStringLiteral("Qt WebEngine"))) << version.output.toStdString();
 
     // The icon in every hicolor size, each a picture of that size.
     for (int size : app::kAppIconSizes) {
