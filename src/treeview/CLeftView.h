@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <functional>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -165,6 +166,9 @@ public:
     // Where the item's caption is drawn, in viewport coordinates.
     QRect LabelRect(QTreeWidgetItem* item, QRect* iconRect = nullptr) const;
     int RunningWorkers() const { return m_runningWorkers; }
+    // The limit on workers started from the queue (5); 1 runs appended
+    // downloads one after another, for comparison.
+    void SetMaxWorkers(int maxWorkers) { m_maxWorkers = std::max(1, maxWorkers); }
     int CompletedDownloads() const { return m_completedDownloads; }
     QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }
     const std::list<feeds::DownloadTask*>& TaskQueue() const { return m_taskQueue; }
