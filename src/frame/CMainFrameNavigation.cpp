@@ -144,7 +144,7 @@ QString CMainFrame::HomePageUrl() const {
 }
 
 QString CMainFrame::SearchUrl() const {
-    const QString set = SettingText(m_settings.value(QString::fromLatin1(kSearchUrlKey)));
+    QString set = SettingText(m_settings.value(QString::fromLatin1(kSearchUrlKey)));
     return set.isEmpty() ? QString::fromLatin1(kDefaultSearchUrl) : set;
 }
 
