@@ -7,6 +7,8 @@
 #include <string>
 
 #include "feeds/ConversionSupport.h"
+#include "feeds/FeedErrorTexts.h"
+#include "feeds/FeedXmlReader.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -169,6 +171,26 @@ TEST(ConvertRepair, UnreadableFeedsNameTheFatalError) {
         EXPECT_EQ(converted.errorLine, c.line);
         EXPECT_NE(converted.errorCode, 0u);
     }
+}
+
+TEST(ConvertRepair, TheReasonNamesTheFatalErrorNotAnEarlierHarmlessOne) {
+    // An undeclared prefix on line 2 is harmless; the unclosed title on
+    // line 3 is what stops a strict reading.
+    const std::string feed =
+        "<rss version=\"2.0\"><channel>\n<dc:creator>x</dc:creator>\n"
+        "<item><title>t</item></channel></rss>";
+    feeds::FeedContent content;
+    const feeds::XmlReadResult strict =
+        feeds::ReadXmlFeed(feed, "http://feeds.test/rss", false, feeds::FeedLimits{}, content);
+    EXPECT_EQ(strict.outcome, feeds::XmlReadOutcome::Failed);
+    EXPECT_EQ(strict.error.line, 3);
+    const std::string reason = feeds::ReasonForXmlError(strict.error);
+    EXPECT_EQ(reason.rfind("结束标签与开始标签 <title> 不匹配", 0), 0u) << reason;
+    // Peers read it anyway, and so do we.
+    const feeds::ConvertedFeed converted = Convert(feed);
+    ASSERT_TRUE(converted.ok) << converted.error;
+    EXPECT_TRUE(converted.repaired);
+    EXPECT_EQ(converted.first.title, "t");
 }
 
 }  // namespace
