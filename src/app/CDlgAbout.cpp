@@ -1,5 +1,6 @@
 #include "app/CDlgAbout.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +15,8 @@ CDlgAbout::CDlgAbout(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     m_icon = new QLabel(this);
-    m_icon->setPixmap(AppIconPixmap(32));
+    // Drawn for the screen's pixel ratio, so it is sharp on a scaled screen.
+    m_icon->setPixmap(AppIcon().pixmap(QSize(32, 32), qApp->devicePixelRatio()));
     m_version = new QLabel(QString::fromUtf8(kAboutVersionLine), this);
     m_credit = new QLabel(QString::fromUtf8(kAboutCreditLine), this);
     m_ok = new QPushButton(QString::fromUtf8(kAboutOk), this);

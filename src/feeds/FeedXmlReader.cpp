@@ -9,9 +9,10 @@
 #include <optional>
 #include <vector>
 
+#include "feeds/FeedConversion.h"
 #include "feeds/FeedDecoding.h"
 #include "feeds/FeedEntryBuilder.h"
-#include "feeds/FeedConversion.h"
+#include "feeds/FeedFieldText.h"
 #include "feeds/FeedValues.h"
 #include "treedoc/Dom.h"
 #include "treedoc/Locations.h"
@@ -24,13 +25,6 @@ constexpr size_t kChunkBytes = 256 * 1024;
 
 std::string_view View(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
-}
-
-bool IsBlank(const xmlChar* ch, int len) {
-    for (int i = 0; i < len; ++i) {
-        if (ch[i] != ' ' && ch[i] != '\t' && ch[i] != '\n' && ch[i] != '\r') return false;
-    }
-    return true;
 }
 
 bool LowerEquals(std::string_view a, std::string_view lower) {
@@ -61,35 +55,17 @@ struct Attributes {
     // them, so this does too.
     std::string Value(int i) const {
         const xmlChar** a = values + 5 * i;
-        const std::string_view raw(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+        const std::string_view raw(reinterpret_cast<const char*>(a[3]),
+                                   static_cast<size_t>(a[4] - a[3]));
         if (raw.find('&') == std::string_view::npos) return std::string(raw);
         return DecodeCharacterReferences(raw);
     }
 };
 
-// Where one element stands, as far as the text of an enclosing field cares.
+// What the reader keeps per open element.
 struct Frame {
-    bool hasChild = false;
-    bool firstIsText = false;
-    bool lastIsText = false;
     bool pushedBase = false;
     int elementChildren = 0;
-};
-
-enum class CaptureTarget { EntryField, ChannelTitle, ChannelLink };
-
-struct Capture {
-    size_t depth = 0;  // the captured element's frame index
-    CaptureTarget target = CaptureTarget::EntryField;
-    FieldInfo field;
-    int position = 0;
-    size_t entry = 0;  // index into the open entries
-    bool markup = false;
-    bool tagOpen = false;  // markup: a start tag's ">" is not written yet
-    size_t cap = 0;
-    bool overflow = false;
-    std::string text;
-    std::string href;  // an RSS link element's href attribute, used when it has no text
 };
 
 struct OpenEntry {
@@ -122,14 +98,8 @@ public:
     void Error(const xmlError* error);
 
 private:
-    bool Capturing() const { return !m_captures.empty(); }
-    void AppendToCaptures(std::string_view text);
-    void CloseOpenTags();
-    void NoteChild(bool isText);
-    void DropPendingBlank() { m_pendingBlank.clear(); }
-    void KeepPendingBlank();
     void StartCapture(CaptureTarget target, const FieldInfo& field, int position, bool markup,
-                      size_t cap);
+                      size_t cap, std::string href = {});
     void FinishCapture(Capture& capture);
     void ClassifyChild(const ElementName& name, const Attributes& attributes, size_t depth);
     void FinishEntry(OpenEntry& entry);
@@ -146,8 +116,7 @@ private:
     std::vector<Frame> m_frames;
     std::vector<std::string> m_bases;
     std::vector<OpenEntry> m_entries;
-    std::vector<Capture> m_captures;
-    std::string m_pendingBlank;
+    FieldTextCollector m_text;
     bool m_inChannel = false;
     bool m_haveChannelTitle = false;
     bool m_haveChannelLink = false;
@@ -164,7 +133,9 @@ void OnStartElement(void* ctx, const xmlChar* local, const xmlChar* prefix, cons
 void OnEndElement(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar*) {
     SaxFeedReader::Of(ctx).EndElement(local, prefix);
 }
-void OnCharacters(void* ctx, const xmlChar* ch, int len) { SaxFeedReader::Of(ctx).Characters(ch, len); }
+void OnCharacters(void* ctx, const xmlChar* ch, int len) {
+    SaxFeedReader::Of(ctx).Characters(ch, len);
+}
 void OnCData(void* ctx, const xmlChar* ch, int len) { SaxFeedReader::Of(ctx).CData(ch, len); }
 void OnComment(void* ctx, const xmlChar*) { SaxFeedReader::Of(ctx).OtherChild(); }
 void OnProcessingInstruction(void* ctx, const xmlChar*, const xmlChar*) {
@@ -231,8 +202,10 @@ XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, 
         m_ctxt->myDoc = nullptr;
     }
     result.rootName = m_rootName;
-    if (m_fatal) result.error = *m_fatal;
-    else if (m_firstError) result.error = *m_firstError;
+    if (m_fatal)
+        result.error = *m_fatal;
+    else if (m_firstError)
+        result.error = *m_firstError;
     if (m_notAFeed) {
         result.outcome = XmlReadOutcome::NotAFeed;
     } else if (!m_sawRoot) {
@@ -251,12 +224,16 @@ XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, 
 
 size_t SaxFeedReader::CapFor(FieldKind kind) const {
     switch (kind) {
-        case FieldKind::Title: return m_limits.maxTitleChars * 4 + 4;
+        case FieldKind::Title:
+            return m_limits.maxTitleChars * 4 + 4;
         case FieldKind::Date:
-        case FieldKind::FallbackDate: return m_limits.maxDateChars * 4 + 4;
+        case FieldKind::FallbackDate:
+            return m_limits.maxDateChars * 4 + 4;
         case FieldKind::Link:
-        case FieldKind::PermalinkGuid: return m_limits.maxLinkBytes + 64;
-        default: return m_limits.maxDescriptionBytes + 4;
+        case FieldKind::PermalinkGuid:
+            return m_limits.maxLinkBytes + 64;
+        default:
+            return m_limits.maxDescriptionBytes + 4;
     }
 }
 
@@ -273,35 +250,25 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
     }
     const ElementName name{qualified, localName, View(uri)};
 
-    if (Capturing()) {
-        DropPendingBlank();
-        CloseOpenTags();
-        NoteChild(false);
-        for (Capture& capture : m_captures) {
-            if (!capture.markup || capture.overflow) continue;
-            std::string tag = "<" + std::string(qualified);
-            for (int i = 0; i < attributes.count; ++i) {
-                const xmlChar** a = attributes.values + 5 * i;
-                tag += ' ';
-                if (a[1]) tag.append(View(a[1])).append(":");
-                tag.append(View(a[0])).append("=\"");
-                for (char c : TextAsHtml(attributes.Value(i))) {
-                    if (c == '"') {
-                        tag += "&quot;";
-                    } else {
-                        tag += c;
-                    }
+    std::string openTag;
+    if (m_text.WantsMarkup()) {
+        openTag = "<" + std::string(qualified);
+        for (int i = 0; i < attributes.count; ++i) {
+            const xmlChar** a = attributes.values + 5 * i;
+            openTag += ' ';
+            if (a[1]) openTag.append(View(a[1])).append(":");
+            openTag.append(View(a[0])).append("=\"");
+            for (char c : TextAsHtml(attributes.Value(i))) {
+                if (c == '"') {
+                    openTag += "&quot;";
+                } else {
+                    openTag += c;
                 }
-                tag += '"';
             }
-            if (capture.text.size() + tag.size() > capture.cap) {
-                capture.overflow = true;
-                continue;
-            }
-            capture.text += tag;
-            capture.tagOpen = true;
+            openTag += '"';
         }
     }
+    m_text.StartElement(openTag);
     if (!m_frames.empty()) ++m_frames.back().elementChildren;
     const size_t depth = m_frames.size();
     m_frames.emplace_back();
@@ -346,7 +313,8 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
     ClassifyChild(name, attributes, depth);
 }
 
-void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& attributes, size_t depth) {
+void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& attributes,
+                                  size_t depth) {
     if (!m_entries.empty() && m_entries.back().depth + 1 == depth) {
         OpenEntry& entry = m_entries.back();
         if (!entry.builder) return;
@@ -354,19 +322,21 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         EntryBuilder& builder = *entry.builder;
         if (builder.Format() == EntryFormat::Atom && name.local == "link" &&
             (name.uri.empty() || IsAtomNamespace(name.uri))) {
-            builder.AddAtomLink(position, attributes.Get("rel"),
-                                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes));
+            builder.AddAtomLink(
+                position, attributes.Get("rel"),
+                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes));
             return;
         }
         const FieldInfo field = ClassifyEntryChild(builder.Format(), name, attributes.Get("type"),
                                                    attributes.Get("mode"), attributes.Get("src"),
                                                    attributes.Get("isPermaLink"));
         if (field.kind == FieldKind::None) return;
-        StartCapture(CaptureTarget::EntryField, field, position, field.type == TextType::Xhtml &&
-                     field.kind != FieldKind::Title && !field.base64, CapFor(field.kind));
-        m_captures.back().entry = m_entries.size() - 1;
         // <link href="..."/> in an RSS entry: the address is the attribute.
-        if (field.kind == FieldKind::Link) m_captures.back().href = attributes.Get("href");
+        StartCapture(
+            CaptureTarget::EntryField, field, position,
+            field.type == TextType::Xhtml && field.kind != FieldKind::Title && !field.base64,
+            CapFor(field.kind),
+            field.kind == FieldKind::Link ? attributes.Get("href") : std::string());
         return;
     }
     if (!m_entries.empty()) return;
@@ -380,12 +350,15 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
     }
     if (!channelChild) return;
     // RSS channels are named as their entries are (TITLE, rss:title).
-    const EntryField rssField = m_format == RootFormat::Rss
-        ? MatchEntryChild(std::string(IsRssNamespace(name.uri) ? name.local : name.qualified))
-        : EntryField::None;
-    const bool isTitle = m_format == RootFormat::Rss ? rssField == EntryField::Title : name.local == "title";
-    const bool isLink = m_format == RootFormat::Rss ? rssField == EntryField::Href
-                                                    : name.local == "link" && name.qualified == name.local;
+    const EntryField rssField =
+        m_format == RootFormat::Rss
+            ? MatchEntryChild(std::string(IsRssNamespace(name.uri) ? name.local : name.qualified))
+            : EntryField::None;
+    const bool isTitle =
+        m_format == RootFormat::Rss ? rssField == EntryField::Title : name.local == "title";
+    const bool isLink = m_format == RootFormat::Rss
+                            ? rssField == EntryField::Href
+                            : name.local == "link" && name.qualified == name.local;
     if (m_format == RootFormat::Rss && !isTitle && name.local == "title" &&
         name.uri == "http://purl.org/dc/elements/1.1/" && !m_haveChannelTitle) {
         // dc:title names the channel where no title does; a later title still wins.
@@ -405,58 +378,40 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
             const std::string relValue = attributes.Get("rel");
             const std::string_view rel = TrimXmlSpace(relValue);
             if (!rel.empty() && rel != "alternate") return;
-            m_content.channel.link = ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes);
+            m_content.channel.link =
+                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes);
             m_haveChannelLink = !m_content.channel.link.empty();
             return;
         }
         m_haveChannelLink = true;
-        StartCapture(CaptureTarget::ChannelLink, FieldInfo{.kind = FieldKind::Link, .type = TextType::Text}, 0,
-                     false, CapFor(FieldKind::Link));
+        StartCapture(CaptureTarget::ChannelLink,
+                     FieldInfo{.kind = FieldKind::Link, .type = TextType::Text}, 0, false,
+                     CapFor(FieldKind::Link));
     }
 }
 
 void SaxFeedReader::StartCapture(CaptureTarget target, const FieldInfo& field, int position,
-                                 bool markup, size_t cap) {
+                                 bool markup, size_t cap, std::string href) {
     Capture capture;
-    capture.depth = m_frames.size() - 1;
     capture.target = target;
     capture.field = field;
     capture.position = position;
-    capture.markup = markup;
+    capture.entry = m_entries.empty() ? 0 : m_entries.size() - 1;
     capture.cap = cap;
-    m_captures.push_back(std::move(capture));
+    capture.href = std::move(href);
+    m_text.Begin(std::move(capture), markup);
 }
 
 void SaxFeedReader::EndElement(const xmlChar* local, const xmlChar* prefix) {
     if (m_frames.empty()) return;
     const size_t depth = m_frames.size() - 1;
-    if (Capturing()) {
-        if (!m_pendingBlank.empty()) {
-            // Blank text alone in an element is its content; blank text
-            // between child elements is layout.
-            if (!m_frames.back().hasChild) {
-                KeepPendingBlank();
-            } else {
-                DropPendingBlank();
-            }
-        }
-        for (Capture& capture : m_captures) {
-            if (!capture.markup || capture.depth == depth || capture.overflow) continue;
-            if (capture.tagOpen) {
-                capture.text += "/>";
-                capture.tagOpen = false;
-            } else {
-                capture.text += "</";
-                if (prefix) capture.text.append(View(prefix)).append(":");
-                capture.text.append(View(local)).append(">");
-            }
-        }
-        if (m_captures.back().depth == depth) {
-            Capture capture = std::move(m_captures.back());
-            m_captures.pop_back();
-            FinishCapture(capture);
-        }
+    // The end tag's name is wanted only by a field that collects markup.
+    std::string qualified;
+    if (m_text.WantsMarkup()) {
+        if (prefix) qualified.append(View(prefix)).append(":");
+        qualified.append(View(local));
     }
+    if (std::optional<Capture> ended = m_text.EndElement(qualified)) FinishCapture(*ended);
     if (!m_entries.empty() && m_entries.back().depth == depth) {
         OpenEntry entry = std::move(m_entries.back());
         m_entries.pop_back();
@@ -488,8 +443,9 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             CutToChars(m_content.channel.title, m_limits.maxTitleChars);
             return;
         case CaptureTarget::ChannelLink:
-            m_content.channel.link =
-                capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+            m_content.channel.link = capture.overflow
+                                         ? std::string()
+                                         : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
             return;
         case CaptureTarget::EntryField:
             break;
@@ -503,7 +459,8 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
                     : ResolveWebLink(trimmed, Base(), m_limits.maxLinkBytes);
     } else if (kind == FieldKind::Link) {
         if (TrimXmlSpace(value).empty()) value = capture.href;
-        value = capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+        value =
+            capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
     } else if (atom) {
         const TextType type = capture.field.type;
         if (capture.field.base64) {
@@ -525,79 +482,23 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
 
 void SaxFeedReader::FinishEntry(OpenEntry& entry) {
     // Fields of this entry still open (a cut-off document) are dropped with it.
-    while (!m_captures.empty() && m_captures.back().depth > entry.depth) m_captures.pop_back();
+    m_text.DropDeeperThan(entry.depth);
     if (!entry.builder) return;
     m_content.entries[entry.slot] = entry.builder->Finish(m_limits);
 }
 
-void SaxFeedReader::NoteChild(bool isText) {
-    Frame& frame = m_frames.back();
-    if (!frame.hasChild) frame.firstIsText = isText;
-    frame.hasChild = true;
-    frame.lastIsText = isText;
-}
-
-void SaxFeedReader::CloseOpenTags() {
-    for (Capture& capture : m_captures) {
-        if (capture.tagOpen) {
-            capture.text += '>';
-            capture.tagOpen = false;
-        }
-    }
-}
-
-void SaxFeedReader::AppendToCaptures(std::string_view text) {
-    CloseOpenTags();
-    for (Capture& capture : m_captures) {
-        if (capture.overflow) continue;
-        const std::string escaped = capture.markup ? TextAsHtml(text) : std::string();
-        std::string_view piece = capture.markup ? std::string_view(escaped) : text;
-        if (capture.text.size() + piece.size() > capture.cap) {
-            // Markup written around the text may already have used the room.
-            size_t room = capture.text.size() < capture.cap ? capture.cap - capture.text.size() : 0;
-            while (room > 0 && (static_cast<unsigned char>(piece[room]) & 0xC0) == 0x80) --room;
-            capture.text.append(piece.substr(0, room));
-            capture.overflow = true;
-            continue;
-        }
-        capture.text.append(piece);
-    }
-}
-
-void SaxFeedReader::KeepPendingBlank() {
-    std::string blank;
-    blank.swap(m_pendingBlank);
-    AppendToCaptures(blank);
-    NoteChild(true);
-}
-
 void SaxFeedReader::Characters(const xmlChar* ch, int len) {
-    if (!Capturing() || len <= 0) return;
-    const Frame& frame = m_frames.back();
-    const std::string_view text(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
-    if (IsBlank(ch, len) && !frame.lastIsText && !(frame.hasChild && frame.firstIsText)) {
-        // Whether blank text counts is known only from what follows it.
-        m_pendingBlank.append(text);
-        return;
-    }
-    if (!m_pendingBlank.empty()) KeepPendingBlank();
-    AppendToCaptures(text);
-    NoteChild(true);
+    if (len > 0)
+        m_text.Characters(
+            std::string_view(reinterpret_cast<const char*>(ch), static_cast<size_t>(len)));
 }
 
 void SaxFeedReader::CData(const xmlChar* ch, int len) {
-    if (!Capturing()) return;
-    DropPendingBlank();
-    // Inside markup a CDATA section's text is text, so it is escaped like any.
-    AppendToCaptures(std::string_view(reinterpret_cast<const char*>(ch), static_cast<size_t>(len)));
-    NoteChild(false);
+    if (len >= 0)
+        m_text.CData(std::string_view(reinterpret_cast<const char*>(ch), static_cast<size_t>(len)));
 }
 
-void SaxFeedReader::OtherChild() {
-    if (!Capturing()) return;
-    DropPendingBlank();
-    NoteChild(false);
-}
+void SaxFeedReader::OtherChild() { m_text.OtherChild(); }
 
 void SaxFeedReader::Reference(const xmlChar* name) {
     // An entity the document's (never read) DTD would declare: the HTML
@@ -632,7 +533,8 @@ void SaxFeedReader::Error(const xmlError* e) {
     error.line = e->line;
     error.column = e->int2;
     error.message = e->message ? e->message : "";
-    while (!error.message.empty() && (error.message.back() == '\n' || error.message.back() == ' ')) {
+    while (!error.message.empty() &&
+           (error.message.back() == '\n' || error.message.back() == ' ')) {
         error.message.pop_back();
     }
     if (e->str1) error.detail = e->str1;

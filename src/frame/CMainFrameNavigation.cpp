@@ -76,10 +76,10 @@ void CMainFrame::OnGo() {
     if (!m_pAddressBox) return;
     m_pAddressBox->setFocus(Qt::OtherFocusReason);
     const QString text = TrimAsciiSpace(m_pAddressBox->currentText());
-    // The browser is given the text as it stands; it opens an address and
-    // searches for anything else. The empty text asks for nothing.
+    // The browser is given the text as it stands: it opens an address and
+    // searches for anything else; the empty text it leaves alone.
     const QUrl url = InterpretTypedAddress(text, SearchUrl(), QDir::currentPath());
-    if (!url.isEmpty()) m_browserView->Navigate2(url.toString(QUrl::FullyEncoded));
+    m_browserView->Navigate2(url.isEmpty() ? text : url.toString(QUrl::FullyEncoded));
 
     if (m_wndAddressBar->FindAddress(-1, text) == -1) {
         const QString variant =
@@ -137,14 +137,14 @@ void CMainFrame::NavigateTo(const QString& url) {
 }
 
 QString CMainFrame::HomePageUrl() const {
-    const QString set = SettingText(m_settings.value(QString::fromLatin1(kHomePageKey)));
+    QString set = SettingText(m_settings.value(QString::fromLatin1(kHomePageKey)));
     if (!set.isEmpty()) return set;
     const QString dataFolder = QString::fromStdString(treedoc::ProgramDirectory());
     return QUrl::fromLocalFile(dataFolder + QStringLiteral("/fav/hot.xml")).toString();
 }
 
 QString CMainFrame::SearchUrl() const {
-    const QString set = SettingText(m_settings.value(QString::fromLatin1(kSearchUrlKey)));
+    QString set = SettingText(m_settings.value(QString::fromLatin1(kSearchUrlKey)));
     return set.isEmpty() ? QString::fromLatin1(kDefaultSearchUrl) : set;
 }
 

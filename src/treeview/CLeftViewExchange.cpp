@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <thread>
 
 #include "exchange/BookmarkHtml.h"
 #include "exchange/ChromiumBookmarks.h"
@@ -47,24 +49,44 @@ public:
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// Runs `work` (fetches, parsing: nothing of the tree) on a thread of its own
+// while the window keeps drawing and downloads keep being applied. The
+// result comes back through a queued call into this loop, which may be
+// posted before the loop runs: it waits in the queue. The thread is joined
+// only after it has posted, so the wait cannot block on it.
+template <typename Result, typename Work>
+Result OffTheUiThread(Work work) {
+    WaitCursor wait;
+    QEventLoop loop;
+    Result result;
+    std::thread worker([&] {
+        result = work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return result;
+}
+
 // Saves a document the tree holds; on failure the caller undoes its change,
 // so what is shown is what is on disk.
 void SaveOrThrow(const dom::Document& doc) { doc.Save(doc.Url()); }
 
-}  // namespace
-
 // Every handler here stops its own exceptions: Qt cannot carry one through
 // its event loop.
 template <typename Body>
-static void Guard(CLeftView& view, Body&& body) {
+void Guard(CLeftView& view, Body&& body) {
     try {
         body();
     } catch (const std::exception& error) {
-        view.ModalUi().Warning(&view, ui::kAppName, T(kMsgFailed).arg(QString::fromUtf8(error.what())));
+        view.ModalUi().Warning(&view, ui::kAppName,
+                               T(kMsgFailed).arg(QString::fromUtf8(error.what())));
     }
 }
 
-static void AddFeedItems(CLeftView& view, const std::vector<dom::Node>& nodes) {
+// New feed items under 新闻订阅 in the tree, each with its headline queued
+// like those of the start-up.
+void AddFeedItems(CLeftView& view, const std::vector<dom::Node>& nodes) {
     QTreeWidgetItem* news = view.FirstRootItem();
     CTreeItem* newsItem = CLeftView::AsTreeItem(news);
     // A branch not loaded yet shows the new feeds when it is first expanded.
@@ -83,8 +105,8 @@ static void AddFeedItems(CLeftView& view, const std::vector<dom::Node>& nodes) {
     }
 }
 
-static bool TellAlreadySubscribed(CLeftView& view, const std::string& feedUrl) {
-    const dom::Node there = exchange::FindNewsFeed(CLeftView::ItemNode(view.FirstRootItem()), feedUrl);
+bool TellAlreadySubscribed(CLeftView& view, const std::string& feedUrl) {
+    const dom::Node there = exchange::FindNewsFeed(view.NewsFeedParent(), feedUrl);
     if (!there) return false;
     view.ModalUi().Information(
         &view, ui::kAppName,
@@ -92,7 +114,22 @@ static bool TellAlreadySubscribed(CLeftView& view, const std::string& feedUrl) {
     return true;
 }
 
+}  // namespace
+
+dom::Node CLeftView::NewsFeedParent() const {
+    return exchange::NewsFeedParent(ItemNode(FirstRootItem()), [this](const std::string& location) {
+        return LoadedDocument(location);
+    });
+}
+
 void CLeftView::OnSubscribe(const QString& address) {
+    // The look-up lets events run; a second 订阅 meanwhile would only race it.
+    static bool running = false;
+    if (running) return;
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
     Guard(*this, [&] {
         const QString proposed =
             address.startsWith(QStringLiteral("http"), Qt::CaseInsensitive) ? address : QString();
@@ -103,11 +140,8 @@ void CLeftView::OnSubscribe(const QString& address) {
 
         // An address already subscribed needs no trip to the network.
         if (TellAlreadySubscribed(*this, typed)) return;
-        exchange::FeedLookup lookup;
-        {
-            WaitCursor wait;
-            lookup = exchange::LookUpFeeds(typed, LookupLimits());
-        }
+        const exchange::FeedLookup lookup = OffTheUiThread<exchange::FeedLookup>(
+            [typed] { return exchange::LookUpFeeds(typed, LookupLimits()); });
         if (lookup.choices.empty()) {
             m_modalUi.Warning(this, ui::kAppName, Q(lookup.error));
             return;
@@ -126,18 +160,15 @@ void CLeftView::OnSubscribe(const QString& address) {
         exchange::FeedChoice feed = lookup.choices[chosen];
 
         // The dialogs' event loops let refreshes run: look the item up now.
-        const dom::Node news = ItemNode(FirstRootItem());
+        const dom::Node news = NewsFeedParent();
         if (!news) {
             m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
             return;
         }
         if (TellAlreadySubscribed(*this, feed.url)) return;
         std::string error;
-        bool complete = false;
-        {
-            WaitCursor wait;
-            complete = exchange::CompleteFeedChoice(feed, LookupLimits(), error);
-        }
+        const bool complete = OffTheUiThread<bool>(
+            [&feed, &error] { return exchange::CompleteFeedChoice(feed, LookupLimits(), error); });
         if (!complete) {
             m_modalUi.Warning(this, ui::kAppName, Q(error));
             return;
@@ -146,7 +177,7 @@ void CLeftView::OnSubscribe(const QString& address) {
         item.title = feed.title;
         item.feedUrl = feed.url;
         item.href = exchange::KeptWebAddress(feed.site);
-        const dom::Node current = ItemNode(FirstRootItem());
+        const dom::Node current = NewsFeedParent();
         if (!current || exchange::FindNewsFeed(current, feed.url)) return;
         const exchange::NewsImport added = exchange::AddFeedsToNews(current, {item});
         try {
@@ -175,7 +206,7 @@ void CLeftView::OnImportOpml(bool intoNews) {
             ImportIntoNewDocument(imported, "导入的订阅");
             return;
         }
-        const dom::Node news = ItemNode(FirstRootItem());
+        const dom::Node news = NewsFeedParent();
         if (!news) {
             m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
             return;
@@ -236,7 +267,8 @@ void CLeftView::ImportIntoNewDocument(const exchange::ImportResult& imported,
         ::unlink(written.path.c_str());
         throw;
     }
-    InsertNodeItem(link, written.title, IMG_FOLDER, IMG_FOLDER_OPEN, nullptr, topLevelItem(top - 1));
+    InsertNodeItem(link, written.title, IMG_FOLDER, IMG_FOLDER_OPEN, nullptr,
+                   topLevelItem(top - 1));
     const exchange::ItemCounts counts = exchange::CountItems(imported.items);
     m_modalUi.Information(this, ui::kAppName,
                           T(kMsgImportedDocument)
@@ -254,14 +286,16 @@ void CLeftView::OnExportOpml() {
             m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
             return;
         }
-        const QString path = m_modalUi.GetSaveFileName(
-            this, QStringLiteral("导出订阅列表"), QDir::homePath() + QStringLiteral("/Vantiro 订阅.opml"));
+        const QString path =
+            m_modalUi.GetSaveFileName(this, QStringLiteral("导出订阅列表"),
+                                      QDir::homePath() + QStringLiteral("/Vantiro 订阅.opml"));
         if (path.isEmpty()) return;
         const auto feeds = exchange::FeedsOnly(exchange::ReadTreeItems(first.OwnerDocument()));
         dom::WriteFileAtomically(path.toStdString(), exchange::WriteOpml("Vantiro 订阅", feeds));
         const exchange::ItemCounts counts = exchange::CountItems(feeds);
-        m_modalUi.Information(this, ui::kAppName,
-                              T(kMsgExported).arg(path).arg(0).arg(counts.feeds).arg(counts.folders));
+        m_modalUi.Information(
+            this, ui::kAppName,
+            T(kMsgExported).arg(path).arg(0).arg(counts.feeds).arg(counts.folders));
     });
 }
 

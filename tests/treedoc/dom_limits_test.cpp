@@ -227,3 +227,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Past 64 MiB a document reaches the parser piece by piece instead of as a
+// copy; it reads the same and keeps the same bound.
+TEST(DomLargeDocument, PastSixtyFourMebibytesLoadsTheSameAndKeepsTheTextBound) {
+    TempDir dir;
+    std::string items;
+    for (int i = 0; i < 8; ++i) {
+        items += "<TreeNode Title=\"第" + std::to_string(i) + "项\"><Desc>" +
+                 std::string(9000000, static_cast<char>('a' + i)) + "</Desc></TreeNode>";
+    }
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"fav\">";
+    const std::string path = dir.Write("large.xml", head + items + "</Tree>");
+    dom::Document doc = dom::Document::Create();
+    ASSERT_TRUE(doc.Load(path)) << doc.GetParseError().reason;
+    const std::vector<dom::Node> loaded = Items(doc);
+    ASSERT_EQ(loaded.size(), 8u);
+    EXPECT_EQ(loaded[7].GetAttribute("Title"), "第7项");
+    EXPECT_EQ(treedoc::GetNodeDescription(loaded[7]), std::string(9000000, 'h'));
+    EXPECT_EQ(doc.Url(), "file://" + path);
+
+    const std::string tooLong = dir.Write(
+        "too-long.xml", head + items + "<TreeNode><Desc>" + std::string(kLimit + 1, 'z') +
+                            "</Desc></TreeNode></Tree>");
+    dom::Document refused = dom::Document::Create();
+    ASSERT_FALSE(refused.Load(tooLong));
+    EXPECT_EQ(refused.GetParseError().code, dom::kLoadErrorTooLarge);
+}
+
+}  // namespace
