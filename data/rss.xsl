@@ -81,7 +81,9 @@
           .desc > :last-child { margin-bottom: 0; }
           footer { color: var(--faint); font-size: 12px; text-align: center; padding: 0 0 32px; }
           .entry { background: var(--card); border: 1px solid var(--line); border-radius: 10px;
-                   padding: 20px 24px; margin: 0 0 16px; }
+                   padding: 20px 24px; margin: 0 0 16px;
+                   /* thousands of entries: only those on screen are laid out and drawn */
+                   content-visibility: auto; contain-intrinsic-size: auto 180px; }
           .entry h2 { margin: 0; font-size: 19px; line-height: 1.5; font-weight: 650; word-break: break-word; }
           .entry h2 a { color: var(--ink); }
           .entry h2 a:hover { color: var(--accent); }

@@ -15,6 +15,13 @@ std::string WindowExecutable(const std::string& executableDir) {
     if (!executableDir.empty() && std::filesystem::is_regular_file(beside, ec)) {
         return beside.string();
     }
+    // An installation moved or installed with another prefix keeps bin/ and
+    // libexec/ side by side.
+    const std::filesystem::path installed =
+        std::filesystem::path(executableDir) / "../libexec/vantiro/vantiro-window";
+    if (!executableDir.empty() && std::filesystem::is_regular_file(installed, ec)) {
+        return installed.lexically_normal().string();
+    }
     return VANTIRO_WINDOW_EXECUTABLE;
 }
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <functional>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -134,6 +135,8 @@ public:
     void OnImportBookmarks();
     void OnExportOpml();
     void OnExportBookmarks();
+    // Where new feeds of 新闻订阅, the first top-level item, go; none when it cannot take any.
+    dom::Node NewsFeedParent() const;
 
     // --- moving items by drag and drop ---
     enum class DropPlace { None, Before, After, Into };
@@ -165,6 +168,9 @@ public:
     // Where the item's caption is drawn, in viewport coordinates.
     QRect LabelRect(QTreeWidgetItem* item, QRect* iconRect = nullptr) const;
     int RunningWorkers() const { return m_runningWorkers; }
+    // The limit on workers started from the queue (5); 1 runs appended
+    // downloads one after another, for comparison.
+    void SetMaxWorkers(int maxWorkers) { m_maxWorkers = std::max(1, maxWorkers); }
     int CompletedDownloads() const { return m_completedDownloads; }
     QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }
     const std::list<feeds::DownloadTask*>& TaskQueue() const { return m_taskQueue; }

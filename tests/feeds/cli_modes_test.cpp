@@ -23,8 +23,14 @@ struct ProgramRun {
     std::string err;
 };
 
-ProgramRun Vantiro(const QStringList& arguments) {
+// With `configHome` set, the settings are read from there instead.
+ProgramRun Vantiro(const QStringList& arguments, const std::string& configHome = {}) {
     QProcess process;
+    if (!configHome.empty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(configHome));
+        process.setProcessEnvironment(env);
+    }
     process.start(QStringLiteral(VANTIRO_BINARY), arguments);
     ProgramRun run;
     if (!process.waitForFinished(120000)) {
@@ -127,6 +133,21 @@ TEST_F(RefreshMode, DownloadsTheDueHeadlinesAndSavesThem) {
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, "");
     EXPECT_EQ(server.Requests().size(), before);
+}
+
+TEST_F(RefreshMode, SaysHowManyEntriesAFeedLeftOut) {
+    dir.Write("config/Vantiro/Vantiro.conf", "[General]\nMaxFeedEntries=1\n");
+    server.Route("/two", Reply{200, "text/xml", Rss("kept")});
+    std::string single = Rss("all");
+    const std::string second = "<item><title>second</title></item>";
+    single.erase(single.find(second), second.size());
+    server.Route("/one", Reply{200, "text/xml", single});
+    WriteIndex(FeedItem("two", "/two") + FeedItem("one", "/one"));
+    const ProgramRun run = Vantiro({"--refresh", "--data-dir", Q(dir.Path())}, dir.File("config"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("two\t" + server.Url("/two") + "\t成功(1 个条目略去)\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("one\t" + server.Url("/one") + "\t成功\n"), std::string::npos) << run.out;
 }
 
 TEST_F(RefreshMode, AnyFailedDownloadMakesTheStatusOne) {

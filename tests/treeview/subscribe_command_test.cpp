@@ -19,8 +19,8 @@ namespace {
 using testsupport::Reply;
 
 std::string Rss(const std::string& title, const std::string& site) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
-           "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" +
+           title + "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
            "1</link></item></channel></rss>";
 }
 
@@ -47,8 +47,10 @@ protected:
         dir.Write("index.xml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
                   "  <TreeNode Title=\"新闻订阅\">\n"
-                  "    <TreeNode Title=\"旧\" Rss=\"" + server.Url("/atom") + "\"/>\n"
-                  "  </TreeNode>\n  <TreeNode Title=\"其他\"/>\n</Tree>\n");
+                  "    <TreeNode Title=\"旧\" Rss=\"" +
+                      server.Url("/atom") +
+                      "\"/>\n"
+                      "  </TreeNode>\n  <TreeNode Title=\"其他\"/>\n</Tree>\n");
         dir.Write("rss/旧.xml", treetest::RssCopy(1, "old"));
         view->OnInitialUpdate();
         ASSERT_TRUE(WaitIdle());
@@ -92,8 +94,8 @@ TEST_F(SubscribeCommand, AChosenFeedOfAPageIsAddedOnceAndFetched) {
 
     // Saved at once: Title from the feed, Rss its address, Href its site.
     const std::string saved = dir.Read("index.xml");
-    EXPECT_NE(saved.find("<TreeNode Title=\"文章频道\" Href=\"" + server.Url("/blog/") + "\" Rss=\"" +
-                         feed + "\"/>\n  </TreeNode>"),
+    EXPECT_NE(saved.find("<TreeNode Title=\"文章频道\" Href=\"" + server.Url("/blog/") +
+                         "\" Rss=\"" + feed + "\"/>\n  </TreeNode>"),
               std::string::npos)
         << saved;
     // Its headline comes like the others'.

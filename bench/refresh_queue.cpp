@@ -1,0 +1,325 @@
+// The headline refresh, measured in one run against servers on 127.0.0.1:
+//   (a) the tree's real download queue refreshing 200 and 1 000 missing feeds
+//       from servers that add a fixed delay to every reply: one download at a
+//       time (the old discipline, a limit of one worker) against the queue as
+//       it is (five side by side, two per server);
+//   (b) the same refresh when every copy is due and every server answers 304,
+//       against the full download, with the delay and without it;
+//   (c) `vantiro --refresh` against `newsboat -x reload` with one reload
+//       thread, on the same feeds and servers without the delay, from 100 to
+//       1 000 feeds: wall times, the ratio, and the exponent of growth.
+// Feeds have 50 entries each and are spread over several servers (ports), as
+// a user's feeds are spread over sites.
+//
+// Usage: bench_refresh_queue [--sizes 200,1000] [--delay-ms 100] [--servers 20]
+//                            [--cli-sizes 100,200,500,1000] [--reps 3] [--no-serial]
+//                            [--no-cli] [--no-newsboat]
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
+#include "treedoc/ProgramDirectory.h"
+#include "treeview/CLeftView.h"
+#include "ui/ModalUi.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kEntriesPerFeed = 50;
+const char* const kEtag = "\"v1\"";
+
+std::vector<int> ParseList(const std::string& text) {
+    std::vector<int> values;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ',');) values.push_back(std::stoi(part));
+    return values;
+}
+
+std::string FeedBody(int feed) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>"
+                       "<title>feed " + std::to_string(feed) + "</title>";
+    for (int i = 0; i < kEntriesPerFeed; ++i) {
+        const std::string n = std::to_string(feed) + "-" + std::to_string(i);
+        text += "<item><title>entry " + n + "</title><link>http://example.com/" + n +
+                "</link><pubDate>Mon, 21 Dec 2026 10:00:00 GMT</pubDate><description>text of " + n +
+                ", long enough to be a real summary of the entry.</description></item>";
+    }
+    return text + "</channel></rss>";
+}
+
+// Servers on 127.0.0.1 that answer /f<i> after `delay`, with an ETag, and
+// 304 to a request that sends it back.
+class FeedServers {
+public:
+    FeedServers(int count, int feeds, std::chrono::milliseconds delay) : m_delayMs(delay.count()) {
+        for (int s = 0; s < count; ++s) m_servers.emplace_back();
+        for (int i = 0; i < feeds; ++i) {
+            std::string body = FeedBody(i);
+            At(i).Handler("/f" + std::to_string(i),
+                          [this, body = std::move(body)](const testsupport::Request& request) {
+                              const int delayMs = m_delayMs.load();
+                              if (delayMs > 0) {
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                              }
+                              testsupport::Reply reply{200, "application/rss+xml; charset=utf-8",
+                                                       body, {{"ETag", kEtag}}};
+                              if (request.Header("If-None-Match") == kEtag) {
+                                  reply.status = 304;
+                                  reply.body.clear();
+                              }
+                              return reply;
+                          });
+        }
+    }
+    void SetDelay(std::chrono::milliseconds delay) { m_delayMs = static_cast<int>(delay.count()); }
+    testsupport::LocalHttpServer& At(int feed) { return m_servers[feed % m_servers.size()]; }
+    std::string Url(int feed) { return At(feed).Url("/f" + std::to_string(feed)); }
+    size_t Requests() const {
+        size_t n = 0;
+        for (const auto& s : m_servers) n += s.Requests().size();
+        return n;
+    }
+
+private:
+    std::deque<testsupport::LocalHttpServer> m_servers;
+    std::atomic<int> m_delayMs;
+};
+
+void WriteIndex(const fs::path& data, FeedServers& servers, int feeds) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"Feeds\">";
+    for (int i = 0; i < feeds; ++i) {
+        text += "<TreeNode Title=\"feed " + std::to_string(i) + "\" Rss=\"" + servers.Url(i) + "\"/>";
+    }
+    text += "</TreeNode></Tree>";
+    fs::create_directories(data);
+    FILE* f = std::fopen((data / "index.xml").c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+void AgeCopies(const fs::path& data) {
+    // Due by the rule for a document without a Type: minutes past the hour.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(125);
+    for (const auto& entry : fs::directory_iterator(data / "rss")) fs::last_write_time(entry, old);
+}
+
+class CountingModalUi : public ui::IModalUi {
+public:
+    void Warning(QWidget*, const QString&, const QString& text) override {
+        ++boxes;
+        std::fprintf(stderr, "box: %s\n", text.toStdString().c_str());
+    }
+    void Information(QWidget*, const QString&, const QString&) override {}
+    int RunDialog(QDialog&) override { return QDialog::Rejected; }
+    QString GetOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString GetSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    int boxes = 0;
+};
+
+struct QueueRun {
+    double seconds = 0;
+    int headlines = 0;
+};
+
+// One start-up pass of the real tree over `data`: every due or missing feed
+// of the first item queued, run to the end. Returns the wall time.
+QueueRun RunTree(const fs::path& data, int maxWorkers) {
+    treedoc::SetProgramDirectory(data.string());
+    fs::current_path(data);
+    CountingModalUi modalUi;
+    CLeftView view(modalUi);
+    view.SetMaxWorkers(maxWorkers);
+    const auto start = Clock::now();
+    view.OnInitialUpdate();
+    while (!view.TaskQueue().empty()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QueueRun run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.headlines = view.CompletedDownloads();
+    return run;
+}
+
+// Runs argv with the environment given, its output thrown away; returns the
+// wall time in seconds, negative when it failed.
+double RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<char*> args;
+    std::vector<std::string> copy = argv;
+    for (std::string& a : copy) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& e : env) putenv(strdup(e.c_str()));
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -seconds;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string VantiroBinary() {
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "vantiro").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes{200, 1000};
+    std::vector<int> cliSizes{100, 200, 500, 1000};
+    int delayMs = 100;
+    int serverCount = 20;
+    int reps = 3;
+    bool serial = true;
+    bool cli = true;
+    bool newsboat = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--sizes" && more) sizes = ParseList(argv[++i]);
+        else if (a == "--cli-sizes" && more) cliSizes = ParseList(argv[++i]);
+        else if (a == "--delay-ms" && more) delayMs = std::stoi(argv[++i]);
+        else if (a == "--servers" && more) serverCount = std::stoi(argv[++i]);
+        else if (a == "--reps" && more) reps = std::stoi(argv[++i]);
+        else if (a == "--no-serial") serial = false;
+        else if (a == "--no-cli") cli = false;
+        else if (a == "--no-newsboat") newsboat = false;
+        else {
+            std::fprintf(stderr, "usage: %s [--sizes A,B] [--delay-ms N] [--servers N] "
+                                 "[--cli-sizes A,B] [--reps N] [--no-serial] [--no-cli]\n", argv[0]);
+            return 2;
+        }
+    }
+    testsupport::TempDir work;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", (work.Path() + "/config").c_str());
+    QApplication application(argc, argv);
+
+    const int maxFeeds = std::max(*std::max_element(sizes.begin(), sizes.end()),
+                                  cli ? *std::max_element(cliSizes.begin(), cliSizes.end()) : 0);
+    FeedServers servers(serverCount, maxFeeds, std::chrono::milliseconds(delayMs));
+    std::printf("feeds of %d entries on %d loopback servers\n\n", kEntriesPerFeed, serverCount);
+
+    std::printf("(a, b) the tree's queue, every reply %d ms late\n", delayMs);
+    std::printf("%6s  %12s  %12s  %8s  %12s  %10s\n", "feeds", "one-by-one", "queue", "speed-up",
+                "all 304", "304/full");
+    for (int n : sizes) {
+        const fs::path data = fs::path(work.Path()) / ("tree-" + std::to_string(n));
+        double oneByOne = NAN;
+        if (serial) {
+            fs::remove_all(data);
+            WriteIndex(data, servers, n);
+            oneByOne = RunTree(data, 1).seconds;
+        }
+        fs::remove_all(data);
+        WriteIndex(data, servers, n);
+        const QueueRun full = RunTree(data, 5);
+        AgeCopies(data);
+        const size_t before = servers.Requests();
+        const QueueRun notModified = RunTree(data, 5);
+        const size_t asked = servers.Requests() - before;
+        std::printf("%6d  %10.2f s  %10.2f s  %7.1fx  %10.2f s  %9.2f  (%d and %d headlines, %zu requests)\n",
+                    n, oneByOne, full.seconds, oneByOne / full.seconds, notModified.seconds,
+                    notModified.seconds / full.seconds, full.headlines, notModified.headlines, asked);
+        std::fflush(stdout);
+    }
+
+    // Without the delay the cost of the work itself shows: a 304 is neither
+    // converted nor saved.
+    servers.SetDelay(std::chrono::milliseconds(0));
+    std::printf("\n(b) the same queue, no delay: full download against all 304, median of %d runs\n",
+                reps);
+    std::printf("%6s  %12s  %12s  %10s\n", "feeds", "full", "all 304", "304/full");
+    for (int n : sizes) {
+        const fs::path data = fs::path(work.Path()) / ("tree-fast-" + std::to_string(n));
+        std::vector<double> full, notModified;
+        for (int r = 0; r < reps; ++r) {
+            fs::remove_all(data);
+            WriteIndex(data, servers, n);
+            full.push_back(RunTree(data, 5).seconds);
+            AgeCopies(data);
+            notModified.push_back(RunTree(data, 5).seconds);
+        }
+        std::printf("%6d  %10.3f s  %10.3f s  %10.2f\n", n, Median(full), Median(notModified),
+                    Median(notModified) / Median(full));
+        std::fflush(stdout);
+    }
+
+    if (!cli) return 0;
+    std::printf("\n(c) whole programs, no delay, median of %d runs: vantiro --refresh against "
+                "newsboat -x reload (reload-threads 1)\n", reps);
+    std::printf("%6s  %12s  %12s  %8s\n", "feeds", "vantiro", "newsboat", "ratio");
+    std::vector<double> ours, theirs;
+    const std::string vantiro = VantiroBinary();
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + work.Path() + "/config",
+                                          "HOME=" + work.Path() + "/home",
+                                          "QT_QPA_PLATFORM=offscreen"};
+    fs::create_directories(work.Path() + "/home");
+    for (int n : cliSizes) {
+        const fs::path data = fs::path(work.Path()) / ("cli-" + std::to_string(n));
+        const fs::path nb = fs::path(work.Path()) / ("newsboat-" + std::to_string(n));
+        fs::create_directories(nb);
+        {
+            FILE* urls = std::fopen((nb / "urls").c_str(), "wb");
+            for (int i = 0; i < n; ++i) std::fprintf(urls, "%s\n", servers.Url(i).c_str());
+            std::fclose(urls);
+            FILE* config = std::fopen((nb / "config").c_str(), "wb");
+            std::fprintf(config, "reload-threads 1\n");
+            std::fclose(config);
+        }
+        std::vector<double> v, b;
+        for (int r = 0; r < reps; ++r) {
+            fs::remove_all(data);
+            WriteIndex(data, servers, n);
+            v.push_back(RunProcess({vantiro, "--refresh", "--data-dir", data.string()}, env));
+            if (!newsboat) continue;
+            fs::remove(nb / "cache.db");
+            b.push_back(RunProcess({"newsboat", "-u", (nb / "urls").string(), "-c",
+                                    (nb / "cache.db").string(), "-C", (nb / "config").string(),
+                                    "-x", "reload"},
+                                   env));
+        }
+        ours.push_back(Median(v));
+        theirs.push_back(b.empty() ? NAN : Median(b));
+        std::printf("%6d  %10.3f s  %10.3f s  %7.1fx\n", n, ours.back(), theirs.back(),
+                    theirs.back() / ours.back());
+        std::fflush(stdout);
+    }
+    if (cliSizes.size() >= 2) {
+        const double growth = std::log(static_cast<double>(cliSizes.back()) / cliSizes.front());
+        std::printf("exponent from %d to %d feeds: vantiro %.2f, newsboat %.2f "
+                    "(1.00 is linear; a failed run shows as a negative time)\n",
+                    cliSizes.front(), cliSizes.back(), std::log(ours.back() / ours.front()) / growth,
+                    std::log(theirs.back() / theirs.front()) / growth);
+    }
+    return 0;
+}
