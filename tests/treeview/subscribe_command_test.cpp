@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "editing/EditingFixture.h"
 #include "editing/ReadOnlyFile.h"
 #include "exchange/TreeImport.h"
 #include "treeview/download_support.h"
@@ -140,6 +141,24 @@ TEST_F(SubscribeCommand, AReadOnlyIndexLeavesTreeAndFileAsTheyWere) {
     EXPECT_EQ(NewsCaptions(), QStringList({"旧"}));
     EXPECT_FALSE(exchange::FindNewsFeed(CLeftView::ItemNode(view->FirstRootItem()),
                                         server.Url("/blog/feeds/posts.xml")));
+}
+
+// The tree's context menu offers 订阅 on every item and proposes the address
+// box's text, as the 文件 menu does.
+using SubscribeMenu = editingtest::EditingTest;
+
+TEST_F(SubscribeMenu, ProposesTheAddressBoxText) {
+    dir.Write("fav/a.xml", editingtest::FavDoc("<TreeNode Title=\"A\"/>", "rss"));
+    Load("fav/a.xml");
+    view.SetAddressSource([] { return QStringLiteral("http://e.test/page"); });
+    QString proposed;
+    ui.dialogAnswers.push_back([&proposed](QDialog& d) {
+        proposed = d.findChild<QLineEdit*>("address")->text();
+        return int(QDialog::Rejected);
+    });
+    RightClickLabel(Find({"A"}));
+    ASSERT_TRUE(ChooseFromMenu(32840));
+    EXPECT_EQ(proposed, QStringLiteral("http://e.test/page"));
 }
 
 }  // namespace
