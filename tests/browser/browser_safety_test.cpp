@@ -310,6 +310,24 @@ TEST(BrowserSafety, LocalPagesNeverNavigateByThemselves) {
         EXPECT_EQ(view.GetLocationURL(), FileUrl(path));
     }
 
+    // A relative link in a tree page names a file beside the document, as
+    // the address box and the status bar show it.
+    {
+        const std::string beside = dir.Write("beside.html", "<html><head><title>beside</title></head></html>");
+        const std::string tree =
+            WriteFeedDocument(dir, "links.xml", {{"Entry", "", "<a id=\"rel\" href=\"beside.html\">beside</a>"}});
+        RecordingModalUi modalUi;
+        ViewInWindow shown(modalUi);
+        shown.view->SetDataFolder(QString::fromStdString(dir.Path()));
+        CQuorinView& view = *shown.view;
+        auto status = Record(&view, &CQuorinView::statusTextChanged);
+        ASSERT_EQ(LoadAndWait(view, QString::fromStdString(tree)), FileUrl(tree));
+        ASSERT_TRUE(ClickElement(view, QStringLiteral("rel")));
+        EXPECT_TRUE(WaitUntil([&] { return view.GetLocationURL() == FileUrl(beside); }))
+            << view.GetLocationURL().toStdString();
+        EXPECT_TRUE(status->contains(FileUrl(beside))) << "the link under the mouse shows as a file";
+    }
+
     // The reader's click on a link of a local page still opens it.
     const std::string linked = dir.Write("link.html", "<html><body><a id=\"go\" href=\"" + went +
                                                           "\">go</a></body></html>");
