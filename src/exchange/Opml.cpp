@@ -116,7 +116,8 @@ void WriteOutlines(const dom::Document& doc, dom::Node parent,
 ImportResult ReadOpml(const std::string& bytes) {
     dom::Document doc = dom::Document::Create();
     if (!doc.LoadBytes(bytes, std::string())) {
-        throw ExchangeError("不是有效的 OPML 文件：" + treedoc::FormatParseError(doc.GetParseError()));
+        throw ExchangeError("不是有效的 OPML 文件：" +
+                            treedoc::FormatParseError(doc.GetParseError()));
     }
     const dom::Node root = doc.DocumentElement();
     if (!root || !IsElementNamed(root, "opml")) {

@@ -9,8 +9,8 @@
 
 #include "exchange/BookmarkHtml.h"
 #include "exchange/ChromiumBookmarks.h"
-#include "exchange/Opml.h"
 #include "exchange/ExchangeDump.h"
+#include "exchange/Opml.h"
 #include "support/TempDir.h"
 #include "treedoc/Fetch.h"
 
@@ -225,7 +225,8 @@ TEST(Writers, RoundTripEveryCharacter) {
               "  feed 少数派 <https://sspai.com/feed?a=1&b=2> site <https://sspai.com/>\n"
               "feed Solidot 奇客 <https://www.solidot.org/index.rss>\n");
 
-    const ImportResult html = exchange::ReadBookmarkHtml(exchange::WriteBookmarkHtml("书签", items));
+    const ImportResult html =
+        exchange::ReadBookmarkHtml(exchange::WriteBookmarkHtml("书签", items));
     EXPECT_EQ(html.title, "书签");
     EXPECT_EQ(Dump(html.items),
               "folder 科技 & \"新闻\" <精选>\n"
