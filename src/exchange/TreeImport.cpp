@@ -74,7 +74,10 @@ ImportedDocument WriteImportedDocument(const std::string& programDirectory,
     ImportedDocument imported;
     for (int n = 1; n < 1000; ++n) {
         const std::string name = n == 1 ? base : base + " " + std::to_string(n);
-        const std::string path = folder + "/" + name + ".xml";
+        std::string path = folder;
+        path += '/';
+        path += name;
+        path += ".xml";
         if (Exists(path)) continue;
         imported = {path, "/fav/" + name + ".xml", name};
         break;

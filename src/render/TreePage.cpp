@@ -221,7 +221,7 @@ RenderedPage RenderTreeDocument(const std::string& documentPath, const std::stri
     if (!sheetDoc) return ErrorPage(documentPath, error + "：" + href, options);
     XsltStylesheet style(xsltParseStylesheetDoc(sheetDoc.get()));
     if (!style) return ErrorPage(documentPath, WithReason("样式表有错误：" + href, messages), options);
-    sheetDoc.release();  // the stylesheet owns it now
+    static_cast<void>(sheetDoc.release());  // the stylesheet owns it now
 
     XsltContext ctxt(xsltNewTransformContext(style.get(), doc.get()));
     XsltSecurity prefs = TransformPolicy::NewSecurityPrefs();

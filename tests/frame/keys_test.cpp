@@ -12,6 +12,7 @@
 #include "FrameFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/ReplyGate.h"
+#include "support/WindowActivation.h"
 #include "treeview/CLeftView.h"
 
 namespace {
@@ -87,8 +88,7 @@ protected:
 
     // The window active again (a find box may have had it) and the page focused.
     void FocusBrowser() {
-        QApplication::setActiveWindow(mainFrame.get());
-        mainFrame->activateWindow();
+        ASSERT_TRUE(testsupport::ActivateWindow(mainFrame.get()));
         Browser()->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(WaitUntil([&] {
             QWidget* f = QApplication::focusWidget();
@@ -102,7 +102,7 @@ protected:
         ASSERT_NE(item, nullptr) << caption.toStdString();
         tree->setCurrentItem(item);
         item->setSelected(true);
-        QApplication::setActiveWindow(mainFrame.get());
+        ASSERT_TRUE(testsupport::ActivateWindow(mainFrame.get()));
         tree->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(WaitUntil([&] { return tree->hasFocus(); }));
     }
