@@ -146,6 +146,7 @@ private:
             return;
         }
         if (item.title.empty()) item.title = item.href.empty() ? item.feedUrl : item.href;
+        if (!item.feedUrl.empty()) item.title = FileTitle(item.title);
         out.push_back(std::move(item));
     }
 

@@ -53,7 +53,7 @@ FeedLookup LookUpFeeds(const std::string& address, const dom::FetchLimits& limit
 
 bool CompleteFeedChoice(FeedChoice& choice, const dom::FetchLimits& limits, std::string& error) {
     if (choice.identified) {
-        if (choice.title.empty()) choice.title = choice.url;
+        choice.title = FileTitle(choice.title.empty() ? choice.url : choice.title);
         return true;
     }
     const dom::FetchResult reply = dom::FetchUrl(choice.url, limits);
@@ -68,7 +68,7 @@ bool CompleteFeedChoice(FeedChoice& choice, const dom::FetchLimits& limits, std:
     }
     if (!identity.title.empty()) choice.title = identity.title;
     if (!identity.site.empty()) choice.site = identity.site;
-    if (choice.title.empty()) choice.title = choice.url;
+    choice.title = FileTitle(choice.title.empty() ? choice.url : choice.title);
     return true;
 }
 

@@ -52,7 +52,7 @@ void ReadOutlines(const dom::Node& parent, int depth, std::vector<ExchangeItem>&
                 continue;
             }
             item.href = KeptWebAddress(page);
-            if (item.title.empty()) item.title = item.feedUrl;
+            item.title = FileTitle(item.title.empty() ? item.feedUrl : item.title);
         } else if (HasOutlines(n)) {
             if (depth >= kMaxFolderDepth) throw ExchangeError("OPML 文件的文件夹嵌套过深");
             item.folder = true;

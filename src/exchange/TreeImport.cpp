@@ -68,7 +68,7 @@ ImportedDocument WriteImportedDocument(const std::string& programDirectory,
     const std::string folder = programDirectory + "/fav";
     if (!Exists(folder)) throw ExchangeError("收藏夹文件夹不存在：" + folder);
     // The name is also the file name: the same rule as downloaded copies.
-    const std::string fileName = CopyFileNameForTitle(title);
+    const std::string fileName = CopyFileNameForTitle(FileTitle(title));
     std::string base = fileName.substr(0, fileName.size() - 4);
     if (base.empty()) base = "导入";
     ImportedDocument imported;

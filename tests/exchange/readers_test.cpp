@@ -237,3 +237,33 @@ TEST(Writers, RoundTripEveryCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A feed's title names the file of its downloaded copy; a file name holds
+// 255 bytes. Feeds and imports give titles of any length.
+TEST(FileTitle, IsOneLineAndShortEnoughForAFileName) {
+    std::string longChinese;
+    for (int i = 0; i < 200; ++i) longChinese += "新";
+    const struct {
+        const char* name;
+        std::string title;
+        std::string expected;
+    } cases[] = {
+        {"short", "少数派", "少数派"},
+        {"lines and runs of space", "  第一行\n\t第二行   三 ", "第一行 第二行 三"},
+        {"long chinese, cut between characters", longChinese, longChinese.substr(0, 80 * 3)},
+        {"long ascii", std::string(300, 'a'), std::string(80, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exchange::FileTitle(c.title), c.expected);
+    }
+    const std::string opml = "<opml><body><outline text=\"" + longChinese +
+                             "\" xmlUrl=\"https://e.test/f\"/></body></opml>";
+    const ImportResult result = exchange::ReadOpml(opml);
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].title, longChinese.substr(0, 80 * 3));
+}
+
+}  // namespace
