@@ -61,7 +61,7 @@
           .meta .source { word-break: break-all; }
           .note { margin: 14px 0 0; padding: 8px 12px; border-radius: 6px; font-size: 13px;
                   background: rgba(255,255,255,.12); }
-          main { padding: 28px 24px 48px; }
+          main.wrap { padding-top: 28px; padding-bottom: 48px; }
           .plain { color: var(--soft); }
           .date { color: var(--faint); font-size: 13px; white-space: nowrap; }
           .count { font-variant-numeric: tabular-nums; }
@@ -89,8 +89,8 @@
           .entry h2 a:hover { color: var(--accent); }
           .entry .date { display: block; margin: 4px 0 0; }
           .entry .desc { margin: 12px 0 0; }
-          .entry ul { list-style: none; margin: 12px 0 0; padding: 0 0 0 14px; border-left: 2px solid var(--line); }
-          .entry li { margin: 6px 0; }
+          .entry > ul { list-style: none; margin: 12px 0 0; padding: 0 0 0 14px; border-left: 2px solid var(--line); }
+          .entry > ul li { margin: 6px 0; }
         </style>
       </head>
       <body>

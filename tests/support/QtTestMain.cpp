@@ -1,5 +1,5 @@
-// main() of every test program: a real QApplication on the offscreen
-// platform (WebEngine included), then GoogleTest.
+// main() of every window test program: a home of its own, a real
+// QApplication on the offscreen platform (WebEngine included), then GoogleTest.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include "browser/TreePageScheme.h"
+#include "support/PrivateHome.h"
 #include "treedoc/Dom.h"
 
 #if defined(__has_feature)
@@ -26,6 +27,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    const testsupport::PrivateHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
