@@ -47,9 +47,7 @@ struct Measured {
     int status = -1;
 };
 
-std::string SelfDir() {
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
+std::string SelfDir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
 // Runs argv under /usr/bin/time -v; wall time measured here, peak from time.
 Measured Measure(const std::vector<std::string>& argv, const std::string& quietLog) {
@@ -63,7 +61,8 @@ Measured Measure(const std::vector<std::string>& argv, const std::string& quietL
     const pid_t pid = fork();
     if (pid == 0) {
         const std::string out = quietLog + ".out";
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(out.c_str(), "a", stderr)) _exit(127);
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(out.c_str(), "a", stderr))
+            _exit(127);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -84,11 +83,17 @@ Measured Measure(const std::vector<std::string>& argv, const std::string& quietL
 
 std::string Item(size_t i) {
     const std::string n = std::to_string(i);
-    return "<item><title>第" + n + "条新闻：中文标题与 English 混排</title>"
-           "<link>http://news.example.test/article/" + n + "?a=1&amp;b=2</link>"
+    return "<item><title>第" + n +
+           "条新闻：中文标题与 English 混排</title>"
+           "<link>http://news.example.test/article/" +
+           n +
+           "?a=1&amp;b=2</link>"
            "<pubDate>Mon, 01 Jan 2024 10:00:00 +0800</pubDate>"
-           "<description><![CDATA[<p>这是第" + n + "条的<b>摘要</b>，含有标记 & 符号。</p>]]></description>"
-           "<guid>urn:item:" + n + "</guid></item>\n";
+           "<description><![CDATA[<p>这是第" +
+           n +
+           "条的<b>摘要</b>，含有标记 & 符号。</p>]]></description>"
+           "<guid>urn:item:" +
+           n + "</guid></item>\n";
 }
 
 constexpr const char* kFeedHead =
@@ -150,16 +155,17 @@ void InProcessOneItem() {
             return;
         }
         start = Clock::now();
-        xmlDocPtr doc = xmlReadMemory(source.bytes.data(), static_cast<int>(source.bytes.size()), nullptr,
-                                      nullptr, XML_PARSE_NONET);
+        xmlDocPtr doc = xmlReadMemory(source.bytes.data(), static_cast<int>(source.bytes.size()),
+                                      nullptr, nullptr, XML_PARSE_NONET);
         xmlFreeDoc(doc);
         parse.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     std::sort(convert.begin(), convert.end());
     std::sort(parse.begin(), parse.end());
-    std::printf("(d) 1-item feed in-process: ConvertFeed median %.1f us (p99 %.1f us), "
-                "bare xmlReadMemory %.1f us\n",
-                convert[convert.size() / 2], convert[convert.size() * 99 / 100], parse[parse.size() / 2]);
+    std::printf(
+        "(d) 1-item feed in-process: ConvertFeed median %.1f us (p99 %.1f us), "
+        "bare xmlReadMemory %.1f us\n",
+        convert[convert.size() / 2], convert[convert.size() * 99 / 100], parse[parse.size() / 2]);
 }
 
 // The child mode for (a): read the file and parse it, as the DOM service does.
@@ -217,8 +223,8 @@ void Refresh(const fs::path& work, const std::string& vantiro) {
     for (int f = 0; f < feeds; ++f) {
         const std::string name = "feed" + std::to_string(f) + ".xml";
         WriteFeed((served / name).string(), items);
-        index += "<TreeNode Title=\"频道 " + std::to_string(f) + "\" Rss=\"http://127.0.0.1:" +
-                 std::to_string(port) + "/" + name + "\"/>";
+        index += "<TreeNode Title=\"频道 " + std::to_string(f) +
+                 "\" Rss=\"http://127.0.0.1:" + std::to_string(port) + "/" + name + "\"/>";
     }
     index += "</TreeNode></Tree>";
     std::ofstream(data / "index.xml") << index;
@@ -227,7 +233,8 @@ void Refresh(const fs::path& work, const std::string& vantiro) {
     std::fflush(stdout);
     const pid_t server = fork();
     if (server == 0) {
-        if (!std::freopen("/dev/null", "w", stderr) || !std::freopen("/dev/null", "w", stdout)) _exit(127);
+        if (!std::freopen("/dev/null", "w", stderr) || !std::freopen("/dev/null", "w", stdout))
+            _exit(127);
         const std::string portText = std::to_string(port);
         const std::string dir = served.string();
         execlp("python3", "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
@@ -237,15 +244,16 @@ void Refresh(const fs::path& work, const std::string& vantiro) {
     if (!WaitForPort(port)) {
         std::printf("(c) the loopback server did not start\n");
     } else {
-        const Measured m =
-            Measure({vantiro, "--refresh", "--data-dir", data.string()}, (work / "refresh").string());
-        std::printf("(c) --refresh of %d feeds x %d items: %.2f s, %.0f feeds/s, %.0f items/s, "
-                    "peak %.1f MiB, exit %d\n",
-                    feeds, items, m.seconds, feeds / m.seconds, feeds * items / m.seconds,
-                    m.peakKb / 1024.0, m.status);
+        const Measured m = Measure({vantiro, "--refresh", "--data-dir", data.string()},
+                                   (work / "refresh").string());
+        std::printf(
+            "(c) --refresh of %d feeds x %d items: %.2f s, %.0f feeds/s, %.0f items/s, "
+            "peak %.1f MiB, exit %d\n",
+            feeds, items, m.seconds, feeds / m.seconds, feeds * items / m.seconds,
+            m.peakKb / 1024.0, m.status);
         // A second run finds every copy fresh: the cost of the pass itself.
-        const Measured again =
-            Measure({vantiro, "--refresh", "--data-dir", data.string()}, (work / "refresh2").string());
+        const Measured again = Measure({vantiro, "--refresh", "--data-dir", data.string()},
+                                       (work / "refresh2").string());
         std::printf("(c) --refresh again, all fresh: %.2f s, peak %.1f MiB, exit %d\n",
                     again.seconds, again.peakKb / 1024.0, again.status);
     }
@@ -270,7 +278,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no vantiro binary at %s\n", vantiro.c_str());
         return 1;
     }
-    const fs::path work = fs::temp_directory_path() / ("vantiro-bench-feeds-" + std::to_string(getpid()));
+    const fs::path work =
+        fs::temp_directory_path() / ("vantiro-bench-feeds-" + std::to_string(getpid()));
     fs::create_directories(work);
 
     std::printf("%-10s %10s %9s | %9s %9s | %9s %9s %11s | %6s %6s\n", "feed", "items", "feed MiB",
@@ -285,10 +294,11 @@ int main(int argc, char** argv) {
                 ? std::vector<std::string>{"/usr/bin/xmllint", "--noout", "--nonet", feed.string()}
                 : std::vector<std::string>{self, "--bare-parse", feed.string()};
         const Measured a = Measure(bare, (work / "a").string());
-        const Measured b = Measure({vantiro, "--convert", feed.string(), out.string()}, (work / "b").string());
-        std::printf("%-10s %10zu %9.1f | %9.3f %9.1f | %9.3f %9.1f %11.0f | %6.2f %6.2f%s\n", label.c_str(),
-                    items, feedMiB, a.seconds, a.peakKb / 1024.0, b.seconds, b.peakKb / 1024.0,
-                    items / b.seconds, b.seconds / a.seconds,
+        const Measured b =
+            Measure({vantiro, "--convert", feed.string(), out.string()}, (work / "b").string());
+        std::printf("%-10s %10zu %9.1f | %9.3f %9.1f | %9.3f %9.1f %11.0f | %6.2f %6.2f%s\n",
+                    label.c_str(), items, feedMiB, a.seconds, a.peakKb / 1024.0, b.seconds,
+                    b.peakKb / 1024.0, items / b.seconds, b.seconds / a.seconds,
                     static_cast<double>(b.peakKb) / static_cast<double>(a.peakKb),
                     (a.status == 0 && b.status == 0) ? "" : "  (a run failed)");
         std::fflush(stdout);
@@ -310,7 +320,8 @@ int main(int argc, char** argv) {
         const size_t items = WriteTinyItemFeed(feed.string());
         row("64MiB <item/>", feed, items);
     }
-    std::printf("(a) is a DOM of the whole feed; (b) keeps the first 5 000 entries and counts the rest.\n");
+    std::printf(
+        "(a) is a DOM of the whole feed; (b) keeps the first 5 000 entries and counts the rest.\n");
     InProcessOneItem();
     Refresh(work, vantiro);
     if (!keep) fs::remove_all(work);

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     for (const fs::path& dir : dirs) {
         std::vector<fs::path> files;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-            if (entry.is_regular_file() && entry.path().extension() == ".xml") files.push_back(entry.path());
+            if (entry.is_regular_file() && entry.path().extension() == ".xml")
+                files.push_back(entry.path());
         }
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
@@ -64,18 +65,20 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-44s %6s %9s %8s %7s %6s\n", "folder", "files", "converted", "checked", "passed", "rate");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-44s %6s %9s %8s %7s %6s\n", "folder", "files", "converted", "checked", "passed",
+                "rate");
     for (const auto& [folder, t] : byFolder) {
-        std::printf("%-44s %6zu %9zu %8zu %7zu %5.1f%%\n", folder.c_str(), t.files, t.converted, t.checked,
-                    t.passed, t.checked ? 100.0 * t.passed / t.checked : 0.0);
+        std::printf("%-44s %6zu %9zu %8zu %7zu %5.1f%%\n", folder.c_str(), t.files, t.converted,
+                    t.checked, t.passed, t.checked ? 100.0 * t.passed / t.checked : 0.0);
         total.files += t.files;
         total.converted += t.converted;
         total.checked += t.checked;
         total.passed += t.passed;
     }
-    std::printf("%-44s %6zu %9zu %8zu %7zu %5.1f%%   (%.2f s)\n", "all", total.files, total.converted,
-                total.checked, total.passed, total.checked ? 100.0 * total.passed / total.checked : 0.0,
-                seconds);
+    std::printf("%-44s %6zu %9zu %8zu %7zu %5.1f%%   (%.2f s)\n", "all", total.files,
+                total.converted, total.checked, total.passed,
+                total.checked ? 100.0 * total.passed / total.checked : 0.0, seconds);
     return 0;
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
-  libxml2-dev libcurl4-openssl-dev zlib1g-dev libuchardet-dev nlohmann-json3-dev
+  libxml2-dev libxslt1-dev libcurl4-openssl-dev zlib1g-dev libuchardet-dev nlohmann-json3-dev
   googletest libgtest-dev
   xvfb xauth fonts-noto-cjk qt6-translations-l10n
   desktop-file-utils appstream

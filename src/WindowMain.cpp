@@ -1,5 +1,5 @@
-// The window executable, started by the vantiro command for the window,
-// --refresh and --version; the command has chosen the data folder already.
+// The window executable, started by the vantiro command for the window and
+// --version; the command has chosen the data folder already.
 
 #include <QtGlobal>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
@@ -31,14 +31,12 @@ int main(int argc, char** argv) {
             PrintVersions();
             return 0;
         case app::RunMode::Window:
-        case app::RunMode::Refresh:
             break;
         case app::RunMode::Error:
             std::fprintf(stderr, "vantiro: %s\n", cl.error.c_str());
             return 2;
         default:
-            std::fputs("vantiro-window runs the window and --refresh; the other modes are "
-                       "vantiro's\n",
+            std::fputs("vantiro-window runs the window; the other modes are vantiro's\n",
                        stderr);
             return 2;
     }
@@ -50,8 +48,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     app::RemoveStaleSaves();
-    if (cl.mode == app::RunMode::Refresh) {
-        return app::RunRefreshMode(argc, argv);
-    }
     return app::RunWindowMode(argc, argv);
 }

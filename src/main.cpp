@@ -1,6 +1,7 @@
 // The vantiro command: picks the mode from the command line. The modes that
 // open no window run here, with no Qt Widgets and no web engine loaded; the
-// window and --refresh run in the window executable, started in our place.
+// window runs in vantiro-window and --refresh in vantiro-refresh, started in
+// our place.
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
             return app::ExecProgram(app::WindowExecutable(executableDir), {"--version"});
         case app::RunMode::Window:
         case app::RunMode::Refresh: {
+            const bool refresh = cl.mode == app::RunMode::Refresh;
             // Chosen here, where the executable's folder is the one the rule
             // means; the window executable may live elsewhere.
             const app::DataDirectoryChoice choice =
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "vantiro: %s\n", choice.error.c_str());
                 return 1;
             }
-            return app::ExecProgram(app::WindowExecutable(executableDir),
+            return app::ExecProgram(refresh ? app::RefreshExecutable(executableDir)
+                                            : app::WindowExecutable(executableDir),
                                     app::WindowArguments(arguments, choice.path));
         }
         default:

@@ -72,7 +72,7 @@
           .meta .source { word-break: break-all; }
           .note { margin: 14px 0 0; padding: 8px 12px; border-radius: 6px; font-size: 13px;
                   background: rgba(255,255,255,.12); }
-          main { padding: 28px 24px 48px; }
+          main.wrap { padding-top: 28px; padding-bottom: 48px; }
           .plain { color: var(--soft); }
           .date { color: var(--faint); font-size: 13px; white-space: nowrap; }
           .count { font-variant-numeric: tabular-nums; }
@@ -93,10 +93,10 @@
           footer { color: var(--faint); font-size: 12px; text-align: center; padding: 0 0 32px; }
           main > ul { list-style: none; margin: 0; padding: 0; display: grid; gap: 12px; }
           main > ul > li { background: var(--card); border: 1px solid var(--line); border-radius: 10px; padding: 14px 20px; }
-          li ul { list-style: none; margin: 10px 0 0 2px; padding: 0 0 0 14px; border-left: 2px solid var(--line); }
-          li li { padding: 5px 0; }
+          li > ul { list-style: none; margin: 10px 0 0 2px; padding: 0 0 0 14px; border-left: 2px solid var(--line); }
+          li > ul > li { padding: 5px 0; }
           .title { font-size: 17px; font-weight: 600; }
-          li li .title { font-size: 15px; font-weight: 500; }
+          li > ul > li > .title { font-size: 15px; font-weight: 500; }
           .date { margin-left: 10px; }
           .desc { margin: 6px 0 0; color: var(--soft); font-size: 14px; line-height: 1.7; }
           .latest { margin: 4px 0 0; font-size: 14px; color: var(--soft); }

@@ -61,7 +61,7 @@
           .meta .source { word-break: break-all; }
           .note { margin: 14px 0 0; padding: 8px 12px; border-radius: 6px; font-size: 13px;
                   background: rgba(255,255,255,.12); }
-          main { padding: 28px 24px 48px; }
+          main.wrap { padding-top: 28px; padding-bottom: 48px; }
           .plain { color: var(--soft); }
           .date { color: var(--faint); font-size: 13px; white-space: nowrap; }
           .count { font-variant-numeric: tabular-nums; }
@@ -81,14 +81,16 @@
           .desc > :last-child { margin-bottom: 0; }
           footer { color: var(--faint); font-size: 12px; text-align: center; padding: 0 0 32px; }
           .entry { background: var(--card); border: 1px solid var(--line); border-radius: 10px;
-                   padding: 20px 24px; margin: 0 0 16px; }
+                   padding: 20px 24px; margin: 0 0 16px;
+                   /* thousands of entries: only those on screen are laid out and drawn */
+                   content-visibility: auto; contain-intrinsic-size: auto 180px; }
           .entry h2 { margin: 0; font-size: 19px; line-height: 1.5; font-weight: 650; word-break: break-word; }
           .entry h2 a { color: var(--ink); }
           .entry h2 a:hover { color: var(--accent); }
           .entry .date { display: block; margin: 4px 0 0; }
           .entry .desc { margin: 12px 0 0; }
-          .entry ul { list-style: none; margin: 12px 0 0; padding: 0 0 0 14px; border-left: 2px solid var(--line); }
-          .entry li { margin: 6px 0; }
+          .entry > ul { list-style: none; margin: 12px 0 0; padding: 0 0 0 14px; border-left: 2px solid var(--line); }
+          .entry > ul li { margin: 6px 0; }
         </style>
       </head>
       <body>

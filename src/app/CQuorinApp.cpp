@@ -30,14 +30,16 @@ int CQuorinApp::SetUpChinese() {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char* catalogue : {"qtbase", "qtwebengine"}) {
         auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(chinese, QString::fromLatin1(catalogue), QStringLiteral("_"), folder)) {
+        if (translator->load(chinese, QString::fromLatin1(catalogue), QStringLiteral("_"),
+                             folder)) {
             QCoreApplication::installTranslator(translator);
             ++loaded;
         } else {
             delete translator;
         }
     }
-    QWebEngineProfile::defaultProfile()->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
+    QWebEngineProfile::defaultProfile()->setHttpAcceptLanguage(
+        QString::fromLatin1(kAcceptLanguage));
     return loaded;
 }
 

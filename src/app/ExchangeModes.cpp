@@ -31,7 +31,8 @@ int Fail(const std::string& reason) {
 // A new favourites document of the imported items, linked at the end of
 // index.xml. The document is written first: when index.xml cannot be saved
 // the new file goes again and the tree is as it was.
-int ImportIntoNewDocument(const exchange::ImportResult& imported, const std::string& fallbackTitle) {
+int ImportIntoNewDocument(const exchange::ImportResult& imported,
+                          const std::string& fallbackTitle) {
     dom::Document index = exchange::LoadTreeDocumentForExport(kIndex);
     const std::string title = imported.title.empty() ? fallbackTitle : imported.title;
     const exchange::ImportedDocument written =
@@ -80,10 +81,11 @@ int RunImportOpmlMode(const std::string& file, bool intoNews) {
         if (!intoNews) return ImportIntoNewDocument(imported, "导入的订阅");
 
         dom::Document index = exchange::LoadTreeDocumentForExport(kIndex);
-        const dom::Node news = exchange::NewsNode(index);
-        if (!news) return Fail("index.xml has no top-level item to take the feeds");
+        const dom::Node news = exchange::NewsFeedParent(exchange::NewsNode(index));
+        if (!news) return Fail("the first top-level item of index.xml cannot take feeds");
         const exchange::NewsImport added = exchange::AddFeedsToNews(news, imported.items);
-        if (!added.added.empty()) index.Save(index.Url());
+        const dom::Document saved = news.OwnerDocument();
+        if (!added.added.empty()) saved.Save(saved.Url());
         std::printf("%zu feeds added, %d already there; %d left out\n", added.added.size(),
                     added.alreadyThere, imported.dropped);
         return 0;

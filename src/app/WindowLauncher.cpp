@@ -9,8 +9,8 @@
 
 namespace app {
 
-std::string WindowExecutable(const std::string& executableDir) {
-    const std::filesystem::path beside = std::filesystem::path(executableDir) / "vantiro-window";
+std::string HelperExecutable(const std::string& executableDir, const std::string& name) {
+    const std::filesystem::path beside = std::filesystem::path(executableDir) / name;
     std::error_code ec;
     if (!executableDir.empty() && std::filesystem::is_regular_file(beside, ec)) {
         return beside.string();
@@ -18,11 +18,19 @@ std::string WindowExecutable(const std::string& executableDir) {
     // An installation moved or installed with another prefix keeps bin/ and
     // libexec/ side by side.
     const std::filesystem::path installed =
-        std::filesystem::path(executableDir) / "../libexec/vantiro/vantiro-window";
+        std::filesystem::path(executableDir) / "../libexec/vantiro" / name;
     if (!executableDir.empty() && std::filesystem::is_regular_file(installed, ec)) {
         return installed.lexically_normal().string();
     }
-    return VANTIRO_WINDOW_EXECUTABLE;
+    return std::string(VANTIRO_LIBEXEC_DIR) + "/" + name;
+}
+
+std::string WindowExecutable(const std::string& executableDir) {
+    return HelperExecutable(executableDir, "vantiro-window");
+}
+
+std::string RefreshExecutable(const std::string& executableDir) {
+    return HelperExecutable(executableDir, "vantiro-refresh");
 }
 
 std::vector<std::string> WindowArguments(const std::vector<std::string>& argv,

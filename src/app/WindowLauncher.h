@@ -1,16 +1,21 @@
 #pragma once
-// Starting the window executable from the vantiro command. The command
-// itself links no Qt Widgets and no web engine; the window, --refresh and
-// --version (which reports the engine's version) run in that executable.
+// Starting the helper executables from the vantiro command. The command
+// itself links no Qt Widgets and no web engine; the window and --version
+// (which reports the engine's version) run in vantiro-window, --refresh in
+// vantiro-refresh, which has the tree view but no web engine.
 
 #include <string>
 #include <vector>
 
 namespace app {
 
-// The window executable: beside the running one (a build folder), else the
-// installed one under libexec.
+// A helper executable: beside the running one (a build folder), else in
+// libexec/vantiro beside bin/, else in the installed libexec/vantiro.
+std::string HelperExecutable(const std::string& executableDir, const std::string& name);
+// The window (with Qt Widgets and the web engine), also for --version.
 std::string WindowExecutable(const std::string& executableDir);
+// --refresh, which runs the tree view's download queue: Qt Widgets, no web engine.
+std::string RefreshExecutable(const std::string& executableDir);
 
 // The window's command line after the program name: the data folder the
 // command chose, then every argument the user gave except --data-dir.

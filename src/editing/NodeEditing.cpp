@@ -101,7 +101,8 @@ CopyLocation LocateCopy(const dom::Node& node) {
     return where;
 }
 
-CopyRename RenameCopyAfterEdit(dom::Node node, const CopyLocation& before, std::string* reason) {
+CopyRename RenameCopyAfterEdit(const dom::Node& node, const CopyLocation& before,
+                               std::string* reason) {
     if (!CopyExists(before.status)) return CopyRename::NotNeeded;
     const CopyLocation after = LocateCopy(node);
     // Only a rename of the item moves its copy: with another feed or source

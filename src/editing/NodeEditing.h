@@ -60,7 +60,7 @@ enum class CopyRename {
 // the old file follows it. The copy of one feed (or web document) never goes
 // to an item that now names another. `reason` gets the cause of a failure.
 // Does not save the document.
-CopyRename RenameCopyAfterEdit(dom::Node node, const CopyLocation& before,
+CopyRename RenameCopyAfterEdit(const dom::Node& node, const CopyLocation& before,
                                std::string* reason = nullptr);
 
 enum class FavouritesResult { Created, KeptExisting, Failed };

@@ -146,6 +146,7 @@ private:
             return;
         }
         if (item.title.empty()) item.title = item.href.empty() ? item.feedUrl : item.href;
+        if (!item.feedUrl.empty()) item.title = FileTitle(item.title);
         out.push_back(std::move(item));
     }
 
@@ -160,11 +161,20 @@ std::string EscapeHtml(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -203,8 +213,8 @@ ImportResult ReadBookmarkHtml(const std::string& bytes) {
     const char* encoding = IsValidUtf8(bytes) ? "UTF-8" : nullptr;
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                         HTML_PARSE_NONET | HTML_PARSE_COMPACT;
-    HtmlDocPtr doc(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding,
-                                  options));
+    HtmlDocPtr doc(
+        htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding, options));
     if (!doc || !xmlDocGetRootElement(doc.get())) {
         throw ExchangeError("不是书签文件：无法解析");
     }

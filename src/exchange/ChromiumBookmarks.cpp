@@ -48,8 +48,8 @@ void ReadChildren(const json& folder, int depth, std::vector<ExchangeItem>& out,
 bool StartsLikeJson(const std::string& bytes) {
     size_t i = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' ||
-                                bytes[i] == '\n')) {
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) {
         ++i;
     }
     return i < bytes.size() && bytes[i] == '{';

@@ -27,6 +27,27 @@ std::string KeptWebAddress(const std::string& address) {
     return treedoc::IsWebUrl(trimmed) ? trimmed : std::string();
 }
 
+std::string FileTitle(const std::string& title) {
+    std::string line;
+    bool space = false;
+    for (char c : title) {
+        if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+            space = !line.empty();
+            continue;
+        }
+        if (space) line += ' ';
+        space = false;
+        line += c;
+    }
+    // Cut at a character boundary: continuation bytes are 10xxxxxx.
+    size_t characters = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+        if (++characters > kMaxFileTitle) return line.substr(0, i);
+    }
+    return line;
+}
+
 ItemCounts CountItems(const std::vector<ExchangeItem>& items) {
     ItemCounts counts;
     for (const ExchangeItem& item : items) {

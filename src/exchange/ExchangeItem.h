@@ -46,6 +46,12 @@ std::string ReadImportFile(const std::string& path);
 // https address; empty otherwise (javascript: bookmarklets, place:, file:).
 std::string KeptWebAddress(const std::string& address);
 
+// A title that also names a file (a feed's downloaded copy, an imported
+// document): one line, at most kMaxFileTitle characters, so that the name
+// stays within what file systems take (255 bytes; a Chinese character is 3).
+inline constexpr size_t kMaxFileTitle = 80;
+std::string FileTitle(const std::string& title);
+
 // Counts of what a list holds, folders included, at every depth.
 struct ItemCounts {
     int links = 0;

@@ -64,7 +64,8 @@ bool IsFeedType(const std::string& type) {
 
 bool HasAlternate(const std::string& rel) {
     std::string words = " " + Lower(rel) + " ";
-    std::replace_if(words.begin(), words.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+    std::replace_if(
+        words.begin(), words.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
     return words.find(" alternate ") != std::string::npos;
 }
 

@@ -33,7 +33,8 @@ FeedLookup LookUpFeeds(const std::string& address, const dom::FetchLimits& limit
     }
     const std::string pageTitle = PageTitle(page.body);
     for (const FeedLink& link : AnnouncedFeeds(page.body, where)) {
-        lookup.choices.push_back({link.url, link.title.empty() ? pageTitle : link.title, where, false});
+        lookup.choices.push_back(
+            {link.url, link.title.empty() ? pageTitle : link.title, where, false});
     }
     if (!lookup.choices.empty()) return lookup;
     for (const std::string& guess : UsualFeedLocations(where)) {
@@ -41,7 +42,8 @@ FeedLookup LookUpFeeds(const std::string& address, const dom::FetchLimits& limit
         if (!reply.ok) continue;
         const FeedIdentity found = IdentifyFeed(reply.body);
         if (found.isFeed) {
-            lookup.choices.push_back({guess, found.title, found.site.empty() ? where : found.site, true});
+            lookup.choices.push_back(
+                {guess, found.title, found.site.empty() ? where : found.site, true});
             break;
         }
     }
@@ -51,7 +53,7 @@ FeedLookup LookUpFeeds(const std::string& address, const dom::FetchLimits& limit
 
 bool CompleteFeedChoice(FeedChoice& choice, const dom::FetchLimits& limits, std::string& error) {
     if (choice.identified) {
-        if (choice.title.empty()) choice.title = choice.url;
+        choice.title = FileTitle(choice.title.empty() ? choice.url : choice.title);
         return true;
     }
     const dom::FetchResult reply = dom::FetchUrl(choice.url, limits);
@@ -66,7 +68,7 @@ bool CompleteFeedChoice(FeedChoice& choice, const dom::FetchLimits& limits, std:
     }
     if (!identity.title.empty()) choice.title = identity.title;
     if (!identity.site.empty()) choice.site = identity.site;
-    if (choice.title.empty()) choice.title = choice.url;
+    choice.title = FileTitle(choice.title.empty() ? choice.url : choice.title);
     return true;
 }
 

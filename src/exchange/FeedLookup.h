@@ -11,8 +11,8 @@ namespace exchange {
 
 struct FeedChoice {
     std::string url;
-    std::string title;  // the feed's title, or the page's name for it
-    std::string site;   // the page the feed belongs to
+    std::string title;        // the feed's title, or the page's name for it
+    std::string site;         // the page the feed belongs to
     bool identified = false;  // title and site came from the feed itself
 };
 

@@ -52,7 +52,7 @@ void ReadOutlines(const dom::Node& parent, int depth, std::vector<ExchangeItem>&
                 continue;
             }
             item.href = KeptWebAddress(page);
-            if (item.title.empty()) item.title = item.feedUrl;
+            item.title = FileTitle(item.title.empty() ? item.feedUrl : item.title);
         } else if (HasOutlines(n)) {
             if (depth >= kMaxFolderDepth) throw ExchangeError("OPML 文件的文件夹嵌套过深");
             item.folder = true;
@@ -116,7 +116,8 @@ void WriteOutlines(const dom::Document& doc, dom::Node parent,
 ImportResult ReadOpml(const std::string& bytes) {
     dom::Document doc = dom::Document::Create();
     if (!doc.LoadBytes(bytes, std::string())) {
-        throw ExchangeError("不是有效的 OPML 文件：" + treedoc::FormatParseError(doc.GetParseError()));
+        throw ExchangeError("不是有效的 OPML 文件：" +
+                            treedoc::FormatParseError(doc.GetParseError()));
     }
     const dom::Node root = doc.DocumentElement();
     if (!root || !IsElementNamed(root, "opml")) {

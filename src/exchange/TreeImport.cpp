@@ -34,8 +34,7 @@ void CollectFeeds(const std::vector<ExchangeItem>& items, std::vector<const Exch
 // Title, Href, NodeSrc and Rss in the order the item commands write them,
 // each only when not empty.
 dom::Node NewTreeNode(const dom::Document& doc, const std::string& title, const std::string& href,
-                      const std::string& nodeSrc, const std::string& rss,
-                      const std::string& desc) {
+                      const std::string& nodeSrc, const std::string& rss, const std::string& desc) {
     dom::Node node = doc.CreateElement(kTreeNodeElement);
     const std::pair<const char*, const std::string*> attributes[] = {
         {kAttrTitle, &title}, {kAttrHref, &href}, {kAttrNodeSrc, &nodeSrc}, {kAttrRss, &rss}};
@@ -55,10 +54,9 @@ dom::Node NewTreeNode(const dom::Document& doc, const std::string& title, const 
 void AppendTreeNodes(dom::Node parent, const std::vector<ExchangeItem>& items) {
     const dom::Document doc = parent.OwnerDocument();
     for (const ExchangeItem& item : items) {
-        dom::Node node = NewTreeNode(
-            doc, item.title, item.folder ? std::string() : item.href, std::string(),
-            item.folder ? std::string() : item.feedUrl,
-            item.folder ? std::string() : item.description);
+        dom::Node node = NewTreeNode(doc, item.title, item.folder ? std::string() : item.href,
+                                     std::string(), item.folder ? std::string() : item.feedUrl,
+                                     item.folder ? std::string() : item.description);
         if (item.folder) AppendTreeNodes(node, item.children);
         parent.AppendChild(node);
     }
@@ -70,13 +68,16 @@ ImportedDocument WriteImportedDocument(const std::string& programDirectory,
     const std::string folder = programDirectory + "/fav";
     if (!Exists(folder)) throw ExchangeError("收藏夹文件夹不存在：" + folder);
     // The name is also the file name: the same rule as downloaded copies.
-    const std::string fileName = CopyFileNameForTitle(title);
+    const std::string fileName = CopyFileNameForTitle(FileTitle(title));
     std::string base = fileName.substr(0, fileName.size() - 4);
     if (base.empty()) base = "导入";
     ImportedDocument imported;
     for (int n = 1; n < 1000; ++n) {
         const std::string name = n == 1 ? base : base + " " + std::to_string(n);
-        const std::string path = folder + "/" + name + ".xml";
+        std::string path = folder;
+        path += '/';
+        path += name;
+        path += ".xml";
         if (Exists(path)) continue;
         imported = {path, "/fav/" + name + ".xml", name};
         break;
@@ -101,8 +102,7 @@ ImportedDocument WriteImportedDocument(const std::string& programDirectory,
 dom::Node LinkDocument(const dom::Document& index, const ImportedDocument& imported) {
     dom::Node root = index.DocumentElement();
     if (!root) throw dom::DomError("index.xml has no root element");
-    dom::Node link =
-        NewTreeNode(index, imported.title, {}, imported.nodeSrc, {}, {});
+    dom::Node link = NewTreeNode(index, imported.title, {}, imported.nodeSrc, {}, {});
     return root.AppendChild(link);
 }
 
@@ -113,6 +113,21 @@ dom::Node NewsNode(const dom::Document& index) {
         if (n.IsElement() && n.Name() == kTreeNodeElement) return n;
     }
     return {};
+}
+
+dom::Node NewsFeedParent(const dom::Node& news, const LoadedDocumentLookup& loaded) {
+    if (!news) return {};
+    std::string source, localFile, feedUrl;
+    const int status = ResolveItem(news, source, localFile, feedUrl);
+    if (status == RESOLVE_NONE) return news;
+    if (status != RESOLVE_LOCAL) return {};
+    dom::Document doc = loaded ? loaded(source) : dom::Document();
+    if (!doc) {
+        doc = dom::Document::Create();
+        if (!doc.Load(source)) return {};
+    }
+    const dom::Node root = doc.DocumentElement();
+    return root && root.Name() == kTreeElement ? root : dom::Node();
 }
 
 dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl) {
@@ -135,8 +150,7 @@ NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items
             ++result.alreadyThere;
             continue;
         }
-        dom::Node node =
-            NewTreeNode(doc, feed->title, feed->href, {}, feed->feedUrl, {});
+        dom::Node node = NewTreeNode(doc, feed->title, feed->href, {}, feed->feedUrl, {});
         result.added.push_back(news.AppendChild(node));
     }
     return result;

@@ -3,6 +3,7 @@
 // document linked at the end of index.xml, or as feeds of the first
 // top-level item of index.xml (the one whose headlines are kept up to date).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ dom::Node LinkDocument(const dom::Document& index, const ImportedDocument& impor
 
 // The TreeNode the tree's first top-level item stands for, or none.
 dom::Node NewsNode(const dom::Document& index);
+
+// Where new feeds of `news` go: the item itself when its items are inline,
+// or the root of the local favourites document its items come from. That
+// document is the one `loaded` gives for its location (the copy a window
+// holds), else read from disk. None when the items come from anywhere else.
+using LoadedDocumentLookup = std::function<dom::Document(const std::string& location)>;
+dom::Node NewsFeedParent(const dom::Node& news, const LoadedDocumentLookup& loaded = {});
 
 // The feed item under `news` whose Rss is `feedUrl` (a trailing "/" aside), or none.
 dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl);

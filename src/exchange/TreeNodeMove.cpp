@@ -83,8 +83,8 @@ MoveOutcome MoveTreeNode(const dom::Node& node, const MovePlace& place,
     MoveOutcome outcome;
 
     if (source == target) {
-        outcome.moved = place.before ? parent.InsertBefore(node, place.before)
-                                     : parent.AppendChild(node);
+        outcome.moved =
+            place.before ? parent.InsertBefore(node, place.before) : parent.AppendChild(node);
         try {
             Save(target);
         } catch (const dom::DomError& error) {
@@ -95,7 +95,8 @@ MoveOutcome MoveTreeNode(const dom::Node& node, const MovePlace& place,
     }
 
     const dom::Node copy = CopyTreeNode(node, target, programDirectory);
-    outcome.moved = place.before ? parent.InsertBefore(copy, place.before) : parent.AppendChild(copy);
+    outcome.moved =
+        place.before ? parent.InsertBefore(copy, place.before) : parent.AppendChild(copy);
     try {
         Save(target);
     } catch (const dom::DomError& error) {

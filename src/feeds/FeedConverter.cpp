@@ -34,8 +34,8 @@ ConvertedFeed Refused(uint32_t code, std::string reason, int line = 0, int colum
 }
 
 ConvertedFeed RefusedXml(const XmlReadError& error) {
-    return Refused(error.code ? error.code : dom::kLoadErrorParse, ReasonForXmlError(error), error.line,
-                   error.column);
+    return Refused(error.code ? error.code : dom::kLoadErrorParse, ReasonForXmlError(error),
+                   error.line, error.column);
 }
 
 ConvertedFeed Written(const FeedSource& source, FeedContent& content, bool repaired) {
@@ -87,7 +87,8 @@ FeedLimits& DefaultFeedLimits() {
 ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits) {
     const DecodedFeed decoded = DecodeFeedBytes(source.bytes, source.httpContentType);
     if (TrimXmlSpace(decoded.text).empty()) return Refused(dom::kLoadErrorParse + 4, kEmptyFeed);
-    if (LooksLikeJson(decoded.text)) return ConvertJson(source, decoded.text, limits, decoded.lossy);
+    if (LooksLikeJson(decoded.text))
+        return ConvertJson(source, decoded.text, limits, decoded.lossy);
 
     FeedContent strict;
     const XmlReadResult first = ReadXmlFeed(decoded.text, source.url, false, limits, strict);

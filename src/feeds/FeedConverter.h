@@ -22,11 +22,11 @@ struct FeedSource {
 
 // What one conversion may cost and keep.
 struct FeedLimits {
-    size_t maxEntries = 5000;                // the feed's first entries, in its order
-    size_t maxTitleChars = 4000;             // a longer title is cut, with a mark
-    size_t maxDescriptionBytes = 1u << 20;   // a longer description is cut, with a mark
+    size_t maxEntries = 5000;               // the feed's first entries, in its order
+    size_t maxTitleChars = 4000;            // a longer title is cut, with a mark
+    size_t maxDescriptionBytes = 1u << 20;  // a longer description is cut, with a mark
     size_t maxDateChars = 200;
-    size_t maxLinkBytes = 8192;              // a longer link is no link
+    size_t maxLinkBytes = 8192;  // a longer link is no link
 };
 
 // The limits every download uses: the defaults above, with the user's

@@ -223,8 +223,8 @@ DecodedFeed ByLabel(std::string_view bytes, const WebEncoding* encoding) {
 }
 
 std::string_view SkipSpace(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' ||
-                          s.front() == '\n')) {
+    while (!s.empty() &&
+           (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
         s.remove_prefix(1);
     }
     return s;
@@ -260,8 +260,8 @@ std::string CharsetOfContentType(std::string_view contentType) {
     while (at != std::string::npos) {
         size_t i = at + 7;
         while (i < lower.size() && (lower[i] == ' ' || lower[i] == '\t')) ++i;
-        if (i < lower.size() && lower[i] == '=' && (at == 0 || lower[at - 1] == ';' ||
-                                                    lower[at - 1] == ' ' || lower[at - 1] == '\t')) {
+        if (i < lower.size() && lower[i] == '=' &&
+            (at == 0 || lower[at - 1] == ';' || lower[at - 1] == ' ' || lower[at - 1] == '\t')) {
             ++i;
             while (i < lower.size() && (lower[i] == ' ' || lower[i] == '\t')) ++i;
             std::string value;
@@ -306,13 +306,18 @@ DecodedFeed DecodeFeedBytes(std::string_view bytes, std::string_view httpContent
         DecodedFeed decoded = AsUtf8(bytes.substr(3));
         return decoded;
     }
-    if (bytes.substr(0, 2) == "\xFF\xFE") return Converted(bytes.substr(2), EncodingForLabel("utf-16le"));
-    if (bytes.substr(0, 2) == "\xFE\xFF") return Converted(bytes.substr(2), EncodingForLabel("utf-16be"));
-    if (bytes.substr(0, 4) == std::string_view("<\0?\0", 4)) return Converted(bytes, EncodingForLabel("utf-16le"));
-    if (bytes.substr(0, 4) == std::string_view("\0<\0?", 4)) return Converted(bytes, EncodingForLabel("utf-16be"));
+    if (bytes.substr(0, 2) == "\xFF\xFE")
+        return Converted(bytes.substr(2), EncodingForLabel("utf-16le"));
+    if (bytes.substr(0, 2) == "\xFE\xFF")
+        return Converted(bytes.substr(2), EncodingForLabel("utf-16be"));
+    if (bytes.substr(0, 4) == std::string_view("<\0?\0", 4))
+        return Converted(bytes, EncodingForLabel("utf-16le"));
+    if (bytes.substr(0, 4) == std::string_view("\0<\0?", 4))
+        return Converted(bytes, EncodingForLabel("utf-16be"));
 
     const bool utf16Bytes = LooksLikeUtf16(bytes);
-    for (const std::string& label : {DeclaredXmlEncoding(bytes), CharsetOfContentType(httpContentType)}) {
+    for (const std::string& label :
+         {DeclaredXmlEncoding(bytes), CharsetOfContentType(httpContentType)}) {
         const WebEncoding* encoding = EncodingForLabel(label);
         // A UTF-16 label on 8-bit bytes is a mistake everyone makes the same way.
         if (encoding && IsUtf16(encoding) != utf16Bytes) continue;

@@ -19,7 +19,9 @@ constexpr std::string_view kRss090 = "http://my.netscape.com/rdf/simple/0.9/";
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
@@ -43,15 +45,21 @@ FieldInfo ClassifyRss(const ElementName& name, std::string_view isPermaLink) {
     // RSS 1.0 written with a prefix ("rss:title") means what the plain names mean.
     const std::string_view matched = IsRssNamespace(name.uri) ? name.local : name.qualified;
     switch (MatchEntryChild(std::string(matched))) {
-        case EntryField::Title: return Field(FieldKind::Title);
-        case EntryField::Href: return Field(FieldKind::Link);
-        case EntryField::Date: return Field(FieldKind::Date);
-        case EntryField::Desc: return Field(FieldKind::Description);
-        case EntryField::None: break;
+        case EntryField::Title:
+            return Field(FieldKind::Title);
+        case EntryField::Href:
+            return Field(FieldKind::Link);
+        case EntryField::Date:
+            return Field(FieldKind::Date);
+        case EntryField::Desc:
+            return Field(FieldKind::Description);
+        case EntryField::None:
+            break;
     }
     if (name.uri == kDublinCore && name.local == "date") return Field(FieldKind::FallbackDate);
     if (name.uri == kDublinCore && name.local == "title") return Field(FieldKind::FallbackTitle);
-    if (name.uri == kContentModule && name.local == "encoded") return Field(FieldKind::FallbackDescription);
+    if (name.uri == kContentModule && name.local == "encoded")
+        return Field(FieldKind::FallbackDescription);
     if (name.qualified == "guid" && !EqualsNoCase(TrimXmlSpace(isPermaLink), "false")) {
         return Field(FieldKind::PermalinkGuid);
     }
@@ -113,7 +121,8 @@ TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03,
 }
 
 FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name, std::string_view type,
-                             std::string_view mode, std::string_view src, std::string_view isPermaLink) {
+                             std::string_view mode, std::string_view src,
+                             std::string_view isPermaLink) {
     return format == EntryFormat::Rss ? ClassifyRss(name, isPermaLink)
                                       : ClassifyAtom(name, type, mode, src);
 }
@@ -182,7 +191,8 @@ void EntryBuilder::AddField(const FieldInfo& field, int position, std::string va
 void EntryBuilder::AddAtomLink(int position, std::string_view rel, std::string href) {
     if (href.empty()) return;
     const std::string_view r = TrimXmlSpace(rel);
-    if (r.empty() || r == "alternate" || r == "http://www.iana.org/assignments/relation/alternate") {
+    if (r.empty() || r == "alternate" ||
+        r == "http://www.iana.org/assignments/relation/alternate") {
         SetFirst(m_alternateLink, position, href);
     }
     SetFirst(m_firstLink, position, std::move(href));

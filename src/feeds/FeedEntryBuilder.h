@@ -94,7 +94,8 @@ FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name,
 // Atom text construct types ("text", "html", "xhtml", and Atom 0.3's MIME
 // types with its mode) as the reader takes them; `base64` tells whether the
 // content is base64 of that.
-TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03, bool* base64 = nullptr);
+TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03,
+                      bool* base64 = nullptr);
 
 // Whether an element of this namespace is an RSS 1.0 or 0.90 element (in
 // feeds that give those a prefix).

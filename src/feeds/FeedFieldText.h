@@ -21,14 +21,14 @@ enum class CaptureTarget { EntryField, ChannelTitle, ChannelLink };
 struct Capture {
     CaptureTarget target = CaptureTarget::EntryField;
     FieldInfo field;
-    int position = 0;     // the field's place among its entry's children
-    size_t entry = 0;     // which open entry it belongs to
-    std::string href;     // an RSS link element's href attribute, used when it has no text
-    std::string text;     // what was collected
+    int position = 0;       // the field's place among its entry's children
+    size_t entry = 0;       // which open entry it belongs to
+    std::string href;       // an RSS link element's href attribute, used when it has no text
+    std::string text;       // what was collected
     bool overflow = false;  // more came than the cap allows
     size_t cap = 0;
 
-    size_t depth = 0;      // the captured element's depth
+    size_t depth = 0;  // the captured element's depth
     bool markup = false;
     bool tagOpen = false;  // markup: a start tag's ">" is not written yet
 };

@@ -1,7 +1,6 @@
 #include "feeds/FeedJsonReader.h"
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 
 #include "feeds/FeedEntryBuilder.h"
@@ -15,7 +14,17 @@ using Json = nlohmann::json;
 
 // Item fields by name; the description takes the first of the three kinds
 // in this order, whatever order the item lists them in.
-enum class ItemField { None, Title, Url, ExternalUrl, Published, Modified, ContentHtml, ContentText, Summary };
+enum class ItemField {
+    None,
+    Title,
+    Url,
+    ExternalUrl,
+    Published,
+    Modified,
+    ContentHtml,
+    ContentText,
+    Summary
+};
 
 ItemField ItemFieldNamed(const std::string& key) {
     if (key == "title") return ItemField::Title;
@@ -78,7 +87,8 @@ public:
         m_key = value;
         return true;
     }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
         m_errorPosition = position;
         m_errorText = e.what();
         return false;
@@ -145,22 +155,27 @@ void JsonFeedSax::EndItem() {
     auto order = [&item](ItemField f) { return item.order[static_cast<int>(f)]; };
     EntryBuilder builder(EntryFormat::Atom);
     if (get(ItemField::Title)) {
-        builder.AddField(FieldInfo{.kind = FieldKind::Title, .type = TextType::Text}, order(ItemField::Title),
+        builder.AddField(FieldInfo{.kind = FieldKind::Title, .type = TextType::Text},
+                         order(ItemField::Title),
                          std::string(TrimXmlSpace(*get(ItemField::Title))));
     }
     for (ItemField f : {ItemField::Url, ItemField::ExternalUrl}) {
-        if (get(f)) builder.AddAtomLink(order(f), "", ResolveWebLink(*get(f), m_url, m_limits.maxLinkBytes));
+        if (get(f))
+            builder.AddAtomLink(order(f), "",
+                                ResolveWebLink(*get(f), m_url, m_limits.maxLinkBytes));
     }
     int rank = 0;
     for (ItemField f : {ItemField::Published, ItemField::Modified}) {
         if (get(f)) {
-            builder.AddField(FieldInfo{.kind = FieldKind::Date, .type = TextType::Text, .dateRank = rank}, order(f),
-                             std::string(TrimXmlSpace(*get(f))));
+            builder.AddField(
+                FieldInfo{.kind = FieldKind::Date, .type = TextType::Text, .dateRank = rank},
+                order(f), std::string(TrimXmlSpace(*get(f))));
         }
         ++rank;
     }
     if (get(ItemField::ContentHtml)) {
-        builder.AddField(FieldInfo{.kind = FieldKind::Summary, .type = TextType::Html}, 0, *get(ItemField::ContentHtml));
+        builder.AddField(FieldInfo{.kind = FieldKind::Summary, .type = TextType::Html}, 0,
+                         *get(ItemField::ContentHtml));
     } else if (get(ItemField::ContentText)) {
         builder.AddField(FieldInfo{.kind = FieldKind::Summary, .type = TextType::Text}, 0,
                          TextAsHtml(*get(ItemField::ContentText)));
@@ -198,10 +213,11 @@ JsonReadResult ReadJsonFeed(std::string_view text, const std::string& url, const
                             FeedContent& content) {
     JsonReadResult result;
     JsonFeedSax sax(url, limits, content);
-    const bool parsed = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
-                                        true, true);
+    const bool parsed = Json::sax_parse(text.begin(), text.end(), &sax,
+                                        nlohmann::detail::input_format_t::json, true, true);
     if (!parsed) {
-        LineAndColumn(text, sax.ErrorPosition() > 0 ? sax.ErrorPosition() - 1 : 0, result.line, result.column);
+        LineAndColumn(text, sax.ErrorPosition() > 0 ? sax.ErrorPosition() - 1 : 0, result.line,
+                      result.column);
         result.error = "JSON 格式错误";
         return result;
     }

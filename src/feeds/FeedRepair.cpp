@@ -34,7 +34,8 @@ bool StartsWithNoCase(std::string_view s, size_t at, std::string_view lower) {
 size_t DocumentStart(std::string_view text) {
     const size_t declaration = text.find("<?xml");
     if (declaration != std::string_view::npos &&
-        (declaration + 5 < text.size() && std::isspace(static_cast<unsigned char>(text[declaration + 5])))) {
+        (declaration + 5 < text.size() &&
+         std::isspace(static_cast<unsigned char>(text[declaration + 5])))) {
         return declaration;
     }
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
@@ -42,7 +43,8 @@ size_t DocumentStart(std::string_view text) {
             if (StartsWithNoCase(text, at, root) && at + root.size() < text.size() &&
                 !IsNameChar(text[at + root.size()])) {
                 // A DOCTYPE before the root belongs to the document.
-                for (size_t d = text.find("<!"); d != std::string_view::npos && d < at; d = text.find("<!", d + 1)) {
+                for (size_t d = text.find("<!"); d != std::string_view::npos && d < at;
+                     d = text.find("<!", d + 1)) {
                     if (StartsWithNoCase(text, d, "<!doctype")) return d;
                 }
                 return at;
@@ -50,7 +52,8 @@ size_t DocumentStart(std::string_view text) {
         }
     }
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        if (at + 1 < text.size() && (IsNameStart(text[at + 1]) || text[at + 1] == '!' || text[at + 1] == '?')) {
+        if (at + 1 < text.size() &&
+            (IsNameStart(text[at + 1]) || text[at + 1] == '!' || text[at + 1] == '?')) {
             return at;
         }
     }
@@ -107,7 +110,8 @@ private:
 
 void DeclaredEntities::ReadSubset(std::string_view subset) {
     size_t at = 0;
-    while ((at = subset.find("<!ENTITY", at)) != std::string_view::npos && m_values.size() < kMaxEntities) {
+    while ((at = subset.find("<!ENTITY", at)) != std::string_view::npos &&
+           m_values.size() < kMaxEntities) {
         size_t i = at + 8;
         at = i;
         while (i < subset.size() && std::isspace(static_cast<unsigned char>(subset[i]))) ++i;
@@ -121,7 +125,8 @@ void DeclaredEntities::ReadSubset(std::string_view subset) {
         const size_t close = subset.find(quote, i);
         if (close == std::string_view::npos) break;
         const std::string_view value = subset.substr(i, close - i);
-        if (value.size() > kMaxValueBytes || value.find_first_of("&<%") != std::string_view::npos) continue;
+        if (value.size() > kMaxValueBytes || value.find_first_of("&<%") != std::string_view::npos)
+            continue;
         std::string escaped;
         for (char c : value) {
             if (c == '>') {
@@ -185,8 +190,11 @@ size_t RepairReference(std::string_view s, size_t i, std::string& out, DeclaredE
             // A reference to a control character cannot be kept; a C1 one
             // almost always meant the windows-1252 character, as browsers read it.
             if (value >= 0x80 && value <= 0x9F) {
-                out += "&#" + std::to_string(Windows1252CodePoint(static_cast<unsigned char>(value))) + ";";
-            } else if (DecodeCharacterReferences(s.substr(i, end + 1 - i)) != s.substr(i, end + 1 - i) &&
+                out += "&#" +
+                       std::to_string(Windows1252CodePoint(static_cast<unsigned char>(value))) +
+                       ";";
+            } else if (DecodeCharacterReferences(s.substr(i, end + 1 - i)) !=
+                           s.substr(i, end + 1 - i) &&
                        (value >= 0x20 || value == '\t' || value == '\n' || value == '\r')) {
                 // Written the way XML takes it ("&#X41;" is HTML's, not XML's).
                 out += "&#" + std::to_string(value) + ";";
@@ -313,8 +321,8 @@ std::string RepairFeedText(std::string_view text) {
     const size_t start = DocumentStart(text);
     const std::string root = RootName(text, start);
     const size_t end = DocumentEnd(text, root);
-    const std::string_view s = text.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                                                : end - start);
+    const std::string_view s =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     std::string out;
     out.reserve(s.size() + s.size() / 16);
     DeclaredEntities entities;

@@ -8,9 +8,12 @@ namespace {
 
 const char* AttributeName(EntryAttribute which) {
     switch (which) {
-        case EntryAttribute::Title: return treedoc::kAttrTitle;
-        case EntryAttribute::Href: return treedoc::kAttrHref;
-        case EntryAttribute::Date: return treedoc::kAttrDate;
+        case EntryAttribute::Title:
+            return treedoc::kAttrTitle;
+        case EntryAttribute::Href:
+            return treedoc::kAttrHref;
+        case EntryAttribute::Date:
+            return treedoc::kAttrDate;
     }
     return treedoc::kAttrTitle;
 }
@@ -57,7 +60,8 @@ void AppendAttribute(std::string& out, const char* name, const std::string& valu
 void AppendEntry(std::string& out, const FeedEntry& entry) {
     out += "  <";
     out += treedoc::kTreeNodeElement;
-    for (const auto& [which, value] : entry.attributes) AppendAttribute(out, AttributeName(which), value);
+    for (const auto& [which, value] : entry.attributes)
+        AppendAttribute(out, AttributeName(which), value);
     if (entry.descriptions.empty()) {
         out += "/>\n";
         return;
@@ -86,14 +90,22 @@ void AppendEntry(std::string& out, const FeedEntry& entry) {
 void AppendEscapedAttribute(std::string& out, const std::string& text) {
     AppendEscaped(out, text, [](char c) -> const char* {
         switch (c) {
-            case '<': return "&lt;";
-            case '>': return "&gt;";
-            case '&': return "&amp;";
-            case '"': return "&quot;";
-            case '\t': return "&#9;";
-            case '\n': return "&#10;";
-            case '\r': return "&#13;";
-            default: return nullptr;
+            case '<':
+                return "&lt;";
+            case '>':
+                return "&gt;";
+            case '&':
+                return "&amp;";
+            case '"':
+                return "&quot;";
+            case '\t':
+                return "&#9;";
+            case '\n':
+                return "&#10;";
+            case '\r':
+                return "&#13;";
+            default:
+                return nullptr;
         }
     });
 }
@@ -101,11 +113,16 @@ void AppendEscapedAttribute(std::string& out, const std::string& text) {
 void AppendEscapedText(std::string& out, const std::string& text) {
     AppendEscaped(out, text, [](char c) -> const char* {
         switch (c) {
-            case '<': return "&lt;";
-            case '>': return "&gt;";
-            case '&': return "&amp;";
-            case '\r': return "&#13;";
-            default: return nullptr;
+            case '<':
+                return "&lt;";
+            case '>':
+                return "&gt;";
+            case '&':
+                return "&amp;";
+            case '\r':
+                return "&#13;";
+            default:
+                return nullptr;
         }
     });
 }

@@ -25,16 +25,17 @@ using XmlText = std::unique_ptr<xmlChar, XmlCharDeleter>;
 }  // namespace
 
 std::string ResolveUri(const std::string& link, const std::string& base) {
-    XmlText resolved(xmlBuildURI(reinterpret_cast<const xmlChar*>(link.c_str()),
-                                 base.empty() ? nullptr : reinterpret_cast<const xmlChar*>(base.c_str())));
+    XmlText resolved(
+        xmlBuildURI(reinterpret_cast<const xmlChar*>(link.c_str()),
+                    base.empty() ? nullptr : reinterpret_cast<const xmlChar*>(base.c_str())));
     if (resolved) return reinterpret_cast<const char*>(resolved.get());
     // A link with spaces or other characters a URI may not hold: escape them
     // and try once more.
     XmlText escaped(xmlURIEscapeStr(reinterpret_cast<const xmlChar*>(link.c_str()),
                                     reinterpret_cast<const xmlChar*>(":/?#[]@!$&'()*+,;=%~")));
     if (!escaped) return {};
-    resolved.reset(xmlBuildURI(escaped.get(), base.empty() ? nullptr
-                                                           : reinterpret_cast<const xmlChar*>(base.c_str())));
+    resolved.reset(xmlBuildURI(
+        escaped.get(), base.empty() ? nullptr : reinterpret_cast<const xmlChar*>(base.c_str())));
     return resolved ? std::string(reinterpret_cast<const char*>(resolved.get())) : std::string();
 }
 
@@ -82,10 +83,17 @@ std::string TextAsHtml(std::string_view text) {
     out.reserve(text.size() + 16);
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -139,13 +147,20 @@ std::string DecodeBase64(std::string_view text) {
     int bits = 0;
     for (char c : text) {
         int value = -1;
-        if (c >= 'A' && c <= 'Z') value = c - 'A';
-        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') value = c - '0' + 52;
-        else if (c == '+' || c == '-') value = 62;
-        else if (c == '/' || c == '_') value = 63;
-        else if (c == '=' || IsXmlSpace(c)) continue;
-        else return {};
+        if (c >= 'A' && c <= 'Z')
+            value = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            value = c - '0' + 52;
+        else if (c == '+' || c == '-')
+            value = 62;
+        else if (c == '/' || c == '_')
+            value = 63;
+        else if (c == '=' || IsXmlSpace(c))
+            continue;
+        else
+            return {};
         buffer = (buffer << 6) | static_cast<unsigned>(value);
         bits += 6;
         if (bits >= 8) {
@@ -189,7 +204,8 @@ std::string HtmlAsText(std::string_view html) {
             for (std::string_view hidden : {"script", "style"}) {
                 if (close - i > hidden.size() && html.compare(i + 1, hidden.size(), hidden) == 0) {
                     const size_t end = html.find(std::string("</") + std::string(hidden), close);
-                    const size_t after = end == std::string_view::npos ? html.size() : html.find('>', end);
+                    const size_t after =
+                        end == std::string_view::npos ? html.size() : html.find('>', end);
                     i = after == std::string_view::npos ? html.size() : after;
                     break;
                 }

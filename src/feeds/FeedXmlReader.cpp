@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
+#include "feeds/FeedConversion.h"
 #include "feeds/FeedDecoding.h"
 #include "feeds/FeedEntryBuilder.h"
 #include "feeds/FeedFieldText.h"
-#include "feeds/FeedConversion.h"
 #include "feeds/FeedValues.h"
 #include "treedoc/Dom.h"
 #include "treedoc/Locations.h"
@@ -55,7 +55,8 @@ struct Attributes {
     // them, so this does too.
     std::string Value(int i) const {
         const xmlChar** a = values + 5 * i;
-        const std::string_view raw(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+        const std::string_view raw(reinterpret_cast<const char*>(a[3]),
+                                   static_cast<size_t>(a[4] - a[3]));
         if (raw.find('&') == std::string_view::npos) return std::string(raw);
         return DecodeCharacterReferences(raw);
     }
@@ -132,7 +133,9 @@ void OnStartElement(void* ctx, const xmlChar* local, const xmlChar* prefix, cons
 void OnEndElement(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar*) {
     SaxFeedReader::Of(ctx).EndElement(local, prefix);
 }
-void OnCharacters(void* ctx, const xmlChar* ch, int len) { SaxFeedReader::Of(ctx).Characters(ch, len); }
+void OnCharacters(void* ctx, const xmlChar* ch, int len) {
+    SaxFeedReader::Of(ctx).Characters(ch, len);
+}
 void OnCData(void* ctx, const xmlChar* ch, int len) { SaxFeedReader::Of(ctx).CData(ch, len); }
 void OnComment(void* ctx, const xmlChar*) { SaxFeedReader::Of(ctx).OtherChild(); }
 void OnProcessingInstruction(void* ctx, const xmlChar*, const xmlChar*) {
@@ -199,8 +202,10 @@ XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, 
         m_ctxt->myDoc = nullptr;
     }
     result.rootName = m_rootName;
-    if (m_fatal) result.error = *m_fatal;
-    else if (m_firstError) result.error = *m_firstError;
+    if (m_fatal)
+        result.error = *m_fatal;
+    else if (m_firstError)
+        result.error = *m_firstError;
     if (m_notAFeed) {
         result.outcome = XmlReadOutcome::NotAFeed;
     } else if (!m_sawRoot) {
@@ -219,12 +224,16 @@ XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, 
 
 size_t SaxFeedReader::CapFor(FieldKind kind) const {
     switch (kind) {
-        case FieldKind::Title: return m_limits.maxTitleChars * 4 + 4;
+        case FieldKind::Title:
+            return m_limits.maxTitleChars * 4 + 4;
         case FieldKind::Date:
-        case FieldKind::FallbackDate: return m_limits.maxDateChars * 4 + 4;
+        case FieldKind::FallbackDate:
+            return m_limits.maxDateChars * 4 + 4;
         case FieldKind::Link:
-        case FieldKind::PermalinkGuid: return m_limits.maxLinkBytes + 64;
-        default: return m_limits.maxDescriptionBytes + 4;
+        case FieldKind::PermalinkGuid:
+            return m_limits.maxLinkBytes + 64;
+        default:
+            return m_limits.maxDescriptionBytes + 4;
     }
 }
 
@@ -304,7 +313,8 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
     ClassifyChild(name, attributes, depth);
 }
 
-void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& attributes, size_t depth) {
+void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& attributes,
+                                  size_t depth) {
     if (!m_entries.empty() && m_entries.back().depth + 1 == depth) {
         OpenEntry& entry = m_entries.back();
         if (!entry.builder) return;
@@ -312,8 +322,9 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         EntryBuilder& builder = *entry.builder;
         if (builder.Format() == EntryFormat::Atom && name.local == "link" &&
             (name.uri.empty() || IsAtomNamespace(name.uri))) {
-            builder.AddAtomLink(position, attributes.Get("rel"),
-                                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes));
+            builder.AddAtomLink(
+                position, attributes.Get("rel"),
+                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes));
             return;
         }
         const FieldInfo field = ClassifyEntryChild(builder.Format(), name, attributes.Get("type"),
@@ -321,9 +332,11 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
                                                    attributes.Get("isPermaLink"));
         if (field.kind == FieldKind::None) return;
         // <link href="..."/> in an RSS entry: the address is the attribute.
-        StartCapture(CaptureTarget::EntryField, field, position,
-                     field.type == TextType::Xhtml && field.kind != FieldKind::Title && !field.base64,
-                     CapFor(field.kind), field.kind == FieldKind::Link ? attributes.Get("href") : std::string());
+        StartCapture(
+            CaptureTarget::EntryField, field, position,
+            field.type == TextType::Xhtml && field.kind != FieldKind::Title && !field.base64,
+            CapFor(field.kind),
+            field.kind == FieldKind::Link ? attributes.Get("href") : std::string());
         return;
     }
     if (!m_entries.empty()) return;
@@ -337,12 +350,15 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
     }
     if (!channelChild) return;
     // RSS channels are named as their entries are (TITLE, rss:title).
-    const EntryField rssField = m_format == RootFormat::Rss
-        ? MatchEntryChild(std::string(IsRssNamespace(name.uri) ? name.local : name.qualified))
-        : EntryField::None;
-    const bool isTitle = m_format == RootFormat::Rss ? rssField == EntryField::Title : name.local == "title";
-    const bool isLink = m_format == RootFormat::Rss ? rssField == EntryField::Href
-                                                    : name.local == "link" && name.qualified == name.local;
+    const EntryField rssField =
+        m_format == RootFormat::Rss
+            ? MatchEntryChild(std::string(IsRssNamespace(name.uri) ? name.local : name.qualified))
+            : EntryField::None;
+    const bool isTitle =
+        m_format == RootFormat::Rss ? rssField == EntryField::Title : name.local == "title";
+    const bool isLink = m_format == RootFormat::Rss
+                            ? rssField == EntryField::Href
+                            : name.local == "link" && name.qualified == name.local;
     if (m_format == RootFormat::Rss && !isTitle && name.local == "title" &&
         name.uri == "http://purl.org/dc/elements/1.1/" && !m_haveChannelTitle) {
         // dc:title names the channel where no title does; a later title still wins.
@@ -362,13 +378,15 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
             const std::string relValue = attributes.Get("rel");
             const std::string_view rel = TrimXmlSpace(relValue);
             if (!rel.empty() && rel != "alternate") return;
-            m_content.channel.link = ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes);
+            m_content.channel.link =
+                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes);
             m_haveChannelLink = !m_content.channel.link.empty();
             return;
         }
         m_haveChannelLink = true;
-        StartCapture(CaptureTarget::ChannelLink, FieldInfo{.kind = FieldKind::Link, .type = TextType::Text}, 0,
-                     false, CapFor(FieldKind::Link));
+        StartCapture(CaptureTarget::ChannelLink,
+                     FieldInfo{.kind = FieldKind::Link, .type = TextType::Text}, 0, false,
+                     CapFor(FieldKind::Link));
     }
 }
 
@@ -425,8 +443,9 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             CutToChars(m_content.channel.title, m_limits.maxTitleChars);
             return;
         case CaptureTarget::ChannelLink:
-            m_content.channel.link =
-                capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+            m_content.channel.link = capture.overflow
+                                         ? std::string()
+                                         : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
             return;
         case CaptureTarget::EntryField:
             break;
@@ -440,7 +459,8 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
                     : ResolveWebLink(trimmed, Base(), m_limits.maxLinkBytes);
     } else if (kind == FieldKind::Link) {
         if (TrimXmlSpace(value).empty()) value = capture.href;
-        value = capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+        value =
+            capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
     } else if (atom) {
         const TextType type = capture.field.type;
         if (capture.field.base64) {
@@ -468,11 +488,14 @@ void SaxFeedReader::FinishEntry(OpenEntry& entry) {
 }
 
 void SaxFeedReader::Characters(const xmlChar* ch, int len) {
-    if (len > 0) m_text.Characters(std::string_view(reinterpret_cast<const char*>(ch), static_cast<size_t>(len)));
+    if (len > 0)
+        m_text.Characters(
+            std::string_view(reinterpret_cast<const char*>(ch), static_cast<size_t>(len)));
 }
 
 void SaxFeedReader::CData(const xmlChar* ch, int len) {
-    if (len >= 0) m_text.CData(std::string_view(reinterpret_cast<const char*>(ch), static_cast<size_t>(len)));
+    if (len >= 0)
+        m_text.CData(std::string_view(reinterpret_cast<const char*>(ch), static_cast<size_t>(len)));
 }
 
 void SaxFeedReader::OtherChild() { m_text.OtherChild(); }
@@ -510,7 +533,8 @@ void SaxFeedReader::Error(const xmlError* e) {
     error.line = e->line;
     error.column = e->int2;
     error.message = e->message ? e->message : "";
-    while (!error.message.empty() && (error.message.back() == '\n' || error.message.back() == ' ')) {
+    while (!error.message.empty() &&
+           (error.message.back() == '\n' || error.message.back() == ' ')) {
         error.message.pop_back();
     }
     if (e->str1) error.detail = e->str1;

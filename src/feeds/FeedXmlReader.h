@@ -15,8 +15,8 @@
 namespace feeds {
 
 struct XmlReadError {
-    int libxmlCode = 0;   // libxml2's error number; 0 for one of ours
-    uint32_t code = 0;    // as the load error code: parse base + libxml2's number
+    int libxmlCode = 0;  // libxml2's error number; 0 for one of ours
+    uint32_t code = 0;   // as the load error code: parse base + libxml2's number
     int line = 0;
     int column = 0;
     std::string message;  // libxml2's own text

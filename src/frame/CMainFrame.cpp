@@ -120,7 +120,8 @@ bool CMainFrame::CreateClient() {
     m_wndSplitter->setChildrenCollapsible(true);
     m_leftView = new CLeftView(m_modalUi, m_wndSplitter);
     m_browserView = new browser::CQuorinView(m_modalUi, m_wndSplitter);
-    m_browserView->SetShowRemoteImages(m_settings.value(QStringLiteral("ShowRemoteImages"), true).toBool());
+    m_browserView->SetShowRemoteImages(
+        m_settings.value(QStringLiteral("ShowRemoteImages"), true).toBool());
     m_browserView->SetDataFolder(QString::fromStdString(treedoc::ProgramDirectory()));
     m_wndSplitter->addWidget(m_leftView);
     m_wndSplitter->addWidget(m_browserView);
@@ -356,9 +357,7 @@ void CMainFrame::OnLoadStarted() {
     m_actions.at(ID_VIEW_STOP)->setEnabled(true);
 }
 
-void CMainFrame::OnLoadProgress(int percent) {
-    m_loadProgress->setValue(percent);
-}
+void CMainFrame::OnLoadProgress(int percent) { m_loadProgress->setValue(percent); }
 
 void CMainFrame::OnLoadFinished() {
     m_pageLoading = false;

@@ -137,14 +137,14 @@ void CMainFrame::NavigateTo(const QString& url) {
 }
 
 QString CMainFrame::HomePageUrl() const {
-    const QString set = SettingText(m_settings.value(QString::fromLatin1(kHomePageKey)));
+    QString set = SettingText(m_settings.value(QString::fromLatin1(kHomePageKey)));
     if (!set.isEmpty()) return set;
     const QString dataFolder = QString::fromStdString(treedoc::ProgramDirectory());
     return QUrl::fromLocalFile(dataFolder + QStringLiteral("/fav/hot.xml")).toString();
 }
 
 QString CMainFrame::SearchUrl() const {
-    const QString set = SettingText(m_settings.value(QString::fromLatin1(kSearchUrlKey)));
+    QString set = SettingText(m_settings.value(QString::fromLatin1(kSearchUrlKey)));
     return set.isEmpty() ? QString::fromLatin1(kDefaultSearchUrl) : set;
 }
 

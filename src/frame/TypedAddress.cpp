@@ -11,8 +11,8 @@ namespace {
 
 // Schemes that are written without "//" after the colon.
 bool IsOpaqueScheme(const QString& scheme) {
-    static const QStringList schemes = {QStringLiteral("about"), QStringLiteral("data"),
-                                        QStringLiteral("file"), QStringLiteral("javascript"),
+    static const QStringList schemes = {QStringLiteral("about"),  QStringLiteral("data"),
+                                        QStringLiteral("file"),   QStringLiteral("javascript"),
                                         QStringLiteral("mailto"), QStringLiteral("view-source")};
     return schemes.contains(scheme.toLower());
 }
@@ -44,13 +44,13 @@ QUrl AsHostAddress(const QString& text) {
     const bool bracketed = host.startsWith(u'[') && host.endsWith(u']');
     const QString bare = bracketed ? host.mid(1, host.size() - 2) : host;
     QHostAddress ip;
-    const bool isIp = ip.setAddress(bare) && (bracketed || ip.protocol() == QHostAddress::IPv4Protocol);
+    const bool isIp =
+        ip.setAddress(bare) && (bracketed || ip.protocol() == QHostAddress::IPv4Protocol);
     const bool isLocalhost = bare.compare(u"localhost", Qt::CaseInsensitive) == 0;
     const bool dotted = bare.contains(u'.') && !bare.startsWith(u'.') && !bare.endsWith(u'.');
     if (!isIp && !isLocalhost && !dotted && !hasPort) return {};
 
-    const QString scheme =
-        (isIp || isLocalhost) ? QStringLiteral("http") : QStringLiteral("https");
+    const QString scheme = (isIp || isLocalhost) ? QStringLiteral("http") : QStringLiteral("https");
     QUrl url(scheme + QStringLiteral("://") + text, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty()) return {};
     if (url.path().isEmpty()) url.setPath(QStringLiteral("/"));
@@ -75,9 +75,8 @@ QUrl InterpretTypedAddress(const QString& text, const QString& searchUrl,
     if (text.isEmpty()) return {};
     if (text.startsWith(u'/')) return QUrl::fromLocalFile(text);
 
-    static const QRegularExpression withScheme(
-        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"),
-        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression withScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
     if (!HasSpaceInside(text)) {
         if (const QRegularExpressionMatch m = withScheme.match(text); m.hasMatch()) {
             const QString rest = m.captured(2);

@@ -117,8 +117,9 @@ private:
                 return;
             }
             xmlNodePtr a = Add(to, name);
+            // The pane opens a clicked link itself, as a navigation of its
+            // own: no referrer goes out, and no window is left to reach back.
             xmlSetProp(a, Xml("href"), Xml(href));
-            xmlSetProp(a, Xml("rel"), Xml("noopener noreferrer nofollow"));
             CopyAttribute(from, a, "title");
             Children(from, a, depth + 1);
             return;

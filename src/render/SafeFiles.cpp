@@ -55,7 +55,7 @@ bool IsInsideFolder(const std::string& path, const std::string& folder) {
 }
 
 std::string PathFromUri(const std::string& uri) {
-    if (uri.rfind("/", 0) == 0) return uri;
+    if (uri.rfind('/', 0) == 0) return uri;
     static const std::string kFile = "file://";
     if (uri.size() < kFile.size()) return {};
     for (std::size_t i = 0; i < kFile.size(); ++i) {

@@ -4,6 +4,8 @@
 #include <libxslt/xsltutils.h>
 #include <sys/stat.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -31,12 +33,18 @@ std::string EscapeHtml(const std::string& s) {
 }
 
 // Every page begins with this, ahead of whatever the stylesheet wrote, so
-// the policy holds before any of its content is read.
+// the policy holds before any of its content is read. The page is hidden
+// until its last byte: the engine receives a big page in small pieces and
+// would otherwise lay out everything it has after each one (a 100 000-entry
+// feed took minutes instead of seconds).
 std::string PagePrologue(const PageOptions& options) {
     return "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-           PageContentSecurityPolicy(options) + "\">\n";
+           PageContentSecurityPolicy(options) + "\">\n<style>html{display:none}</style>\n";
 }
+
+// Shows the page once all of it is there.
+const char kPageEpilogue[] = "\n<style>html{display:block}</style>\n";
 
 RenderedPage ErrorPage(const std::string& documentPath, const std::string& reason,
                        const PageOptions& options) {
@@ -48,7 +56,7 @@ RenderedPage ErrorPage(const std::string& documentPath, const std::string& reaso
                 "max-width:640px;color:#1f2933;line-height:1.7}h1{font-size:20px}"
                 "code{color:#52606d;word-break:break-all}</style></head><body>"
                 "<h1>无法显示此文档</h1><p>" + EscapeHtml(reason) + "</p><p><code>" +
-                EscapeHtml(documentPath) + "</code></p></body></html>";
+                EscapeHtml(documentPath) + "</code></p></body></html>" + kPageEpilogue;
     return page;
 }
 
@@ -126,6 +134,50 @@ std::time_t ModificationTime(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
 }
 
+// libxslt's messages of the render running on this thread: the first few
+// lines tell the reader why a stylesheet failed; nothing goes to stderr.
+thread_local std::string* t_messages = nullptr;
+
+void CollectMessage(void*, const char* format, ...) {
+    if (!t_messages || t_messages->size() > 400) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    *t_messages += line;
+}
+
+class MessageScope {
+public:
+    MessageScope() : m_previous(t_messages) { t_messages = &m_text; }
+    ~MessageScope() { t_messages = m_previous; }
+    // The first line that says something, without libxslt's own prefixes.
+    std::string Reason() const {
+        std::size_t start = 0;
+        while (start < m_text.size()) {
+            std::size_t end = m_text.find('\n', start);
+            if (end == std::string::npos) end = m_text.size();
+            const std::string line = m_text.substr(start, end - start);
+            if (!line.empty() && line.rfind("runtime error", 0) != 0 &&
+                line.rfind("compilation error", 0) != 0 && line != "error") {
+                return line;
+            }
+            start = end + 1;
+        }
+        return {};
+    }
+
+private:
+    std::string m_text;
+    std::string* m_previous;
+};
+
+std::string WithReason(const std::string& what, const MessageScope& messages) {
+    const std::string reason = messages.Reason();
+    return reason.empty() ? what : what + "（" + reason + "）";
+}
+
 }  // namespace
 
 void InitializeRenderer() {
@@ -133,6 +185,7 @@ void InitializeRenderer() {
     std::call_once(once, [] {
         TransformPolicy::InstallHooks();
         RegisterPageFunctions();
+        xsltSetGenericErrorFunc(nullptr, CollectMessage);
     });
 }
 
@@ -163,11 +216,12 @@ RenderedPage RenderTreeDocument(const std::string& documentPath, const std::stri
     const std::string sheetUri = Text(resolved.get());
 
     TransformPolicy policy(folder);
+    MessageScope messages;
     XmlDoc sheetDoc = policy.LoadStylesheet(sheetUri, nullptr, error);
     if (!sheetDoc) return ErrorPage(documentPath, error + "：" + href, options);
     XsltStylesheet style(xsltParseStylesheetDoc(sheetDoc.get()));
-    if (!style) return ErrorPage(documentPath, "样式表有错误：" + href, options);
-    sheetDoc.release();  // the stylesheet owns it now
+    if (!style) return ErrorPage(documentPath, WithReason("样式表有错误：" + href, messages), options);
+    static_cast<void>(sheetDoc.release());  // the stylesheet owns it now
 
     XsltContext ctxt(xsltNewTransformContext(style.get(), doc.get()));
     XsltSecurity prefs = TransformPolicy::NewSecurityPrefs();
@@ -179,7 +233,7 @@ RenderedPage RenderTreeDocument(const std::string& documentPath, const std::stri
     XmlDoc result(xsltApplyStylesheetUser(style.get(), doc.get(), nullptr, nullptr, nullptr,
                                           ctxt.get()));
     if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED) {
-        return ErrorPage(documentPath, "样式表运行出错：" + href, options);
+        return ErrorPage(documentPath, WithReason("样式表运行出错：" + href, messages), options);
     }
     RemoveSelfNavigation(reinterpret_cast<xmlNodePtr>(result.get()));
 
@@ -196,6 +250,7 @@ RenderedPage RenderTreeDocument(const std::string& documentPath, const std::stri
     rendered.styled = true;
     rendered.html = PagePrologue(options);
     if (out) rendered.html.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
+    rendered.html += kPageEpilogue;
     return rendered;
 }
 

@@ -66,7 +66,7 @@ struct ByteReader {
         auto* reader = static_cast<ByteReader*>(context);
         const size_t n =
             std::min(static_cast<size_t>(length), reader->bytes.size() - reader->offset);
-        std::memcpy(buffer, reader->bytes.data() + reader->offset, n);
+        std::copy_n(reader->bytes.data() + reader->offset, n, buffer);
         reader->offset += n;
         return static_cast<int>(n);
     }

@@ -135,6 +135,8 @@ public:
     void OnImportBookmarks();
     void OnExportOpml();
     void OnExportBookmarks();
+    // Where new feeds of 新闻订阅, the first top-level item, go; none when it cannot take any.
+    dom::Node NewsFeedParent() const;
 
     // --- moving items by drag and drop ---
     enum class DropPlace { None, Before, After, Into };

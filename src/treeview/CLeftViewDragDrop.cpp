@@ -132,7 +132,8 @@ bool CLeftView::CanDrop(QTreeWidgetItem* dragged, const DropTarget& target, QStr
     };
     const dom::Node node = ItemNode(dragged);
     const dom::Node targetNode = ItemNode(target.item);
-    if (!node || !targetNode || target.place == DropPlace::None) return refuse("这里不能放下项目。");
+    if (!node || !targetNode || target.place == DropPlace::None)
+        return refuse("这里不能放下项目。");
     if (!IsEditable(node)) return refuse("只有收藏夹里的项目可以移动。");
     if (!node.ParentNode()) return refuse("这个项目不能移动。");
     if (IsAncestorOrSelf(dragged, target.item)) return refuse("项目不能移到它自己或它的子项目里。");
@@ -182,8 +183,9 @@ bool CLeftView::MoveItem(QTreeWidgetItem* dragged, const DropTarget& target) {
     try {
         outcome = exchange::MoveTreeNode(node, place, treedoc::ProgramDirectory());
     } catch (const std::exception& error) {
-        m_modalUi.Warning(this, ui::kAppName,
-                          QStringLiteral("移动失败，文件保持原样：%1").arg(QString::fromUtf8(error.what())));
+        m_modalUi.Warning(
+            this, ui::kAppName,
+            QStringLiteral("移动失败，文件保持原样：%1").arg(QString::fromUtf8(error.what())));
         return false;
     }
 
@@ -215,9 +217,10 @@ bool CLeftView::MoveItem(QTreeWidgetItem* dragged, const DropTarget& target) {
     if (!outcome.leftInSource) delete dragged;
     if (moved) setCurrentItem(moved);
     if (outcome.leftInSource) {
-        m_modalUi.Warning(this, ui::kAppName,
-                          QStringLiteral("项目已放到新位置，但原来的文档无法保存，项目在两处都有：%1")
-                              .arg(QString::fromStdString(outcome.reason)));
+        m_modalUi.Warning(
+            this, ui::kAppName,
+            QStringLiteral("项目已放到新位置，但原来的文档无法保存，项目在两处都有：%1")
+                .arg(QString::fromStdString(outcome.reason)));
     }
     return true;
 }

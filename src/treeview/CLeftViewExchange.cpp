@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <thread>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <thread>
 
 #include "exchange/BookmarkHtml.h"
 #include "exchange/ChromiumBookmarks.h"
@@ -72,20 +72,21 @@ Result OffTheUiThread(Work work) {
 // so what is shown is what is on disk.
 void SaveOrThrow(const dom::Document& doc) { doc.Save(doc.Url()); }
 
-}  // namespace
-
 // Every handler here stops its own exceptions: Qt cannot carry one through
 // its event loop.
 template <typename Body>
-static void Guard(CLeftView& view, Body&& body) {
+void Guard(CLeftView& view, Body&& body) {
     try {
         body();
     } catch (const std::exception& error) {
-        view.ModalUi().Warning(&view, ui::kAppName, T(kMsgFailed).arg(QString::fromUtf8(error.what())));
+        view.ModalUi().Warning(&view, ui::kAppName,
+                               T(kMsgFailed).arg(QString::fromUtf8(error.what())));
     }
 }
 
-static void AddFeedItems(CLeftView& view, const std::vector<dom::Node>& nodes) {
+// New feed items under 新闻订阅 in the tree, each with its headline queued
+// like those of the start-up.
+void AddFeedItems(CLeftView& view, const std::vector<dom::Node>& nodes) {
     QTreeWidgetItem* news = view.FirstRootItem();
     CTreeItem* newsItem = CLeftView::AsTreeItem(news);
     // A branch not loaded yet shows the new feeds when it is first expanded.
@@ -104,13 +105,21 @@ static void AddFeedItems(CLeftView& view, const std::vector<dom::Node>& nodes) {
     }
 }
 
-static bool TellAlreadySubscribed(CLeftView& view, const std::string& feedUrl) {
-    const dom::Node there = exchange::FindNewsFeed(CLeftView::ItemNode(view.FirstRootItem()), feedUrl);
+bool TellAlreadySubscribed(CLeftView& view, const std::string& feedUrl) {
+    const dom::Node there = exchange::FindNewsFeed(view.NewsFeedParent(), feedUrl);
     if (!there) return false;
     view.ModalUi().Information(
         &view, ui::kAppName,
         T(kMsgAlreadySubscribed).arg(Q(treedoc::GetNodeAttribute(there, treedoc::kAttrTitle))));
     return true;
+}
+
+}  // namespace
+
+dom::Node CLeftView::NewsFeedParent() const {
+    return exchange::NewsFeedParent(ItemNode(FirstRootItem()), [this](const std::string& location) {
+        return LoadedDocument(location);
+    });
 }
 
 void CLeftView::OnSubscribe(const QString& address) {
@@ -151,7 +160,7 @@ void CLeftView::OnSubscribe(const QString& address) {
         exchange::FeedChoice feed = lookup.choices[chosen];
 
         // The dialogs' event loops let refreshes run: look the item up now.
-        const dom::Node news = ItemNode(FirstRootItem());
+        const dom::Node news = NewsFeedParent();
         if (!news) {
             m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
             return;
@@ -168,7 +177,7 @@ void CLeftView::OnSubscribe(const QString& address) {
         item.title = feed.title;
         item.feedUrl = feed.url;
         item.href = exchange::KeptWebAddress(feed.site);
-        const dom::Node current = ItemNode(FirstRootItem());
+        const dom::Node current = NewsFeedParent();
         if (!current || exchange::FindNewsFeed(current, feed.url)) return;
         const exchange::NewsImport added = exchange::AddFeedsToNews(current, {item});
         try {
@@ -197,7 +206,7 @@ void CLeftView::OnImportOpml(bool intoNews) {
             ImportIntoNewDocument(imported, "导入的订阅");
             return;
         }
-        const dom::Node news = ItemNode(FirstRootItem());
+        const dom::Node news = NewsFeedParent();
         if (!news) {
             m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
             return;
@@ -258,7 +267,8 @@ void CLeftView::ImportIntoNewDocument(const exchange::ImportResult& imported,
         ::unlink(written.path.c_str());
         throw;
     }
-    InsertNodeItem(link, written.title, IMG_FOLDER, IMG_FOLDER_OPEN, nullptr, topLevelItem(top - 1));
+    InsertNodeItem(link, written.title, IMG_FOLDER, IMG_FOLDER_OPEN, nullptr,
+                   topLevelItem(top - 1));
     const exchange::ItemCounts counts = exchange::CountItems(imported.items);
     m_modalUi.Information(this, ui::kAppName,
                           T(kMsgImportedDocument)
@@ -276,14 +286,16 @@ void CLeftView::OnExportOpml() {
             m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
             return;
         }
-        const QString path = m_modalUi.GetSaveFileName(
-            this, QStringLiteral("导出订阅列表"), QDir::homePath() + QStringLiteral("/Vantiro 订阅.opml"));
+        const QString path =
+            m_modalUi.GetSaveFileName(this, QStringLiteral("导出订阅列表"),
+                                      QDir::homePath() + QStringLiteral("/Vantiro 订阅.opml"));
         if (path.isEmpty()) return;
         const auto feeds = exchange::FeedsOnly(exchange::ReadTreeItems(first.OwnerDocument()));
         dom::WriteFileAtomically(path.toStdString(), exchange::WriteOpml("Vantiro 订阅", feeds));
         const exchange::ItemCounts counts = exchange::CountItems(feeds);
-        m_modalUi.Information(this, ui::kAppName,
-                              T(kMsgExported).arg(path).arg(0).arg(counts.feeds).arg(counts.folders));
+        m_modalUi.Information(
+            this, ui::kAppName,
+            T(kMsgExported).arg(path).arg(0).arg(counts.feeds).arg(counts.folders));
     });
 }
 

@@ -62,7 +62,7 @@ dom::Document CLeftView::LoadedDocument(const std::string& location) const {
     std::unordered_map<std::string, bool> compared;
     for (const auto& [serial, item] : m_liveItems) {
         if (!item->Node()) continue;
-        const dom::Document doc = item->Node().OwnerDocument();
+        dom::Document doc = item->Node().OwnerDocument();
         const std::string url = doc.Url();
         if (url.empty()) continue;
         auto [it, inserted] = compared.try_emplace(url, false);
@@ -80,7 +80,7 @@ dom::Node CLeftView::AddChildNode(QTreeWidgetItem* parent, const std::string& ti
     std::string source, localFile, feedUrl;
     const int status = treedoc::ResolveItem(parentNode, source, localFile, feedUrl);
     if (status == treedoc::RESOLVE_NONE) {
-        const dom::Node created =
+        dom::Node created =
             AddTreeNode(parentNode, title, href, nodeSrc, rss, desc, /*asChild=*/true);
         if (created) ShowInlineChild(*this, parent, created, title);
         return created;
@@ -115,7 +115,7 @@ dom::Node CLeftView::AddChildNode(QTreeWidgetItem* parent, const std::string& ti
             QString::fromUtf8(kMsgChildDocumentNotEditable).arg(QString::fromStdString(source)));
         return {};
     }
-    const dom::Node created =
+    dom::Node created =
         root.AppendChild(CreateTreeNodeElement(doc, title, href, nodeSrc, rss, desc));
     SaveOwningDocument(created);
     // A branch not loaded yet shows the new item when it loads the document.

@@ -38,6 +38,7 @@ struct PageFacts {
     int nestedItems = -1;
     std::string header;       // text of the page heading block
     int headerLinks = -1;
+    double shownHeight = 0;  // the page is on screen, not held hidden
     std::multimap<std::string, std::string> headerLinkTargets;  // text -> href in the heading
     std::vector<std::string> imageSources;                      // src of every <img>
     std::vector<std::string> descriptionHtml;
@@ -79,6 +80,7 @@ PageFacts Render(const std::string& path, const std::string& dataFolder, bool re
             nested: document.querySelectorAll('li li, article li').length,
             header: header ? header.textContent : '',
             headerLinks: header ? header.querySelectorAll('a').length : -1,
+            shownHeight: document.body ? document.body.getBoundingClientRect().height : 0,
           });
         })()
     )JS";
@@ -96,6 +98,7 @@ PageFacts Render(const std::string& path, const std::string& dataFolder, bool re
     facts.nestedItems = o["nested"].toInt(-1);
     facts.header = Str(o["header"]);
     facts.headerLinks = o["headerLinks"].toInt(-1);
+    facts.shownHeight = o["shownHeight"].toDouble();
     for (const QJsonValue& link : o["headerLinkTargets"].toArray()) {
         facts.headerLinkTargets.emplace(Str(link.toArray()[0]), Str(link.toArray()[1]));
     }
@@ -244,6 +247,7 @@ INSTANTIATE_TEST_SUITE_P(DefaultData, Stylesheet, ::testing::Values("fav.xsl", "
 TEST(DefaultData, StartPageRendersEveryFavouriteAsALink) {
     PageFacts page = Render(kData + "/fav/hot.xml", kData);
     ASSERT_TRUE(page.loaded);
+    EXPECT_GT(page.shownHeight, 100);
     EXPECT_EQ(page.title, "常用网站");
     EXPECT_EQ(page.links.count("百度"), 1u);
     EXPECT_EQ(page.links.find("百度")->second, "https://www.baidu.com/");

@@ -262,4 +262,82 @@ TEST(BrowserSafety, LocalPageReachesOnlyWebAndFileLocations) {
         << window.windowTitle().toStdString();
 }
 
+// Local pages go nowhere by themselves: a refresh instruction or a form is
+// refused, in a local HTML file as in a tree page whose stylesheet lets
+// markup through; the reader's own click on a link still works.
+TEST(BrowserSafety, LocalPagesNeverNavigateByThemselves) {
+    LocalHttpServer server;
+    server.Route("/went", {200, "text/html", "<html><head><title>went</title></head><body>w</body></html>"});
+    TempDir dir;
+    const std::string went = server.Url("/went");
+    struct Case {
+        const char* name;
+        std::string file;   // written into the folder
+        std::string body;
+        const char* click;  // an element the reader clicks, or empty
+    };
+    const Case cases[] = {
+        {"refresh in a local page", "refresh.html",
+         "<html><head><meta http-equiv=\"refresh\" content=\"0;url=" + went + "?refresh\"></head>"
+         "<body><p id=\"p\">stay</p></body></html>", ""},
+        {"form in a local page", "form.html",
+         "<html><body><form action=\"" + went + "\" method=\"get\"><input name=\"q\" value=\"1\">"
+         "<button id=\"send\">send</button></form></body></html>", "send"},
+        {"refresh through a tree page's stylesheet", "feed.xml", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        if (c.body.empty()) {
+            path = WriteFeedDocument(dir, c.file,
+                                     {{"Entry", "", "<meta http-equiv=\"refresh\" content=\"0;url=" + went +
+                                                        "?tree\"><p id=\"p\">stay</p>"}});
+        } else {
+            path = dir.Write(c.file, c.body);
+        }
+        RecordingModalUi modalUi;
+        ViewInWindow shown(modalUi);
+        shown.view->SetDataFolder(QString::fromStdString(dir.Path()));
+        CQuorinView& view = *shown.view;
+        auto refused = Record(view.Page(), &CBrowserPage::navigationRefused);
+        ASSERT_EQ(LoadAndWait(view, QString::fromStdString(path)), FileUrl(path));
+        if (*c.click) {
+            ASSERT_TRUE(ClickElement(view, QString::fromLatin1(c.click)));
+            EXPECT_TRUE(WaitUntil([&] { return !refused->isEmpty(); }));
+        }
+        Pump(800);  // a refresh of 0 seconds would have gone by now
+        EXPECT_EQ(server.RequestCount("/went"), 0u);
+        EXPECT_EQ(view.GetLocationURL(), FileUrl(path));
+    }
+
+    // A relative link in a tree page names a file beside the document, as
+    // the address box and the status bar show it.
+    {
+        const std::string beside = dir.Write("beside.html", "<html><head><title>beside</title></head></html>");
+        const std::string tree =
+            WriteFeedDocument(dir, "links.xml", {{"Entry", "", "<a id=\"rel\" href=\"beside.html\">beside</a>"}});
+        RecordingModalUi modalUi;
+        ViewInWindow shown(modalUi);
+        shown.view->SetDataFolder(QString::fromStdString(dir.Path()));
+        CQuorinView& view = *shown.view;
+        auto status = Record(&view, &CQuorinView::statusTextChanged);
+        ASSERT_EQ(LoadAndWait(view, QString::fromStdString(tree)), FileUrl(tree));
+        ASSERT_TRUE(ClickElement(view, QStringLiteral("rel")));
+        EXPECT_TRUE(WaitUntil([&] { return view.GetLocationURL() == FileUrl(beside); }))
+            << view.GetLocationURL().toStdString();
+        EXPECT_TRUE(status->contains(FileUrl(beside))) << "the link under the mouse shows as a file";
+    }
+
+    // The reader's click on a link of a local page still opens it.
+    const std::string linked = dir.Write("link.html", "<html><body><a id=\"go\" href=\"" + went +
+                                                          "\">go</a></body></html>");
+    RecordingModalUi modalUi;
+    ViewInWindow shown(modalUi);
+    CQuorinView& view = *shown.view;
+    ASSERT_EQ(LoadAndWait(view, QString::fromStdString(linked)), FileUrl(linked));
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("go")));
+    EXPECT_TRUE(WaitUntil([&] { return view.GetLocationURL() == QString::fromStdString(went); }))
+        << view.GetLocationURL().toStdString();
+}
+
 }  // namespace

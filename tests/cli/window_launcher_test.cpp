@@ -40,10 +40,16 @@ TEST(WindowLauncher, TheChosenDataFolderReplacesTheUsersOption) {
 
 TEST(WindowLauncher, TheExecutableBesideThisOneComesFirst) {
     testsupport::TempDir dir;
-    EXPECT_EQ(app::WindowExecutable(dir.Path()), VANTIRO_WINDOW_EXECUTABLE);
-    const std::string beside = dir.Write("vantiro-window", "");
-    EXPECT_EQ(app::WindowExecutable(dir.Path()), beside);
-    EXPECT_EQ(app::WindowExecutable(""), VANTIRO_WINDOW_EXECUTABLE);
+    dir.Write("bin/vantiro", "");
+    const std::string installed = std::string(VANTIRO_LIBEXEC_DIR) + "/vantiro-window";
+    EXPECT_EQ(app::WindowExecutable(dir.Path() + "/bin"), installed);
+    const std::string moved = dir.Write("libexec/vantiro/vantiro-window", "");
+    EXPECT_EQ(app::WindowExecutable(dir.Path() + "/bin"), moved);
+    const std::string beside = dir.Write("bin/vantiro-window", "");
+    EXPECT_EQ(app::WindowExecutable(dir.Path() + "/bin"), beside);
+    EXPECT_EQ(app::RefreshExecutable(dir.Path() + "/bin"),
+              std::string(VANTIRO_LIBEXEC_DIR) + "/vantiro-refresh");
+    EXPECT_EQ(app::WindowExecutable(""), installed);
 }
 
 // The versions come from the window executable, which links the web engine;

@@ -15,6 +15,7 @@
 
 #include "editing/CDlgTreePro.h"
 #include "support/RecordingModalUi.h"
+#include "support/WindowActivation.h"
 
 namespace {
 
@@ -437,7 +438,7 @@ TEST(DialogControls, ArrowKeysMoveTheStorageModeLikeClicks) {
     int modeAfterRight = 0;
     RunFilled(ui, dlg, {}, [&](QDialog& d) {
         d.show();
-        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(testsupport::ActivateWindow(&d));
         Line(d, 1000)->setText("Links");
         Radio(d, 1005)->setFocus();
         EXPECT_EQ(QApplication::focusWidget(), Radio(d, 1005));

@@ -7,6 +7,7 @@
 
 #include "EditingFixture.h"
 #include "frame/CMainFrame.h"
+#include "support/WindowActivation.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
             }
             case Route::Shortcut: {
                 ASSERT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
-                QApplication::setActiveWindow(mainFrame.get());
+                ASSERT_TRUE(testsupport::ActivateWindow(mainFrame.get()));
                 QWidget* target =
                     QApplication::focusWidget() ? QApplication::focusWidget() : mainFrame.get();
                 QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_N, Qt::ControlModifier);

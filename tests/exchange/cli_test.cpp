@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "exchange/ExchangeDump.h"
 #include "exchange/BookmarkHtml.h"
+#include "exchange/ExchangeDump.h"
 #include "exchange/Opml.h"
 #include "exchange/TreeExport.h"
 #include "support/TempDir.h"
@@ -59,7 +59,8 @@ protected:
 
     // The tree as an export reads it back: every document reached from index.xml.
     std::string Tree() const {
-        return Dump(exchange::ReadTreeItems(exchange::LoadTreeDocumentForExport(data.File("index.xml"))));
+        return Dump(
+            exchange::ReadTreeItems(exchange::LoadTreeDocumentForExport(data.File("index.xml"))));
     }
 
     std::vector<std::string> FavFiles() const {
@@ -82,8 +83,8 @@ TEST_F(ExchangeModes, ImportIntoANewFavouritesDocumentLinkedAtTheEnd) {
         const char* document;  // under fav/
         const char* firstLine;
     } cases[] = {
-        {"opml", "--import-opml", "thunderbird.opml", "Thunderbird OPML Export - 博客与新闻订阅.xml",
-         "folder 科技"},
+        {"opml", "--import-opml", "thunderbird.opml",
+         "Thunderbird OPML Export - 博客与新闻订阅.xml", "folder 科技"},
         {"html", "--import-bookmarks", "firefox.html", "导入的书签.xml", "folder Mozilla Firefox"},
         {"json", "--import-bookmarks", "Bookmarks", "导入的书签 2.xml", "folder 书签栏"},
     };
@@ -93,7 +94,8 @@ TEST_F(ExchangeModes, ImportIntoANewFavouritesDocumentLinkedAtTheEnd) {
         const ProgramRun run = Run({c.option, Q(Fixture(c.fixture))});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string path = data.File(std::string("fav/") + c.document);
-        const std::string name = std::string(c.document).substr(0, std::string(c.document).size() - 4);
+        const std::string name =
+            std::string(c.document).substr(0, std::string(c.document).size() - 4);
         dom::Document doc = exchange::LoadTreeDocumentForExport(path);
         EXPECT_EQ(doc.DocumentElement().GetAttribute("Type"), "fav");
         EXPECT_EQ(Dump(exchange::ReadTreeItems(doc)).rfind(c.firstLine, 0), 0u);
@@ -109,7 +111,8 @@ TEST_F(ExchangeModes, ImportIntoANewFavouritesDocumentLinkedAtTheEnd) {
 
 TEST_F(ExchangeModes, ImportIntoNewsAddsEachFeedOnce) {
     ASSERT_EQ(Run({"--import-opml", Q(Fixture("thunderbird.opml")), "--into", "news"}).status, 0);
-    const ProgramRun again = Run({"--import-opml", Q(Fixture("thunderbird.opml")), "--into", "news"});
+    const ProgramRun again =
+        Run({"--import-opml", Q(Fixture("thunderbird.opml")), "--into", "news"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("0 feeds added, 3 already there"), std::string::npos) << again.out;
     dom::Document index = exchange::LoadTreeDocumentForExport(data.File("index.xml"));
@@ -156,8 +159,7 @@ TEST_F(ExchangeModes, ExportsReadBackAsTheTreeHasThem) {
     ASSERT_EQ(Run({"--import-opml", Q(Fixture("google-reader.opml"))}).status, 0);
     const ProgramRun opml = Run({"--export-opml", Q(out.File("all.opml"))});
     ASSERT_EQ(opml.status, 0) << opml.err;
-    const std::string exported =
-        Dump(exchange::ReadOpml(ReadFile(out.File("all.opml"))).items);
+    const std::string exported = Dump(exchange::ReadOpml(ReadFile(out.File("all.opml"))).items);
     // Every feed of the tree with its folders, the imported document's too.
     EXPECT_EQ(exported.rfind("folder 新闻订阅\n  feed BBC 中文网 ", 0), 0u) << exported;
     EXPECT_NE(exported.find("folder M の リーダー登録フィード\n"
@@ -166,14 +168,41 @@ TEST_F(ExchangeModes, ExportsReadBackAsTheTreeHasThem) {
         << exported;
     EXPECT_NE(exported.find("  folder shogi\n    feed 函館将棋情報のブログ"), std::string::npos);
 
-    const ProgramRun html =
-        Run({"--export-bookmarks", "fav/hot.xml", Q(out.File("hot.html"))});
+    const ProgramRun html = Run({"--export-bookmarks", "fav/hot.xml", Q(out.File("hot.html"))});
     ASSERT_EQ(html.status, 0) << html.err;
-    const std::string links = Dump(exchange::ReadBookmarkHtml(ReadFile(out.File("hot.html"))).items);
+    const std::string links =
+        Dump(exchange::ReadBookmarkHtml(ReadFile(out.File("hot.html"))).items);
     EXPECT_EQ(links.rfind("link 百度 <https://www.baidu.com/> | 中文搜索\n", 0), 0u) << links;
 
     EXPECT_EQ(Run({"--export-bookmarks", "fav/none.xml", Q(out.File("x.html"))}).status, 1);
     EXPECT_FALSE(std::filesystem::exists(out.File("x.html")));
+}
+
+}  // namespace
+
+namespace {
+
+// When 新闻订阅 keeps its feeds in a document of its own, they go there.
+TEST_F(ExchangeModes, NewsInADocumentOfItsOwnGetsTheFeeds) {
+    const std::string index =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
+        "  <TreeNode Title=\"新闻订阅\" NodeSrc=\"/fav/news.xml\"/>\n</Tree>\n";
+    data.Write("index.xml", index);
+    data.Write("fav/news.xml",
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"fav\">"
+               "<TreeNode Title=\"少数派\" Rss=\"https://sspai.com/feed\"/></Tree>\n");
+    const ProgramRun run = Run({"--import-opml", Q(Fixture("thunderbird.opml")), "--into", "news"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("2 feeds added, 1 already there"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile(data.File("index.xml")), index);
+    const std::string news = Dump(
+        exchange::ReadTreeItems(exchange::LoadTreeDocumentForExport(data.File("fav/news.xml"))));
+    EXPECT_EQ(news,
+              "feed 少数派 <https://sspai.com/feed>\n"
+              "feed Planet Debian <https://planet.debian.org/rss20.xml> site "
+              "<https://planet.debian.org/>\n"
+              "feed BBC 中文网 <https://feeds.bbci.co.uk/zhongwen/simp/rss.xml> site "
+              "<https://www.bbc.com/zhongwen/simp>\n");
 }
 
 }  // namespace

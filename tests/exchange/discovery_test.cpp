@@ -12,8 +12,8 @@ namespace {
 using testsupport::Reply;
 
 std::string Rss(const std::string& title, const std::string& site) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
-           "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" +
+           title + "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
            "1</link></item></channel></rss>";
 }
 
@@ -43,10 +43,12 @@ class Discovery : public ::testing::Test {
 protected:
     void SetUp() override {
         server.Route("/blog/", Reply{200, "text/html; charset=utf-8", kPage});
-        server.Route("/blog/feeds/posts.xml", Reply{200, "application/rss+xml", Rss("文章频道", "http://e.test/")});
+        server.Route("/blog/feeds/posts.xml",
+                     Reply{200, "application/rss+xml", Rss("文章频道", "http://e.test/")});
         server.Route("/atom", Reply{200, "application/atom+xml", kAtom});
         server.Route("/feed.json", Reply{200, "application/feed+json", kJsonFeed});
-        server.Route("/plain/", Reply{200, "text/html", "<html><head><title>无</title></head></html>"});
+        server.Route("/plain/",
+                     Reply{200, "text/html", "<html><head><title>无</title></head></html>"});
         server.Route("/feed", Reply{200, "text/xml", Rss("常规位置", "http://e.test/")});
     }
     testsupport::LocalHttpServer server;
@@ -67,7 +69,8 @@ TEST_F(Discovery, AddressesLeadToTheirFeeds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const exchange::FeedLookup lookup = exchange::LookUpFeeds(c.address, dom::DefaultFetchLimits());
+        const exchange::FeedLookup lookup =
+            exchange::LookUpFeeds(c.address, dom::DefaultFetchLimits());
         std::vector<std::string> urls;
         for (const auto& choice : lookup.choices) urls.push_back(choice.url);
         EXPECT_EQ(urls, c.urls) << lookup.error;
@@ -90,7 +93,8 @@ TEST_F(Discovery, NothingToSubscribeToSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const exchange::FeedLookup lookup = exchange::LookUpFeeds(c.address, dom::DefaultFetchLimits());
+        const exchange::FeedLookup lookup =
+            exchange::LookUpFeeds(c.address, dom::DefaultFetchLimits());
         EXPECT_TRUE(lookup.choices.empty());
         EXPECT_NE(lookup.error.find(c.reasonPart), std::string::npos) << lookup.error;
     }
@@ -107,7 +111,8 @@ TEST(FeedIdentity, TitlesAndSitesOfEachFormat) {
         {"rss", Rss("频道", "https://e.test/"), true, "频道", "https://e.test/"},
         {"rdf",
          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-         "xmlns=\"http://purl.org/rss/1.0/\"><channel><title>RDF</title><link>http://e.test/r</link>"
+         "xmlns=\"http://purl.org/rss/1.0/\"><channel><title>RDF</title><link>http://e.test/r</"
+         "link>"
          "</channel></rdf:RDF>",
          true, "RDF", "http://e.test/r"},
         {"atom", kAtom, true, "原子频道", "http://e.test/"},

@@ -9,8 +9,8 @@
 
 #include "exchange/BookmarkHtml.h"
 #include "exchange/ChromiumBookmarks.h"
-#include "exchange/Opml.h"
 #include "exchange/ExchangeDump.h"
+#include "exchange/Opml.h"
 #include "support/TempDir.h"
 #include "treedoc/Fetch.h"
 
@@ -225,7 +225,8 @@ TEST(Writers, RoundTripEveryCharacter) {
               "  feed 少数派 <https://sspai.com/feed?a=1&b=2> site <https://sspai.com/>\n"
               "feed Solidot 奇客 <https://www.solidot.org/index.rss>\n");
 
-    const ImportResult html = exchange::ReadBookmarkHtml(exchange::WriteBookmarkHtml("书签", items));
+    const ImportResult html =
+        exchange::ReadBookmarkHtml(exchange::WriteBookmarkHtml("书签", items));
     EXPECT_EQ(html.title, "书签");
     EXPECT_EQ(Dump(html.items),
               "folder 科技 & \"新闻\" <精选>\n"
@@ -233,6 +234,36 @@ TEST(Writers, RoundTripEveryCharacter) {
               "  link GitHub <https://github.com/?q=<x>>\n"
               "feed Solidot 奇客 <https://www.solidot.org/index.rss> site "
               "<https://www.solidot.org/index.rss>\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A feed's title names the file of its downloaded copy; a file name holds
+// 255 bytes. Feeds and imports give titles of any length.
+TEST(FileTitle, IsOneLineAndShortEnoughForAFileName) {
+    std::string longChinese;
+    for (int i = 0; i < 200; ++i) longChinese += "新";
+    const struct {
+        const char* name;
+        std::string title;
+        std::string expected;
+    } cases[] = {
+        {"short", "少数派", "少数派"},
+        {"lines and runs of space", "  第一行\n\t第二行   三 ", "第一行 第二行 三"},
+        {"long chinese, cut between characters", longChinese, longChinese.substr(0, 80 * 3)},
+        {"long ascii", std::string(300, 'a'), std::string(80, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exchange::FileTitle(c.title), c.expected);
+    }
+    const std::string opml = "<opml><body><outline text=\"" + longChinese +
+                             "\" xmlUrl=\"https://e.test/f\"/></body></opml>";
+    const ImportResult result = exchange::ReadOpml(opml);
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].title, longChinese.substr(0, 80 * 3));
 }
 
 }  // namespace

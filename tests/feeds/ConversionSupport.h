@@ -11,7 +11,8 @@
 
 namespace conversiontest {
 
-inline feeds::ConvertedFeed Convert(const std::string& bytes, const std::string& url = "http://feeds.test/rss",
+inline feeds::ConvertedFeed Convert(const std::string& bytes,
+                                    const std::string& url = "http://feeds.test/rss",
                                     const std::string& contentType = "",
                                     const feeds::FeedLimits& limits = {}) {
     feeds::FeedSource source;
@@ -24,7 +25,8 @@ inline feeds::ConvertedFeed Convert(const std::string& bytes, const std::string&
 // The written document as the program's own loader reads it.
 inline dom::Document Load(const feeds::ConvertedFeed& converted) {
     dom::Document doc = dom::Document::Create();
-    EXPECT_TRUE(doc.LoadXml(converted.document)) << doc.GetParseError().reason << "\n" << converted.document;
+    EXPECT_TRUE(doc.LoadXml(converted.document)) << doc.GetParseError().reason << "\n"
+                                                 << converted.document;
     return doc;
 }
 
@@ -49,7 +51,8 @@ inline std::string Describe(const dom::Document& tree) {
 }
 
 // Converts, expects success, and describes the entries.
-inline std::string Entries(const std::string& bytes, const std::string& url = "http://feeds.test/rss",
+inline std::string Entries(const std::string& bytes,
+                           const std::string& url = "http://feeds.test/rss",
                            const std::string& contentType = "") {
     const feeds::ConvertedFeed converted = Convert(bytes, url, contentType);
     EXPECT_TRUE(converted.ok) << converted.error;

@@ -6,10 +6,9 @@
 // the comparisons of entry titles and links, the feed's title and the entry
 // count are checked here). Used by the corpus test and the corpus bench.
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -25,7 +24,7 @@ namespace corpuscheck {
 struct Outcome {
     bool checked = false;  // the suite expects something we can compare
     bool passed = false;
-    std::string why;       // the first difference
+    std::string why;  // the first difference
 };
 
 inline std::string ReadAll(const std::filesystem::path& path) {
@@ -85,7 +84,9 @@ inline std::string Collapse(const std::string& s) {
 
 // Titles are compared as the text a user sees: our titles are text, the
 // suites keep a title's HTML markup.
-inline std::string TitleText(const std::string& title) { return Collapse(feeds::HtmlAsText(title)); }
+inline std::string TitleText(const std::string& title) {
+    return Collapse(feeds::HtmlAsText(title));
+}
 
 // gofeed: the expected JSON beside the feed.
 inline Outcome CheckGofeed(const Converted& got, const std::string& expectedJson) {
@@ -99,21 +100,25 @@ inline Outcome CheckGofeed(const Converted& got, const std::string& expectedJson
     }
     if (expected.contains("title") && expected["title"].is_string() &&
         TitleText(expected["title"].get<std::string>()) != TitleText(got.feedTitle)) {
-        outcome.why = "feed title \"" + got.feedTitle + "\", expected \"" + expected["title"].get<std::string>() + "\"";
+        outcome.why = "feed title \"" + got.feedTitle + "\", expected \"" +
+                      expected["title"].get<std::string>() + "\"";
         return outcome;
     }
     // The translator's output names them items, the parsers' output entries.
-    const nlohmann::json items = expected.contains("entries") ? expected["entries"]
-                                                               : expected.value("items", nlohmann::json::array());
+    const nlohmann::json items = expected.contains("entries")
+                                     ? expected["entries"]
+                                     : expected.value("items", nlohmann::json::array());
     if (items.size() != got.titles.size()) {
-        outcome.why = std::to_string(got.titles.size()) + " entries, expected " + std::to_string(items.size());
+        outcome.why = std::to_string(got.titles.size()) + " entries, expected " +
+                      std::to_string(items.size());
         return outcome;
     }
     for (size_t i = 0; i < items.size(); ++i) {
         const nlohmann::json& item = items[i];
         if (item.contains("title") && item["title"].is_string() &&
             TitleText(item["title"].get<std::string>()) != TitleText(got.titles[i])) {
-            outcome.why = "title \"" + got.titles[i] + "\", expected \"" + item["title"].get<std::string>() + "\"";
+            outcome.why = "title \"" + got.titles[i] + "\", expected \"" +
+                          item["title"].get<std::string>() + "\"";
             return outcome;
         }
         if (item.contains("link") && item["link"].is_string()) {
@@ -152,12 +157,23 @@ inline std::string PythonString(const std::string& literal) {
             }
         };
         switch (c) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'x': code(2); break;
-            case 'u': code(4); break;
-            default: out += c;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'x':
+                code(2);
+                break;
+            case 'u':
+                code(4);
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -189,7 +205,8 @@ inline Outcome CheckFeedparser(const Converted& got, const std::string& text) {
             outcome.why = "refused: " + got.feed.error;
             return outcome;
         }
-        const std::string wanted = m[8].matched ? m[8].str() : PythonString(m[6].matched ? m[6].str() : m[7].str());
+        const std::string wanted =
+            m[8].matched ? m[8].str() : PythonString(m[6].matched ? m[6].str() : m[7].str());
         std::string actual;
         const std::string what = m[1].str();
         if (what == "len(entries)") {
@@ -205,7 +222,8 @@ inline Outcome CheckFeedparser(const Converted& got, const std::string& text) {
             actual = m[3].str() == "link" ? got.links[index] : got.titles[index];
         }
         const bool isTitle = what.find("title") != std::string::npos;
-        const bool same = isTitle ? TitleText(actual) == TitleText(wanted) : Collapse(actual) == Collapse(wanted);
+        const bool same =
+            isTitle ? TitleText(actual) == TitleText(wanted) : Collapse(actual) == Collapse(wanted);
         if (same) {
             anyPassed = true;
         } else if (outcome.why.empty()) {

@@ -27,12 +27,14 @@ struct CommandRun {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Runs the real program with its settings in `configHome`, never the user's.
-CommandRun Convert(const std::string& source, const std::string& file, const std::string& configHome) {
+CommandRun Convert(const std::string& source, const std::string& file,
+                   const std::string& configHome) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(configHome));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VANTIRO_BINARY), {QStringLiteral("--convert"), Q(source), Q(file)});
+    process.start(QStringLiteral(VANTIRO_BINARY),
+                  {QStringLiteral("--convert"), Q(source), Q(file)});
     CommandRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -70,7 +72,8 @@ TEST(ConvertCommand, FeedsFromTheServerWithTheirContentType) {
         {"encoding/big5-undeclared.xml", "text/xml; charset=Big5", "繁體中文標題"},
         {"encoding/latin1-undeclared.xml", "text/xml; charset=iso-8859-1", "Café crème brûlée"},
         {"encoding/utf8-under-iso-8859-1.xml", "text/xml; charset=iso-8859-1", "Grüße aus Köln"},
-        {"repair/php-warning-before-declaration.xml", "text/html; charset=UTF-8", "after the warning"},
+        {"repair/php-warning-before-declaration.xml", "text/html; charset=UTF-8",
+         "after the warning"},
         {"repair/netscape-doctype.xml", "text/xml", "Und tschüss."},
     };
     int n = 0;
@@ -124,7 +127,8 @@ TEST(ConvertCommand, NoFeedKeepsTheOldCopy) {
     testsupport::TempDir dir;
     LocalHttpServer server;
     server.Route("/portal", Reply{200, "text/html; charset=utf-8",
-                                  "<!DOCTYPE html><html><body><form action=/login>请登录<input name=u></form></body></html>"});
+                                  "<!DOCTYPE html><html><body><form action=/login>请登录<input "
+                                  "name=u></form></body></html>"});
     const std::string out = dir.Write("rss/out.xml", "old copy");
     const CommandRun run = Convert(server.Url("/portal"), out, dir.File("config"));
     EXPECT_EQ(run.status, 1);

@@ -17,7 +17,8 @@ TEST(FeedCorpus, EveryFeedReadsAsItsSuiteExpects) {
     const fs::path corpus = fs::path(VANTIRO_TEST_FIXTURES) / "feeds" / "corpus";
     std::vector<fs::path> feeds;
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".xml") feeds.push_back(entry.path());
+        if (entry.is_regular_file() && entry.path().extension() == ".xml")
+            feeds.push_back(entry.path());
     }
     ASSERT_FALSE(feeds.empty());
     for (const fs::path& feed : feeds) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "feeds/ConversionSupport.h"
+#include "feeds/FeedErrorTexts.h"
+#include "feeds/FeedXmlReader.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -30,7 +32,8 @@ void ExpectFirstTitles(const FixtureCase* begin, const FixtureCase* end) {
         SCOPED_TRACE(std::string(c->file) + " served as " + c->contentType);
         const std::string bytes = Fixture(c->file);
         ASSERT_FALSE(bytes.empty());
-        const feeds::ConvertedFeed converted = Convert(bytes, "http://feeds.test/rss", c->contentType);
+        const feeds::ConvertedFeed converted =
+            Convert(bytes, "http://feeds.test/rss", c->contentType);
         ASSERT_TRUE(converted.ok) << converted.error;
         EXPECT_EQ(converted.first.title, c->firstTitle);
         EXPECT_EQ(converted.repaired, c->repaired);
@@ -43,14 +46,18 @@ void ExpectFirstTitles(const FixtureCase* begin, const FixtureCase* end) {
 
 TEST(ConvertEncodings, ReadAsBrowsersReadThem) {
     const FixtureCase cases[] = {
-        {"encoding/gbk-undeclared.xml", "application/rss+xml; charset=GBK", "中文标题：订阅源测试", false},
-        {"encoding/gbk-undeclared.xml", "text/xml; charset=\"gb2312\"", "中文标题：订阅源测试", false},
+        {"encoding/gbk-undeclared.xml", "application/rss+xml; charset=GBK", "中文标题：订阅源测试",
+         false},
+        {"encoding/gbk-undeclared.xml", "text/xml; charset=\"gb2312\"", "中文标题：订阅源测试",
+         false},
         {"encoding/big5-undeclared.xml", "text/xml;charset=big5", "繁體中文標題", false},
-        {"encoding/latin1-undeclared.xml", "text/xml; charset=ISO-8859-1", "Café crème brûlée", false},
+        {"encoding/latin1-undeclared.xml", "text/xml; charset=ISO-8859-1", "Café crème brûlée",
+         false},
         {"encoding/latin1-undeclared.xml", "", "Café crème brûlée", false},
         {"encoding/cp1252-under-iso-8859-1.xml", "", "It’s “quoted” – €5", false},
         {"encoding/utf8-under-iso-8859-1.xml", "", "Grüße aus Köln", false},
-        {"encoding/utf8-under-iso-8859-1.xml", "text/xml; charset=iso-8859-1", "Grüße aus Köln", false},
+        {"encoding/utf8-under-iso-8859-1.xml", "text/xml; charset=iso-8859-1", "Grüße aus Köln",
+         false},
         {"encoding/gbk-chars-under-gb2312.xml", "", "朱镕基与王堃", false},
         {"encoding/utf16le-bom.xml", "text/xml; charset=utf-8", "UTF-16 标题", false},
         {"encoding/utf8-bom.xml", "text/xml; charset=gbk", "带 BOM 的标题", false},
@@ -61,7 +68,8 @@ TEST(ConvertEncodings, ReadAsBrowsersReadThem) {
         // A UTF-8 label on GBK bytes (a server's template, a database's text):
         // the bytes are no UTF-8 at all, so the detector decides, and the
         // copy says it was mended.
-        {"encoding/gbk-under-utf8-label.xml", "", "国务院新闻办公室今天上午举行发布会，介绍国民经济运行情况", true},
+        {"encoding/gbk-under-utf8-label.xml", "",
+         "国务院新闻办公室今天上午举行发布会，介绍国民经济运行情况", true},
         // A stray windows-1252 byte in UTF-8: read as the character it was,
         // and the copy says it was mended.
         {"encoding/cp1252-stray-in-utf8.xml", "", "Don’t panic — 别慌", true},
@@ -72,7 +80,8 @@ TEST(ConvertEncodings, ReadAsBrowsersReadThem) {
 TEST(ConvertEncodings, DeclarationWinsOverTheHttpCharset) {
     // Both name a real encoding: the document's own declaration is read first.
     const feeds::ConvertedFeed converted =
-        Convert(Fixture("encoding/windows-1251-declared.xml"), "http://feeds.test/rss", "text/xml; charset=koi8-r");
+        Convert(Fixture("encoding/windows-1251-declared.xml"), "http://feeds.test/rss",
+                "text/xml; charset=koi8-r");
     ASSERT_TRUE(converted.ok) << converted.error;
     EXPECT_EQ(converted.first.title, "Привет, мир");
 }
@@ -110,8 +119,10 @@ TEST(ConvertRepair, RepairedFeedsKeepTheirEntriesAndLinks) {
         std::string expected;
     } const cases[] = {
         {"repair/raw-ampersand.xml", "TreeNode[Title=Tom & Jerry Href=http://e.test/?a=1&b=2]\n"},
-        {"repair/unescaped-br.xml", "TreeNode[Title=line oneline two Href=http://e.test/1]\nTreeNode[Title=next]\n"},
-        {"repair/unclosed-tag.xml", "TreeNode[Title=first Href=http://e.test/1]\nTreeNode[Title=secondhttp://e.test/2]\n"},
+        {"repair/unescaped-br.xml",
+         "TreeNode[Title=line oneline two Href=http://e.test/1]\nTreeNode[Title=next]\n"},
+        {"repair/unclosed-tag.xml",
+         "TreeNode[Title=first Href=http://e.test/1]\nTreeNode[Title=secondhttp://e.test/2]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -129,7 +140,9 @@ TEST(ConvertRepair, EntityDeclarationsAreBoundedAndNothingExternalIsRead) {
         for (int k = 0; k < 10; ++k) doctype += "&l" + std::to_string(i - 1) + ";";
         doctype += "\">";
     }
-    doctype += "<!ENTITY ext SYSTEM \"file:///etc/hostname\"><!ENTITY % p SYSTEM \"http://127.0.0.1:1/x.dtd\"> %p;]>";
+    doctype +=
+        "<!ENTITY ext SYSTEM \"file:///etc/hostname\"><!ENTITY % p SYSTEM "
+        "\"http://127.0.0.1:1/x.dtd\"> %p;]>";
     const feeds::ConvertedFeed converted =
         Convert(doctype + "<rss><channel><item><title>&l9;&ext;</title></item></channel></rss>");
     ASSERT_TRUE(converted.ok) << converted.error;
@@ -147,7 +160,8 @@ struct ErrorCase {
 TEST(ConvertRepair, UnreadableFeedsNameTheFatalError) {
     const ErrorCase cases[] = {
         {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "不是 XML 文档", 1},
-        {"an HTML error page with no markup we can use", "502 Bad Gateway\n\nnginx", "不是 XML 文档", 1},
+        {"an HTML error page with no markup we can use", "502 Bad Gateway\n\nnginx",
+         "不是 XML 文档", 1},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,6 +171,26 @@ TEST(ConvertRepair, UnreadableFeedsNameTheFatalError) {
         EXPECT_EQ(converted.errorLine, c.line);
         EXPECT_NE(converted.errorCode, 0u);
     }
+}
+
+TEST(ConvertRepair, TheReasonNamesTheFatalErrorNotAnEarlierHarmlessOne) {
+    // An undeclared prefix on line 2 is harmless; the unclosed title on
+    // line 3 is what stops a strict reading.
+    const std::string feed =
+        "<rss version=\"2.0\"><channel>\n<dc:creator>x</dc:creator>\n"
+        "<item><title>t</item></channel></rss>";
+    feeds::FeedContent content;
+    const feeds::XmlReadResult strict =
+        feeds::ReadXmlFeed(feed, "http://feeds.test/rss", false, feeds::FeedLimits{}, content);
+    EXPECT_EQ(strict.outcome, feeds::XmlReadOutcome::Failed);
+    EXPECT_EQ(strict.error.line, 3);
+    const std::string reason = feeds::ReasonForXmlError(strict.error);
+    EXPECT_EQ(reason.rfind("结束标签与开始标签 <title> 不匹配", 0), 0u) << reason;
+    // Peers read it anyway, and so do we.
+    const feeds::ConvertedFeed converted = Convert(feed);
+    ASSERT_TRUE(converted.ok) << converted.error;
+    EXPECT_TRUE(converted.repaired);
+    EXPECT_EQ(converted.first.title, "t");
 }
 
 }  // namespace

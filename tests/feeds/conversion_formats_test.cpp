@@ -32,36 +32,44 @@ constexpr const char* kContentNs = "xmlns:content=\"http://purl.org/rss/1.0/modu
 constexpr const char* kDcNs = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
 
 std::string Rss2With(const std::string& namespaces, const std::string& items) {
-    return "<rss version=\"2.0\" " + namespaces + "><channel><title>T</title>" + items + "</channel></rss>";
+    return "<rss version=\"2.0\" " + namespaces + "><channel><title>T</title>" + items +
+           "</channel></rss>";
 }
 
 TEST(ConvertRss, FieldsFromWhereFeedsPutThem) {
     const FormatCase cases[] = {
         {"dc:date gives the date only where there is no pubDate",
-         Rss2With(kDcNs, "<item><title>a</title><dc:date>2024-05-01T10:00:00Z</dc:date></item>"
-                         "<item><pubDate>Wed, 01 May 2024</pubDate><dc:date>2024-05-01</dc:date></item>"),
+         Rss2With(kDcNs,
+                  "<item><title>a</title><dc:date>2024-05-01T10:00:00Z</dc:date></item>"
+                  "<item><pubDate>Wed, 01 May 2024</pubDate><dc:date>2024-05-01</dc:date></item>"),
          "TreeNode[Title=a Date=2024-05-01T10:00:00Z]\nTreeNode[Date=Wed, 01 May 2024]\n"},
         {"content:encoded gives the description only where there is none",
-         Rss2With(kContentNs, "<item><content:encoded><![CDATA[<p>full</p>]]></content:encoded></item>"
-                              "<item><description>short</description><content:encoded>long</content:encoded></item>"),
+         Rss2With(kContentNs,
+                  "<item><content:encoded><![CDATA[<p>full</p>]]></content:encoded></item>"
+                  "<item><description>short</description><content:encoded>long</content:encoded></"
+                  "item>"),
          "TreeNode[{Desc:<p>full</p>}]\nTreeNode[{Desc:short}]\n"},
         {"a permalink guid gives the link only where there is none",
          Rss2("<item><title>g</title><guid>http://e.test/p/1</guid></item>"
               "<item><guid isPermaLink=\"false\">http://e.test/p/2</guid></item>"
               "<item><guid>tag:e.test,2024:3</guid></item>"
               "<item><link>http://e.test/l</link><guid>http://e.test/g</guid></item>"),
-         "TreeNode[Title=g Href=http://e.test/p/1]\nTreeNode[]\nTreeNode[]\nTreeNode[Href=http://e.test/l]\n"},
+         "TreeNode[Title=g "
+         "Href=http://e.test/p/1]\nTreeNode[]\nTreeNode[]\nTreeNode[Href=http://e.test/l]\n"},
         {"links are trimmed and resolved against the feed's URL",
          Rss2("<item><link>\n   http://e.test/a   \n</link></item><item><link>/root/b</link></item>"
               "<item><link>c.html</link></item><item><link>//other.test/d</link></item>"),
          "TreeNode[Href=http://e.test/a]\nTreeNode[Href=http://feeds.test/root/b]\n"
          "TreeNode[Href=http://feeds.test/c.html]\nTreeNode[Href=http://other.test/d]\n"},
         {"xml:base on the channel and on the link itself",
-         "<rss version=\"2.0\"><channel xml:base=\"https://base.test/news/\"><item><link>x.html</link></item>"
+         "<rss version=\"2.0\"><channel "
+         "xml:base=\"https://base.test/news/\"><item><link>x.html</link></item>"
          "<item><link xml:base=\"/other/\">y.html</link></item></channel></rss>",
-         "TreeNode[Href=https://base.test/news/x.html]\nTreeNode[Href=https://base.test/other/y.html]\n"},
+         "TreeNode[Href=https://base.test/news/x.html]\nTreeNode[Href=https://base.test/other/"
+         "y.html]\n"},
         {"an HTML entity under the Netscape DOCTYPE is its character",
-         "<?xml version=\"1.0\"?><!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\" "
+         "<?xml version=\"1.0\"?><!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS "
+         "0.91//EN\" "
          "\"http://my.netscape.com/publish/formats/rss-0.91.dtd\"><rss version=\"0.91\"><channel>"
          "<item><title>Und tsch&uuml;ss &amp; bis bald&hellip;</title></item></channel></rss>",
          "TreeNode[Title=Und tschüss & bis bald…]\n"},
@@ -74,14 +82,18 @@ TEST(ConvertRss, FieldsFromWhereFeedsPutThem) {
 
 TEST(ConvertRss, EntryLinksMustBeOnTheWeb) {
     const FormatCase cases[] = {
-        {"file", Rss2("<item><title>t</title><link>file:///etc/passwd</link></item>"), "TreeNode[Title=t]\n"},
+        {"file", Rss2("<item><title>t</title><link>file:///etc/passwd</link></item>"),
+         "TreeNode[Title=t]\n"},
         {"javascript", Rss2("<item><link>javascript:alert(1)</link></item>"), "TreeNode[]\n"},
-        {"data", Rss2("<item><link>data:text/html,&lt;script&gt;x&lt;/script&gt;</link></item>"), "TreeNode[]\n"},
-        {"javascript with blanks and case", Rss2("<item><link>  JavaScript:x</link></item>"), "TreeNode[]\n"},
+        {"data", Rss2("<item><link>data:text/html,&lt;script&gt;x&lt;/script&gt;</link></item>"),
+         "TreeNode[]\n"},
+        {"javascript with blanks and case", Rss2("<item><link>  JavaScript:x</link></item>"),
+         "TreeNode[]\n"},
         {"a bad link gives way to a permalink guid",
          Rss2("<item><link>javascript:x</link><guid>https://e.test/ok</guid></item>"),
          "TreeNode[Href=https://e.test/ok]\n"},
-        {"relative to a local feed is local too", Rss2("<item><link>x.html</link></item>"), "TreeNode[]\n"},
+        {"relative to a local feed is local too", Rss2("<item><link>x.html</link></item>"),
+         "TreeNode[]\n"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,37 +108,44 @@ TEST(ConvertAtom, Atom10EntriesInFeedOrder) {
     const FormatCase cases[] = {
         {"title, alternate link, published date, summary",
          std::string(kAtomHead) +
-             "<title>Site</title><entry><title>One</title><link rel=\"self\" href=\"http://a.test/self\"/>"
+             "<title>Site</title><entry><title>One</title><link rel=\"self\" "
+             "href=\"http://a.test/self\"/>"
              "<link href=\"http://a.test/1\"/><updated>2024-02-02T00:00:00Z</updated>"
-             "<published>2024-01-01T00:00:00Z</published><summary>s1</summary><content>c1</content></entry>"
+             "<published>2024-01-01T00:00:00Z</published><summary>s1</summary><content>c1</"
+             "content></entry>"
              "<entry><title>Two</title><link rel=\"alternate\" href=\"/2\"/></entry></feed>",
          "TreeNode[Title=One Href=http://a.test/1 Date=2024-01-01T00:00:00Z{Desc:s1}]\n"
          "TreeNode[Title=Two Href=http://feeds.test/2]\n"},
         {"no alternate link: the first link; updated as the date; content as the description",
          std::string(kAtomHead) +
              "<entry><link rel=\"enclosure\" href=\"http://a.test/m.mp3\"/><link rel=\"related\" "
-             "href=\"http://a.test/r\"/><updated>2024-03-03</updated><content type=\"html\">&lt;b&gt;x&lt;/b&gt;"
+             "href=\"http://a.test/r\"/><updated>2024-03-03</updated><content "
+             "type=\"html\">&lt;b&gt;x&lt;/b&gt;"
              "</content></entry></feed>",
          "TreeNode[Href=http://a.test/m.mp3 Date=2024-03-03{Desc:<b>x</b>}]\n"},
         {"titles of every type become text",
          std::string(kAtomHead) +
              "<entry><title type=\"html\">A &amp;amp; B &lt;i&gt;c&lt;/i&gt;</title></entry>"
-             "<entry><title type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">x <b>y</b></div></title></entry>"
+             "<entry><title type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">x "
+             "<b>y</b></div></title></entry>"
              "<entry><title type=\"text\">  a &lt; b  </title></entry></feed>",
          "TreeNode[Title=A & B c]\nTreeNode[Title=x y]\nTreeNode[Title=a < b]\n"},
         {"text and xhtml descriptions become HTML",
-         std::string(kAtomHead) +
-             "<entry><summary>1 &lt; 2 &amp; 3</summary></entry>"
-             "<entry><content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p class=\"a\">"
-             "Hi <br/>there</p></div></content></entry></feed>",
-         "TreeNode[{Desc:1 &lt; 2 &amp; 3}]\nTreeNode[{Desc:<div><p class=\"a\">Hi <br/>there</p></div>}]\n"},
+         std::string(kAtomHead) + "<entry><summary>1 &lt; 2 &amp; 3</summary></entry>"
+                                  "<entry><content type=\"xhtml\"><div "
+                                  "xmlns=\"http://www.w3.org/1999/xhtml\"><p class=\"a\">"
+                                  "Hi <br/>there</p></div></content></entry></feed>",
+         "TreeNode[{Desc:1 &lt; 2 &amp; 3}]\nTreeNode[{Desc:<div><p class=\"a\">Hi "
+         "<br/>there</p></div>}]\n"},
         {"xml:base resolves links",
-         "<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"http://b.test/blog/\"><entry xml:base=\"posts/\">"
+         "<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"http://b.test/blog/\"><entry "
+         "xml:base=\"posts/\">"
          "<link href=\"1.html\"/></entry><entry><link href=\"../x\"/></entry></feed>",
          "TreeNode[Href=http://b.test/blog/posts/1.html]\nTreeNode[Href=http://b.test/x]\n"},
         {"out-of-line content and foreign elements are left out",
          std::string(kAtomHead) +
-             "<entry xmlns:m=\"http://search.yahoo.com/mrss/\"><m:title>no</m:title><content src=\"http://a.test/c\"/>"
+             "<entry xmlns:m=\"http://search.yahoo.com/mrss/\"><m:title>no</m:title><content "
+             "src=\"http://a.test/c\"/>"
              "<title>yes</title></entry></feed>",
          "TreeNode[Title=yes]\n"},
     };
@@ -135,12 +154,15 @@ TEST(ConvertAtom, Atom10EntriesInFeedOrder) {
 
 TEST(ConvertAtom, Atom03) {
     const std::string feed =
-        "<?xml version=\"1.0\"?><feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Old</title>"
+        "<?xml version=\"1.0\"?><feed version=\"0.3\" "
+        "xmlns=\"http://purl.org/atom/ns#\"><title>Old</title>"
         "<link rel=\"alternate\" type=\"text/html\" href=\"http://old.test/\"/>"
-        "<entry><title>E</title><link rel=\"alternate\" type=\"text/html\" href=\"http://old.test/e\"/>"
+        "<entry><title>E</title><link rel=\"alternate\" type=\"text/html\" "
+        "href=\"http://old.test/e\"/>"
         "<modified>2004-01-02T00:00:00Z</modified><issued>2004-01-01T00:00:00Z</issued>"
         "<content type=\"text/html\" mode=\"escaped\">&lt;p&gt;hi&lt;/p&gt;</content></entry>"
-        "<entry><title>B</title><content type=\"text/plain\" mode=\"base64\">aGk=</content></entry></feed>";
+        "<entry><title>B</title><content type=\"text/plain\" "
+        "mode=\"base64\">aGk=</content></entry></feed>";
     const feeds::ConvertedFeed converted = Convert(feed);
     ASSERT_TRUE(converted.ok) << converted.error;
     const dom::Document doc = Load(converted);
@@ -168,14 +190,15 @@ TEST(ConvertJsonFeed, ItemsBecomeEntries) {
         {"the published date wins over the modified one, in either order",
          R"({"version":"https://jsonfeed.org/version/1.1","items":[{"date_modified":"M","date_published":"P"}]})",
          "TreeNode[Date=P]\n"},
-        {"no items at all", R"({"version":"https://jsonfeed.org/version/1.1","title":"empty"})", ""},
+        {"no items at all", R"({"version":"https://jsonfeed.org/version/1.1","title":"empty"})",
+         ""},
     };
     ExpectEntries(std::begin(cases), std::end(cases), "http://feeds.test/feed.json");
 }
 
 TEST(ConvertJsonFeed, ChannelTitleAndLinkGoOnTheRoot) {
-    const feeds::ConvertedFeed converted =
-        Convert(R"({"version":"https://jsonfeed.org/version/1.1","title":" 日志 ","home_page_url":"https://j.test/"})");
+    const feeds::ConvertedFeed converted = Convert(
+        R"({"version":"https://jsonfeed.org/version/1.1","title":" 日志 ","home_page_url":"https://j.test/"})");
     ASSERT_TRUE(converted.ok) << converted.error;
     const dom::Node root = Load(converted).DocumentElement();
     EXPECT_EQ(root.GetAttribute("Title"), "日志");
@@ -190,17 +213,22 @@ struct RefusedCase {
 
 TEST(ConvertFeed, WhatIsNoFeedIsRefused) {
     const RefusedCase cases[] = {
-        {"a captive portal's login page", "<!DOCTYPE html><html><head><title>Login</title></head><body>"
-                                          "<form><input name=u></form></body></html>", "不是订阅源"},
-        {"well-formed XHTML", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>",
+        {"a captive portal's login page",
+         "<!DOCTYPE html><html><head><title>Login</title></head><body>"
+         "<form><input name=u></form></body></html>",
          "不是订阅源"},
-        {"a tree document", "<?xml version=\"1.0\"?><Tree><TreeNode Title=\"x\"/></Tree>", "不是订阅源"},
+        {"well-formed XHTML",
+         "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>",
+         "不是订阅源"},
+        {"a tree document", "<?xml version=\"1.0\"?><Tree><TreeNode Title=\"x\"/></Tree>",
+         "不是订阅源"},
         {"other JSON", R"({"error":"not found"})", "不是订阅源"},
         {"a JSON array", "[1,2,3]", "不是订阅源"},
         {"nothing", "", "订阅源是空的"},
         {"blank", " \r\n\t ", "订阅源是空的"},
         {"plain text", "Service Unavailable", "不是 XML 文档"},
-        {"broken JSON", R"({"version":"https://jsonfeed.org/version/1.1","items":[)", "JSON 格式错误"},
+        {"broken JSON", R"({"version":"https://jsonfeed.org/version/1.1","items":[)",
+         "JSON 格式错误"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,17 +241,18 @@ TEST(ConvertFeed, WhatIsNoFeedIsRefused) {
 
 TEST(ConvertFeed, RootCarriesChannelAndReplyDetails) {
     feeds::FeedSource source;
-    source.bytes = "<rss><channel><title> 新闻 </title><link>http://site.test/</link>"
-                   "<image><title>logo</title><link>http://img.test/</link></image>"
-                   "<item><title>a</title></item></channel></rss>";
+    source.bytes =
+        "<rss><channel><title> 新闻 </title><link>http://site.test/</link>"
+        "<image><title>logo</title><link>http://img.test/</link></image>"
+        "<item><title>a</title></item></channel></rss>";
     source.url = "http://feeds.test/rss";
     source.etag = "\"abc\"";
     source.lastModified = "Wed, 01 May 2024 10:00:00 GMT";
     const feeds::ConvertedFeed converted = feeds::ConvertFeed(source);
     ASSERT_TRUE(converted.ok) << converted.error;
     const dom::Node root = Load(converted).DocumentElement();
-    EXPECT_EQ(root.AttributeNames(), (std::vector<std::string>{"Type", "BaseURL", "Title", "Href", "Updated",
-                                                                "ETag", "LastModified"}));
+    EXPECT_EQ(root.AttributeNames(), (std::vector<std::string>{"Type", "BaseURL", "Title", "Href",
+                                                               "Updated", "ETag", "LastModified"}));
     EXPECT_EQ(root.GetAttribute("Title"), "新闻");
     EXPECT_EQ(root.GetAttribute("Href"), "http://site.test/");
     EXPECT_EQ(root.GetAttribute("ETag"), "\"abc\"");
@@ -233,9 +262,9 @@ TEST(ConvertFeed, RootCarriesChannelAndReplyDetails) {
 }
 
 TEST(ConvertFeed, FirstEntryIsHandedBackAsWritten) {
-    const feeds::ConvertedFeed converted =
-        Convert(Rss2("<item><title>头条</title><link>/a</link><pubDate>p</pubDate><description>d1</description>"
-                     "<description>d2</description></item><item><title>second</title></item>"));
+    const feeds::ConvertedFeed converted = Convert(Rss2(
+        "<item><title>头条</title><link>/a</link><pubDate>p</pubDate><description>d1</description>"
+        "<description>d2</description></item><item><title>second</title></item>"));
     ASSERT_TRUE(converted.ok);
     EXPECT_EQ(converted.first.title, "头条");
     EXPECT_EQ(converted.first.href, "http://feeds.test/a");

@@ -23,19 +23,30 @@ TEST(ConvertLimits, FirstEntriesAreKeptAndTheRestCounted) {
         size_t kept;
         size_t omitted;
     } const cases[] = {
-        {"RSS", Rss2(std::string(5000, ' ') + [] {
-             std::string items;
-             for (int i = 0; i < 25; ++i) items += "<item><title>" + std::to_string(i) + "</title></item>";
-             return items;
-         }()), 10, 10, 15},
-        {"Atom", "<feed xmlns=\"http://www.w3.org/2005/Atom\">" + [] {
-             std::string entries;
-             for (int i = 0; i < 7; ++i) entries += "<entry><title>" + std::to_string(i) + "</title></entry>";
-             return entries;
-         }() + "</feed>", 5, 5, 2},
-        {"JSON Feed", R"({"version":"https://jsonfeed.org/version/1.1","items":[{"title":"0"},{"title":"1"},{"title":"2"}]})",
+        {"RSS",
+         Rss2(std::string(5000, ' ') +
+              [] {
+                  std::string items;
+                  for (int i = 0; i < 25; ++i)
+                      items += "<item><title>" + std::to_string(i) + "</title></item>";
+                  return items;
+              }()),
+         10, 10, 15},
+        {"Atom",
+         "<feed xmlns=\"http://www.w3.org/2005/Atom\">" +
+             [] {
+                 std::string entries;
+                 for (int i = 0; i < 7; ++i)
+                     entries += "<entry><title>" + std::to_string(i) + "</title></entry>";
+                 return entries;
+             }() +
+             "</feed>",
+         5, 5, 2},
+        {"JSON Feed",
+         R"({"version":"https://jsonfeed.org/version/1.1","items":[{"title":"0"},{"title":"1"},{"title":"2"}]})",
          1, 1, 2},
-        {"exactly at the limit", Rss2("<item><title>0</title></item><item><title>1</title></item>"), 2, 2, 0},
+        {"exactly at the limit", Rss2("<item><title>0</title></item><item><title>1</title></item>"),
+         2, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,10 +76,14 @@ TEST(ConvertLimits, OverLongValuesAreCutVisiblyAndTheCopyLoads) {
     }();
     const std::string hugeDescription(3 * 1024 * 1024, 'd');
     const std::string hugeLink = "http://e.test/" + std::string(20000, 'x');
-    const feeds::ConvertedFeed converted = Convert(Rss2(
-        "<item><title>" + hugeTitle + "</title><description>" + hugeDescription + "</description>"
-        "<link>" + hugeLink + "</link><pubDate>" + std::string(100000, 'p') + "</pubDate></item>"
-        "<item><title>" + longChineseTitle + "</title></item>"));
+    const feeds::ConvertedFeed converted =
+        Convert(Rss2("<item><title>" + hugeTitle + "</title><description>" + hugeDescription +
+                     "</description>"
+                     "<link>" +
+                     hugeLink + "</link><pubDate>" + std::string(100000, 'p') +
+                     "</pubDate></item>"
+                     "<item><title>" +
+                     longChineseTitle + "</title></item>"));
     ASSERT_TRUE(converted.ok) << converted.error;
     const dom::Document doc = Load(converted);
     const dom::Node first = doc.DocumentElement().FirstChild();
@@ -92,10 +107,12 @@ TEST(ConvertLimits, MarkupDescriptionsAreCutToo) {
     limits.maxDescriptionBytes = 64;
     const feeds::ConvertedFeed converted = Convert(
         "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><content type=\"xhtml\"><div "
-        "xmlns=\"http://www.w3.org/1999/xhtml\">" + content + "</div></content></entry></feed>",
+        "xmlns=\"http://www.w3.org/1999/xhtml\">" +
+            content + "</div></content></entry></feed>",
         "http://feeds.test/atom", "", limits);
     ASSERT_TRUE(converted.ok) << converted.error;
-    const std::string description = Load(converted).DocumentElement().FirstChild().FirstChild().Text();
+    const std::string description =
+        Load(converted).DocumentElement().FirstChild().FirstChild().Text();
     EXPECT_LE(description.size(), limits.maxDescriptionBytes + std::string(feeds::kCutMark).size());
     EXPECT_TRUE(description.ends_with(feeds::kCutMark)) << description;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "feeds/FeedConversion.h"
 #include "feeds/ConversionSupport.h"
+#include "feeds/FeedConversion.h"
 #include "treedoc/Dom.h"
 
 namespace {
@@ -128,16 +128,18 @@ TEST(ConvertFeed, DocumentStartsWithTheTemplateAndNamesItsFeed) {
     EXPECT_EQ(root.Name(), "Tree");
     // Type and BaseURL first, as the template has them; then the channel's
     // title and the time of the conversion for the page.
-    EXPECT_EQ(root.AttributeNames(), (std::vector<std::string>{"Type", "BaseURL", "Title", "Updated"}));
+    EXPECT_EQ(root.AttributeNames(),
+              (std::vector<std::string>{"Type", "BaseURL", "Title", "Updated"}));
     EXPECT_EQ(root.GetAttribute("Type"), "rss");
     EXPECT_EQ(root.GetAttribute("BaseURL"), "https://news.test/feed.xml");
     EXPECT_EQ(root.GetAttribute("Title"), "T");
     EXPECT_EQ(root.GetAttribute("Updated").size(), std::string("2026-01-01T00:00:00Z").size());
     const std::string& text = converted.document;
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                         "<?xml-stylesheet type=\"text/xsl\" href=\"rss.xsl\" ?>\n<Tree Type=\"rss\" ",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<?xml-stylesheet type=\"text/xsl\" href=\"rss.xsl\" ?>\n<Tree Type=\"rss\" ",
+                   0),
+        0u)
         << text;
 }
 
@@ -158,7 +160,8 @@ TEST(ConvertFeed, BaseUrlReadsBackAsTheFeedUrl) {
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const feeds::ConvertedFeed converted = Convert(Rss2("<item><title>x</title></item>"), c.url);
+        const feeds::ConvertedFeed converted =
+            Convert(Rss2("<item><title>x</title></item>"), c.url);
         ASSERT_TRUE(converted.ok) << converted.error;
         const dom::Document tree = Load(converted);
         EXPECT_EQ(tree.DocumentElement().GetAttribute("BaseURL"), c.url);
@@ -178,7 +181,8 @@ TEST(ConvertFeed, ManyEntriesKeepTheirOrder) {
     }
     feeds::FeedLimits limits;
     limits.maxEntries = 20000;
-    const feeds::ConvertedFeed converted = Convert(Rss2(items), "http://feeds.test/rss", "", limits);
+    const feeds::ConvertedFeed converted =
+        Convert(Rss2(items), "http://feeds.test/rss", "", limits);
     const dom::Document tree = Load(converted);
     int expected = 0;
     for (dom::Node n = tree.DocumentElement().FirstChild(); n; n = n.NextSibling()) {

@@ -15,6 +15,7 @@
 #include "frame/CMainFrame.h"
 #include "support/RecordingModalUi.h"
 #include "support/TempDir.h"
+#include "support/WindowActivation.h"
 #include "treedoc/ProgramDirectory.h"
 
 namespace frametest {
@@ -31,9 +32,7 @@ protected:
         mainFrame = std::make_unique<frame::CMainFrame>(ui, *settings);
         mainFrame->resize(1000, 700);
         mainFrame->show();
-        QApplication::setActiveWindow(mainFrame.get());
-        mainFrame->activateWindow();
-        testsupport::WaitUntil([&] { return mainFrame->isActiveWindow(); }, 5000);
+        testsupport::ActivateWindow(mainFrame.get());
         QApplication::processEvents();
     }
     void TearDown() override {

@@ -106,7 +106,8 @@ TEST_F(AddressBox, WordsReachTheSearchOfTheSettingAndAddressesTheirHost) {
     ASSERT_TRUE(Requested("/", 1));
     EXPECT_EQ(server.RequestCount("/find"), 1u);
 
-    ASSERT_TRUE(WaitUntil([&] { return Browser()->url().path() == "/" && !mainFrame->PageLoading(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Browser()->url().path() == "/" && !mainFrame->PageLoading(); }));
 
     // The empty text asks for nothing.
     auto pages = [&] { return server.RequestCount("/") + server.RequestCount("/find"); };
@@ -124,7 +125,7 @@ TEST_F(AddressBox, TypedAddressesAreRememberedNewestFirstUpToTwentyFive) {
     Go(Q(tooLong));
     for (int i = 1; i <= 30; ++i) Go(QStringLiteral("http://127.0.0.1:9/p%1").arg(i));
     Go(QStringLiteral("HTTP://127.0.0.1:9/P3/"));  // already held: nothing new
-    Go(QString());                                  // an empty entry is not written
+    Go(QString());                                 // an empty entry is not written
 
     // Written as it is read back: url1 the newest, at most 25, no gap.
     mainFrame.reset();
@@ -158,7 +159,8 @@ TEST_F(AddressBox, TypedAddressesAreRememberedNewestFirstUpToTwentyFive) {
 }
 
 TEST_F(AddressBox, HomeIsTheHotPageUntilThePageShownIsMadeHome) {
-    server.Route("/mine", {200, "text/html", "<html><head><title>Mine</title></head><body>m</body></html>"});
+    server.Route("/mine",
+                 {200, "text/html", "<html><head><title>Mine</title></head><body>m</body></html>"});
     dir.Write("fav/hot.xml", "<?xml version=\"1.0\"?><Tree Type=\"hot\"/>");
     MakeFrame();
     QComboBox* box = mainFrame->AddressBox();

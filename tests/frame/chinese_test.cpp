@@ -4,20 +4,20 @@
 // own that sets the language first, as the program does.
 
 #include <QDate>
-#include <QDir>
-#include <QSettings>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLocale>
 #include <QPushButton>
+#include <QSettings>
 #include <QWebEngineProfile>
 
 #include "ChildRun.h"
 #include "app/CQuorinApp.h"
 #include "browser/PageWaits.h"
+#include "frame/CMainFrame.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingModalUi.h"
 #include "support/TempDir.h"
-#include "frame/CMainFrame.h"
 #include "treedoc/ProgramDirectory.h"
 
 namespace {
@@ -36,7 +36,8 @@ TEST(Chinese, QtTheEngineAndDatesSpeakChinese) {
 }
 
 TEST(ChineseChild, EverythingAfterTheStart) {
-    if (!frametest::RunningAsChild()) GTEST_SKIP() << "run by Chinese.QtTheEngineAndDatesSpeakChinese";
+    if (!frametest::RunningAsChild())
+        GTEST_SKIP() << "run by Chinese.QtTheEngineAndDatesSpeakChinese";
     testsupport::TempDir dir;
     dir.Write("index.xml", "<?xml version=\"1.0\"?><Tree/>");
     dir.Write("fav/hot.xml", "<?xml version=\"1.0\"?><Tree Type=\"hot\"/>");
@@ -51,12 +52,14 @@ TEST(ChineseChild, EverythingAfterTheStart) {
     ASSERT_TRUE(application.InitInstance()) << application.StartupError().toStdString();
     EXPECT_EQ(app::CQuorinApp::SetUpChinese(), 2) << "Qt's zh_CN catalogues were not all found";
 
-    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                             QDialogButtonBox::Close);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
     EXPECT_EQ(buttons.button(QDialogButtonBox::Close)->text(), QStringLiteral("关闭"));
 
-    EXPECT_TRUE(QLocale().toString(QDate(2026, 12, 22), QLocale::LongFormat)
+    EXPECT_TRUE(QLocale()
+                    .toString(QDate(2026, 12, 22), QLocale::LongFormat)
                     .startsWith(QStringLiteral("2026年12月22日")))
         << QLocale().toString(QDate(2026, 12, 22), QLocale::LongFormat).toStdString();
 
@@ -65,13 +68,15 @@ TEST(ChineseChild, EverythingAfterTheStart) {
     browser::CQuorinView* view = application.MainFrame()->BrowserView();
     testsupport::LoadAndWait(*view, QString::fromStdString(server.Url("/page")));
     ASSERT_GE(server.RequestCount("/page"), 1u);
-    EXPECT_EQ(server.Requests().front().Header("Accept-Language"), app::CQuorinApp::kAcceptLanguage);
+    EXPECT_EQ(server.Requests().front().Header("Accept-Language"),
+              app::CQuorinApp::kAcceptLanguage);
 
     // The engine's own error page for a port nobody listens on.
     testsupport::LoadAndWait(*view, QStringLiteral("http://127.0.0.1:9/"));
     QString text;
     ASSERT_TRUE(WaitUntil([&] {
-        text = testsupport::RunScript(view->page(), QStringLiteral("document.body ? document.body.innerText : ''"))
+        text = testsupport::RunScript(
+                   view->page(), QStringLiteral("document.body ? document.body.innerText : ''"))
                    .toString();
         return !text.isEmpty();
     }));

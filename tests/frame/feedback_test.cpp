@@ -27,8 +27,11 @@ using testsupport::WaitUntil;
 const char* const kPage = "<html><head><title>P</title></head><body>page</body></html>";
 
 std::string Rss(const std::string& headline) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>c</title>"
-           "<item><title>" + headline + "</title><link>http://127.0.0.1:9/e</link></item>"
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss "
+           "version=\"2.0\"><channel><title>c</title>"
+           "<item><title>" +
+           headline +
+           "</title><link>http://127.0.0.1:9/e</link></item>"
            "</channel></rss>";
 }
 
@@ -51,7 +54,8 @@ protected:
             return Reply{200, "text/html", kPage};
         });
         server.Route("/page", {200, "text/html", kPage});
-        server.Route("/slow", Reply::Slow(std::string(kPage) + std::string(4000, ' '), 8000, "text/html"));
+        server.Route("/slow",
+                     Reply::Slow(std::string(kPage) + std::string(4000, ' '), 8000, "text/html"));
     }
     void TearDown() override {
         held.Open();
@@ -101,7 +105,8 @@ TEST_F(Feedback, LoadingShowsProgressEnablesStopAndEndsOnThePageShown) {
     // that is shown, and the tree can open the stopped address again.
     mainFrame->LeftView()->navigateRequested(Q(server.Url("/held")));
     EXPECT_EQ(mainFrame->AddressBox()->currentText(), Q(server.Url("/held")));
-    ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/held") == 1 && mainFrame->PageLoading(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return server.RequestCount("/held") == 1 && mainFrame->PageLoading(); }));
     stop->trigger();
     ASSERT_TRUE(WaitUntil([&] { return !mainFrame->PageLoading(); }));
     EXPECT_EQ(mainFrame->AddressBox()->currentText(), Q(server.Url("/slow")));
@@ -115,7 +120,8 @@ TEST_F(Feedback, LoadingShowsProgressEnablesStopAndEndsOnThePageShown) {
     // A dead port: the engine's error page for that address is what is shown.
     mainFrame->AddressBox()->setEditText(QStringLiteral("http://127.0.0.1:9/gone"));
     Action(1)->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return mainFrame->CurrentAddress() == QStringLiteral("http://127.0.0.1:9/gone"); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return mainFrame->CurrentAddress() == QStringLiteral("http://127.0.0.1:9/gone"); }));
     EXPECT_FALSE(stop->isEnabled());
 }
 
@@ -126,17 +132,21 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
     server.Route("/broken.xml", {200, "text/xml", std::string("\x00\x01\x02\xff\xfe", 5)});
     server.Route("/page.html", {200, "text/html", "<html><body>hello</body></html>"});
     server.Route("/stall.xml", Reply::Stall(64));
-    const std::string longTitle = "一个标题很长很长的收藏项目，它在两百像素宽的导航栏里放不下，只能在提示里看全";
+    const std::string longTitle =
+        "一个标题很长很长的收藏项目，它在两百像素宽的导航栏里放不下，只能在提示里看全";
     auto feed = [&](const std::string& title, const std::string& url) {
         return "<TreeNode Title=\"" + title + "\" Rss=\"" + url + "\"/>";
     };
-    dir.Write("index.xml",
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"订阅\">" +
-                  feed("好的", server.Url("/good.xml")) + feed("无主机", "http://127.0.0.1:9/feed.xml") +
-                  feed("不存在", server.Url("/missing.xml")) + feed("坏的", server.Url("/broken.xml")) + feed("网页", server.Url("/page.html")) +
-                  feed("卡住", server.Url("/stall.xml")) +
-                  "</TreeNode><TreeNode Title=\"" + longTitle + "\" Href=\"http://127.0.0.1:9/\"/>"
-                  "<TreeNode Title=\"远程目录\" NodeSrc=\"" + server.Url("/tree.xml") + "\"/></Tree>");
+    dir.Write(
+        "index.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"订阅\">" +
+            feed("好的", server.Url("/good.xml")) + feed("无主机", "http://127.0.0.1:9/feed.xml") +
+            feed("不存在", server.Url("/missing.xml")) + feed("坏的", server.Url("/broken.xml")) +
+            feed("网页", server.Url("/page.html")) + feed("卡住", server.Url("/stall.xml")) +
+            "</TreeNode><TreeNode Title=\"" + longTitle +
+            "\" Href=\"http://127.0.0.1:9/\"/>"
+            "<TreeNode Title=\"远程目录\" NodeSrc=\"" +
+            server.Url("/tree.xml") + "\"/></Tree>");
     dir.Write("fav/hot.xml", "<?xml version=\"1.0\"?><Tree Type=\"hot\"/>");
     MakeFrame();
     CLeftView* tree = mainFrame->LeftView();
@@ -152,11 +162,13 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
         ASSERT_TRUE(item->DownloadFailed());
         // The reason is the one the item's first child shows, in its format.
         const QString shownReason = item->child(0)->text(0);
-        EXPECT_TRUE(shownReason.startsWith(QStringLiteral("加载错误:"))) << shownReason.toStdString();
+        EXPECT_TRUE(shownReason.startsWith(QStringLiteral("加载错误:")))
+            << shownReason.toStdString();
         EXPECT_EQ(item->FailureReason(), shownReason);
         EXPECT_NE(item->icon(0).pixmap(16, 16).toImage(), plain) << "no mark on the picture";
         const QString tip = HoverText(tree, item);
-        EXPECT_TRUE(tip.startsWith(QStringLiteral("标题: ") + QString::fromUtf8(title))) << tip.toStdString();
+        EXPECT_TRUE(tip.startsWith(QStringLiteral("标题: ") + QString::fromUtf8(title)))
+            << tip.toStdString();
         EXPECT_TRUE(tip.contains(QStringLiteral("副本: 尚未下载"))) << tip.toStdString();
         EXPECT_TRUE(tip.endsWith(QStringLiteral("下载失败: ") + shownReason)) << tip.toStdString();
     }
@@ -169,9 +181,8 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
     EXPECT_EQ(good->icon(0).pixmap(16, 16).toImage(), plain);
     const QDateTime made = QFileInfo(Q(dir.File("rss/好的.xml"))).lastModified();
     ASSERT_TRUE(made.isValid());
-    EXPECT_EQ(HoverText(tree, good),
-              QStringLiteral("标题: 好的\n最新: 今天的头条\n副本: ") +
-                  made.toString(QStringLiteral("yyyy年M月d日 HH:mm")));
+    EXPECT_EQ(HoverText(tree, good), QStringLiteral("标题: 好的\n最新: 今天的头条\n副本: ") +
+                                         made.toString(QStringLiteral("yyyy年M月d日 HH:mm")));
 
     // A remote tree document that is not there is marked the same way.
     server.Route("/tree.xml", {404, "text/html", "no"});
@@ -183,7 +194,8 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
     ASSERT_NE(remote, nullptr);
     EXPECT_TRUE(remote->DownloadFailed());
     const QString remoteTip = HoverText(tree, remote);
-    EXPECT_TRUE(remoteTip.startsWith(QStringLiteral("远程目录\n副本: 尚未下载\n下载失败: 加载错误:")))
+    EXPECT_TRUE(
+        remoteTip.startsWith(QStringLiteral("远程目录\n副本: 尚未下载\n下载失败: 加载错误:")))
         << remoteTip.toStdString();
 
     // A caption too long for the pane is shown whole.

@@ -21,7 +21,7 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const QString& program, const QStringList& args,
-            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -36,31 +36,35 @@ TEST(Install, PutsEverythingWhereTheDesktopFindsIt) {
     testsupport::TempDir dir;
     const QString prefix = QString::fromStdString(dir.File("prefix"));
     const QString buildDir = QFileInfo(QStringLiteral(VANTIRO_BINARY)).absolutePath();
-    const ToolRun install = RunTool(QStringLiteral("cmake"),
-                                {QStringLiteral("--install"), buildDir, QStringLiteral("--prefix"), prefix});
+    const ToolRun install = RunTool(QStringLiteral("cmake"), {QStringLiteral("--install"), buildDir,
+                                                              QStringLiteral("--prefix"), prefix});
     ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
 
-    const QString desktopFile = prefix + QStringLiteral("/share/applications/org.vantiro.Vantiro.desktop");
-    const QString metainfo = prefix + QStringLiteral("/share/metainfo/org.vantiro.Vantiro.metainfo.xml");
-    for (const QString& file :
-         {prefix + QStringLiteral("/bin/vantiro"), desktopFile, metainfo,
-          prefix + QStringLiteral("/share/vantiro/default/index.xml"),
-          prefix + QStringLiteral("/share/vantiro/default/fav/hot.xml")}) {
+    const QString desktopFile =
+        prefix + QStringLiteral("/share/applications/org.vantiro.Vantiro.desktop");
+    const QString metainfo =
+        prefix + QStringLiteral("/share/metainfo/org.vantiro.Vantiro.metainfo.xml");
+    for (const QString& file : {prefix + QStringLiteral("/bin/vantiro"), desktopFile, metainfo,
+                                prefix + QStringLiteral("/share/vantiro/default/index.xml"),
+                                prefix + QStringLiteral("/share/vantiro/default/fav/hot.xml")}) {
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
     }
     EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/vantiro")).isExecutable());
     // The command finds its window program in this prefix, not only in the
     // one the build was configured for.
-    const ToolRun version = RunTool(prefix + QStringLiteral("/bin/vantiro"), {QStringLiteral("--version")});
+    const ToolRun version =
+        RunTool(prefix + QStringLiteral("/bin/vantiro"), {QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0) << version.output.toStdString();
-    EXPECT_TRUE(version.output.contains(QStringLiteral("Qt WebEngine"))) << version.output.toStdString();
+    EXPECT_TRUE(version.output.contains(QStringLiteral("Qt WebEngine")))
+        << version.output.toStdString();
 
     // The icon in every hicolor size, each a picture of that size.
     for (int size : app::kAppIconSizes) {
         SCOPED_TRACE(size);
-        const QImage icon(QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/org.vantiro.Vantiro.png")
-                              .arg(prefix)
-                              .arg(size));
+        const QImage icon(
+            QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/org.vantiro.Vantiro.png")
+                .arg(prefix)
+                .arg(size));
         EXPECT_EQ(icon.size(), QSize(size, size));
     }
 
@@ -69,14 +73,15 @@ TEST(Install, PutsEverythingWhereTheDesktopFindsIt) {
     EXPECT_EQ(desktop.exitCode, 0) << desktop.output.toStdString();
     EXPECT_EQ(desktop.output.trimmed(), QString()) << "hints or warnings";
     const ToolRun appstream = RunTool(QStringLiteral("appstreamcli"),
-                                  {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                   QStringLiteral("--strict"), metainfo});
+                                      {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                       QStringLiteral("--strict"), metainfo});
     EXPECT_EQ(appstream.exitCode, 0) << appstream.output.toStdString();
 
     // The launcher names what was installed: the command and the icon.
     QSettings entry(desktopFile, QSettings::IniFormat);
     entry.beginGroup(QStringLiteral("Desktop Entry"));
-    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/") + entry.value("Exec").toString()).isFile());
+    EXPECT_TRUE(
+        QFileInfo(prefix + QStringLiteral("/bin/") + entry.value("Exec").toString()).isFile());
     EXPECT_TRUE(QFileInfo(QStringLiteral("%1/share/icons/hicolor/48x48/apps/%2.png")
                               .arg(prefix, entry.value("Icon").toString()))
                     .isFile());
@@ -88,9 +93,11 @@ TEST(Install, PutsEverythingWhereTheDesktopFindsIt) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dir.File("home/data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir.File("home/config")));
     QDir().mkpath(QString::fromStdString(dir.File("home")));
-    const ToolRun check = RunTool(prefix + QStringLiteral("/bin/vantiro"), {QStringLiteral("--check")}, env);
+    const ToolRun check =
+        RunTool(prefix + QStringLiteral("/bin/vantiro"), {QStringLiteral("--check")}, env);
     EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
-    EXPECT_TRUE(QFileInfo(QString::fromStdString(dir.File("home/data/vantiro/index.xml"))).isFile());
+    EXPECT_TRUE(
+        QFileInfo(QString::fromStdString(dir.File("home/data/vantiro/index.xml"))).isFile());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "FrameFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/ReplyGate.h"
+#include "support/WindowActivation.h"
 #include "treeview/CLeftView.h"
 
 namespace {
@@ -42,8 +43,9 @@ QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& caption) {
 class Keys : public FrameTest {
 protected:
     void SetUp() override {
-        const std::string page = "<html><head><title>%s</title></head><body>apple pie, apple tart, "
-                                 "apple cake</body></html>";
+        const std::string page =
+            "<html><head><title>%s</title></head><body>apple pie, apple tart, "
+            "apple cake</body></html>";
         for (const char* name : {"one", "two"}) {
             std::string body = page;
             body.replace(body.find("%s"), 2, name);
@@ -86,8 +88,7 @@ protected:
 
     // The window active again (a find box may have had it) and the page focused.
     void FocusBrowser() {
-        QApplication::setActiveWindow(mainFrame.get());
-        mainFrame->activateWindow();
+        ASSERT_TRUE(testsupport::ActivateWindow(mainFrame.get()));
         Browser()->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(WaitUntil([&] {
             QWidget* f = QApplication::focusWidget();
@@ -101,7 +102,7 @@ protected:
         ASSERT_NE(item, nullptr) << caption.toStdString();
         tree->setCurrentItem(item);
         item->setSelected(true);
-        QApplication::setActiveWindow(mainFrame.get());
+        ASSERT_TRUE(testsupport::ActivateWindow(mainFrame.get()));
         tree->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(WaitUntil([&] { return tree->hasFocus(); }));
     }
@@ -138,11 +139,13 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
         std::function<bool()> happened;
     };
     size_t requestsBefore = 0;
-    qreal zoomBefore = 0;
     std::shared_ptr<std::vector<int>> found;
     CLeftView* tree = mainFrame->LeftView();
     auto reloadRow = [&](const char* name, Qt::Key key, Qt::KeyboardModifiers mods) {
-        return Row{name, Where::Browser, key, mods,
+        return Row{name,
+                   Where::Browser,
+                   key,
+                   mods,
                    [&] {
                        ShowInBrowser("/one");
                        requestsBefore = server.RequestCount("/one");
@@ -150,7 +153,10 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
                    [&] { return server.RequestCount("/one") > requestsBefore; }};
     };
     auto zoomRow = [&](const char* name, Qt::Key key, qreal from, qreal to) {
-        return Row{name, Where::Browser, key, Qt::ControlModifier,
+        return Row{name,
+                   Where::Browser,
+                   key,
+                   Qt::ControlModifier,
                    [&, from] {
                        ShowInBrowser("/one");
                        Browser()->setZoomFactor(from);
@@ -158,7 +164,11 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
                    [&, to] { return qFuzzyCompare(Browser()->zoomFactor(), to); }};
     };
     auto addressRow = [&](const char* name, Qt::Key key, Qt::KeyboardModifiers mods) {
-        return Row{name, Where::Browser, key, mods, [&] { ShowInBrowser("/one"); },
+        return Row{name,
+                   Where::Browser,
+                   key,
+                   mods,
+                   [&] { ShowInBrowser("/one"); },
                    [&] {
                        QLineEdit* edit = mainFrame->AddressBox()->lineEdit();
                        return edit->hasFocus() && !edit->text().isEmpty() &&
@@ -166,21 +176,25 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
                    }};
     };
     auto findRow = [&](const char* name, Qt::KeyboardModifiers mods, int expectedActive) {
-        return Row{name, Where::Browser, Qt::Key_F3, mods,
-                   [&] {
-                       ShowInBrowser("/one");
-                       Browser()->OnEditFind();
-                       Browser()->FindDialog()->TextBox()->setText(QStringLiteral("apple"));
-                       found = WatchFindResults();
-                       Browser()->FindDialog()->FindNext();
-                       ASSERT_TRUE(WaitUntil([&] { return found->size() == 1; }));
-                       ASSERT_EQ(found->back(), 1);
-                       Browser()->FindDialog()->FindNext();
-                       ASSERT_TRUE(WaitUntil([&] { return found->size() == 2; }));
-                       ASSERT_EQ(found->back(), 2);
-                       FocusBrowser();
-                   },
-                   [&, expectedActive] { return found->size() == 3 && found->back() == expectedActive; }};
+        return Row{
+            name,
+            Where::Browser,
+            Qt::Key_F3,
+            mods,
+            [&] {
+                ShowInBrowser("/one");
+                Browser()->OnEditFind();
+                Browser()->FindDialog()->TextBox()->setText(QStringLiteral("apple"));
+                found = WatchFindResults();
+                Browser()->FindDialog()->FindNext();
+                ASSERT_TRUE(WaitUntil([&] { return found->size() == 1; }));
+                ASSERT_EQ(found->back(), 1);
+                Browser()->FindDialog()->FindNext();
+                ASSERT_TRUE(WaitUntil([&] { return found->size() == 2; }));
+                ASSERT_EQ(found->back(), 2);
+                FocusBrowser();
+            },
+            [&, expectedActive] { return found->size() == 3 && found->back() == expectedActive; }};
     };
     const Row rows[] = {
         reloadRow("F5 reloads", Qt::Key_F5, Qt::NoModifier),
@@ -191,7 +205,8 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
              ShowInBrowser("/one");
              mainFrame->AddressBox()->setEditText(Q(server.Url("/held")));
              Action(1)->trigger();
-             ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/held") >= 1 && mainFrame->PageLoading(); }));
+             ASSERT_TRUE(WaitUntil(
+                 [&] { return server.RequestCount("/held") >= 1 && mainFrame->PageLoading(); }));
              FocusBrowser();
          },
          [&] {
@@ -210,7 +225,10 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
              ShowInBrowser("/one");
              ShowInBrowser("/two");
              Browser()->GoBack();
-             ASSERT_TRUE(WaitUntil([&] { return Browser()->url() == QUrl(Q(server.Url("/one"))) && !mainFrame->PageLoading(); }));
+             ASSERT_TRUE(WaitUntil([&] {
+                 return Browser()->url() == QUrl(Q(server.Url("/one"))) &&
+                        !mainFrame->PageLoading();
+             }));
              FocusBrowser();
          },
          [&] { return Browser()->url() == QUrl(Q(server.Url("/two"))); }},
@@ -219,8 +237,10 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
          [&] { return Browser()->FindDialog() && Browser()->FindDialog()->isVisible(); }},
         findRow("F3 finds the next match", Qt::NoModifier, 3),
         findRow("Shift+F3 finds the previous match", Qt::ShiftModifier, 1),
-        addressRow("Ctrl+L puts the focus in the address box, all selected", Qt::Key_L, Qt::ControlModifier),
-        addressRow("Alt+D puts the focus in the address box, all selected", Qt::Key_D, Qt::AltModifier),
+        addressRow("Ctrl+L puts the focus in the address box, all selected", Qt::Key_L,
+                   Qt::ControlModifier),
+        addressRow("Alt+D puts the focus in the address box, all selected", Qt::Key_D,
+                   Qt::AltModifier),
         zoomRow("Ctrl+plus: one size larger", Qt::Key_Plus, 1.0, 1.25),
         zoomRow("Ctrl+= is Ctrl+plus", Qt::Key_Equal, 1.25, 1.5),
         zoomRow("Ctrl+plus at the largest stays", Qt::Key_Plus, 1.5, 1.5),
@@ -232,15 +252,18 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
              requestsBefore = server.RequestCount("/one");
              SelectInTree(QStringLiteral("第一页"));
          },
-         [&] { return server.RequestCount("/one") > requestsBefore &&
-                      mainFrame->CurrentAddress() == Q(server.Url("/one")); }},
+         [&] {
+             return server.RequestCount("/one") > requestsBefore &&
+                    mainFrame->CurrentAddress() == Q(server.Url("/one"));
+         }},
         {"F2 opens the properties", Where::Tree, Qt::Key_F2, Qt::NoModifier,
          [&] {
              requestsBefore = static_cast<size_t>(ui.dialogRuns);
              SelectInTree(QStringLiteral("第一页"));
          },
          [&] { return static_cast<size_t>(ui.dialogRuns) == requestsBefore + 1; }},
-        {"Delete deletes an item of an editable document", Where::Tree, Qt::Key_Delete, Qt::NoModifier,
+        {"Delete deletes an item of an editable document", Where::Tree, Qt::Key_Delete,
+         Qt::NoModifier,
          [&] {
              tree->expandItem(FindItem(tree, QStringLiteral("收藏")));
              SelectInTree(QStringLiteral("可删"));

@@ -48,16 +48,17 @@ void ExpectDrawnForTwo(const QIcon& icon, int logical, QIcon::Mode mode = QIcon:
     const QPixmap two = icon.pixmap(QSize(logical, logical), 2.0, mode);
     EXPECT_EQ(two.deviceIndependentSize().toSize(), QSize(logical, logical));
     ASSERT_EQ(two.size(), QSize(2 * logical, 2 * logical)) << "no picture drawn for scale 2";
-    const QImage enlarged = icon.pixmap(QSize(logical, logical), 1.0, mode)
-                                .toImage()
-                                .scaled(2 * logical, 2 * logical, Qt::IgnoreAspectRatio,
-                                        Qt::SmoothTransformation);
+    const QImage enlarged =
+        icon.pixmap(QSize(logical, logical), 1.0, mode)
+            .toImage()
+            .scaled(2 * logical, 2 * logical, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_NE(two.toImage().convertToFormat(QImage::Format_ARGB32),
               enlarged.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST(ScaleTwo, PicturesOnAScreenScaledByTwoAreSharp) {
-    RunChildTest(QStringLiteral("ScaleTwoChild.*"), {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}});
+    RunChildTest(QStringLiteral("ScaleTwoChild.*"),
+                 {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}});
 }
 
 class ScaleTwoChild : public FrameTest {};
@@ -99,7 +100,8 @@ TEST_F(ScaleTwoChild, OnScreen) {
         QRect iconRect;
         tree->LabelRect(item, &iconRect);
         const QRect area = onScreen(tree->viewport(), iconRect.adjusted(-4, -4, 4, 4));
-        EXPECT_TRUE(ShownUnchanged(screen, area, item->icon(0).pixmap(QSize(16, 16), 2.0).toImage()))
+        EXPECT_TRUE(
+            ShownUnchanged(screen, area, item->icon(0).pixmap(QSize(16, 16), 2.0).toImage()))
             << "the item's picture on screen is not the one drawn for scale 2";
         ++items;
     }

@@ -135,6 +135,7 @@ TEST_F(TreePage, StylesheetReadsNothingButItselfAndItsImports) {
         EXPECT_EQ(page.styled, c.outcome != kStopped) << page.error;
         if (c.outcome == kStopped) {
             EXPECT_NE(page.html.find("无法显示此文档"), std::string::npos);
+            EXPECT_NE(page.error.find("refused"), std::string::npos) << "the reason is told: " << page.error;
         } else {
             EXPECT_NE(page.html.find(c.shows), std::string::npos) << page.html;
         }

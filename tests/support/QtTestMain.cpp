@@ -1,17 +1,33 @@
-// main() of every test program: a real QApplication on the offscreen
-// platform (WebEngine included), then GoogleTest.
+// main() of every window test program: a home of its own, a real
+// QApplication on the offscreen platform (WebEngine included), then GoogleTest.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include "browser/TreePageScheme.h"
+#include "support/PrivateHome.h"
 #include "treedoc/Dom.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTIRO_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTIRO_LEAK_CHECK 1
+#endif
+#if VANTIRO_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    const testsupport::PrivateHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -24,5 +40,15 @@ int main(int argc, char** argv) {
     dom::InitializeDomService();
     browser::RegisterTreePageScheme();
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // End as the program does: everything written and flushed, then out,
+    // without tearing down the web engine, whose threads would otherwise
+    // outlive ~QApplication and crash at exit. The leak check that would
+    // run at exit runs here instead.
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if VANTIRO_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
 }

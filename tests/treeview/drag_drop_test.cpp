@@ -45,11 +45,11 @@ struct MoveCase {
     std::vector<const char*> dragged;
     std::vector<const char*> target;
     Place place;
-    bool accepted;     // the drag is taken over that place
-    bool readOnlyA;    // fav/a.xml cannot be written
-    bool readOnlyB;    // fav/b.xml cannot be written
-    const char* a;     // fav/a.xml after
-    const char* b;     // fav/b.xml after
+    bool accepted;        // the drag is taken over that place
+    bool readOnlyA;       // fav/a.xml cannot be written
+    bool readOnlyB;       // fav/b.xml cannot be written
+    const char* a;        // fav/a.xml after
+    const char* b;        // fav/b.xml after
     const char* message;  // part of the box shown, or "" for none
 };
 
@@ -63,11 +63,12 @@ protected:
     void SetUp() override {
         EditingTest::SetUp();
         dir.Write("index.xml", kIndex);
-        dir.Write("fav/a.xml",
-                  FavDoc("<TreeNode Title=\"A1\" Href=\"http://e.test/1\"><Desc>一</Desc></TreeNode>"
-                         "<TreeNode Title=\"A2\" Href=\"http://e.test/2\"/>"
-                         "<TreeNode Title=\"文件夹\"><TreeNode Title=\"F1\" Href=\"http://e.test/f\"/>"
-                         "</TreeNode><TreeNode Title=\"A3\" Rss=\"http://127.0.0.1:9/a3\"/>"));
+        dir.Write(
+            "fav/a.xml",
+            FavDoc("<TreeNode Title=\"A1\" Href=\"http://e.test/1\"><Desc>一</Desc></TreeNode>"
+                   "<TreeNode Title=\"A2\" Href=\"http://e.test/2\"/>"
+                   "<TreeNode Title=\"文件夹\"><TreeNode Title=\"F1\" Href=\"http://e.test/f\"/>"
+                   "</TreeNode><TreeNode Title=\"A3\" Rss=\"http://127.0.0.1:9/a3\"/>"));
         dir.Write("fav/b.xml", FavDoc("<TreeNode Title=\"B1\" Href=\"http://e.test/b1\"/>"
                                       "<TreeNode Title=\"B2\" Href=\"http://e.test/b2\"/>"));
         dir.Write("fav/c.xml", FavDoc("<TreeNode Title=\"C1\" Href=\"http://e.test/c\"/>", "rss"));
@@ -136,7 +137,9 @@ protected:
         return out;
     }
 
-    std::string FileOutline(const char* relative) { return Outline(Saved(relative).DocumentElement()); }
+    std::string FileOutline(const char* relative) {
+        return Outline(Saved(relative).DocumentElement());
+    }
 };
 
 TEST_P(DragDrop, MovesWhereAllowedAndKeepsEveryFileWhole) {
@@ -153,7 +156,8 @@ TEST_P(DragDrop, MovesWhereAllowedAndKeepsEveryFileWhole) {
         std::unique_ptr<ReadOnlyFile> roA, roB;
         if (c.readOnlyA) roA = std::make_unique<ReadOnlyFile>(dir.File("fav/a.xml"));
         if (c.readOnlyB) roB = std::make_unique<ReadOnlyFile>(dir.File("fav/b.xml"));
-        if ((roA && !roA->Made()) || (roB && !roB->Made())) GTEST_SKIP() << "no read-only files here";
+        if ((roA && !roA->Made()) || (roB && !roB->Made()))
+            GTEST_SKIP() << "no read-only files here";
         accepted = DragAndDrop(dragged, at);
     }
     EXPECT_EQ(accepted, c.accepted);
@@ -163,12 +167,14 @@ TEST_P(DragDrop, MovesWhereAllowedAndKeepsEveryFileWhole) {
     EXPECT_EQ(dir.Read("index.xml"), index);
     if (*c.message) {
         ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_TRUE(ui.boxes[0].text.contains(QString::fromUtf8(c.message))) << ui.boxes[0].text.toStdString();
+        EXPECT_TRUE(ui.boxes[0].text.contains(QString::fromUtf8(c.message)))
+            << ui.boxes[0].text.toStdString();
     } else {
         EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
     }
     // The description and the attributes travel with the item.
-    if (std::string(c.a).find("A1") == std::string::npos || std::string(c.b).find("A1") != std::string::npos) {
+    if (std::string(c.a).find("A1") == std::string::npos ||
+        std::string(c.b).find("A1") != std::string::npos) {
         dom::Node a1 = SavedNode("fav/b.xml", {"A1"});
         if (a1) {
             EXPECT_EQ(a1.GetAttribute("Href"), "http://e.test/1");
@@ -185,41 +191,160 @@ TEST_P(DragDrop, MovesWhereAllowedAndKeepsEveryFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tree, DragDrop,
-    ::testing::Values(
-        MoveCase{"SameDocumentBefore", {"收藏", "A3"}, {"收藏", "A1"}, Place::Before, true, false,
-                 false, "A3,A1,A2,文件夹(F1)", kB0, ""},
-        MoveCase{"SameDocumentAfter", {"收藏", "A1"}, {"收藏", "A2"}, Place::After, true, false,
-                 false, "A2,A1,文件夹(F1),A3", kB0, ""},
-        MoveCase{"SameDocumentIntoFolder", {"收藏", "A1"}, {"收藏", "文件夹"}, Place::Into, true,
-                 false, false, "A2,文件夹(F1,A1),A3", kB0, ""},
-        MoveCase{"OutOfAFolder", {"收藏", "文件夹", "F1"}, {"收藏", "A1"}, Place::Before, true,
-                 false, false, "F1,A1,A2,文件夹,A3", kB0, ""},
-        MoveCase{"AcrossDocumentsBefore", {"收藏", "A1"}, {"另一个", "B2"}, Place::Before, true,
-                 false, false, "A2,文件夹(F1),A3", "B1,A1,B2", ""},
-        MoveCase{"AFolderAcrossDocuments", {"收藏", "文件夹"}, {"另一个", "B1"}, Place::Before,
-                 true, false, false, "A1,A2,A3", "文件夹(F1),B1,B2", ""},
-        // 另一个 stands in index.xml, which is not editable, but its own
-        // document is: the item goes to that document's end.
-        MoveCase{"IntoADocumentNotLoadedYet", {"收藏", "A1"}, {"另一个"}, Place::Into, true, false,
-                 false, "A2,文件夹(F1),A3", "B1,B2,A1", ""},
-        MoveCase{"IntoItself", {"收藏", "文件夹"}, {"收藏", "文件夹"}, Place::Into, false, false,
-                 false, kA0, kB0, ""},
-        MoveCase{"IntoItsOwnBranch", {"收藏", "文件夹"}, {"收藏", "文件夹", "F1"}, Place::Before,
-                 false, false, false, kA0, kB0, ""},
-        MoveCase{"OntoANotEditableDocument", {"收藏", "A1"}, {"频道", "C1"}, Place::Before, false,
-                 false, false, kA0, kB0, ""},
-        MoveCase{"OntoIndex", {"收藏", "A1"}, {"新闻订阅", "N1"}, Place::Before, false, false,
-                 false, kA0, kB0, ""},
-        MoveCase{"AnItemOfIndexStays", {"新闻订阅", "N1"}, {"收藏", "A1"}, Place::Before, false,
-                 false, false, kA0, kB0, ""},
-        MoveCase{"ReadOnlyTarget", {"收藏", "A1"}, {"另一个", "B1"}, Place::Before, true, false,
-                 true, kA0, kB0, "文件保持原样"},
-        // The target is saved first: when the source cannot be, the item is
-        // in both, never in neither.
-        MoveCase{"ReadOnlySource", {"另一个", "B1"}, {"收藏", "文件夹"}, Place::Into, true, false,
-                 true, "A1,A2,文件夹(F1,B1),A3", kB0, "两处"},
-        MoveCase{"ReadOnlyWithinOneDocument", {"收藏", "A3"}, {"收藏", "A1"}, Place::Before, true,
-                 true, false, kA0, kB0, "文件保持原样"}),
+    ::testing::Values(MoveCase{"SameDocumentBefore",
+                               {"收藏", "A3"},
+                               {"收藏", "A1"},
+                               Place::Before,
+                               true,
+                               false,
+                               false,
+                               "A3,A1,A2,文件夹(F1)",
+                               kB0,
+                               ""},
+                      MoveCase{"SameDocumentAfter",
+                               {"收藏", "A1"},
+                               {"收藏", "A2"},
+                               Place::After,
+                               true,
+                               false,
+                               false,
+                               "A2,A1,文件夹(F1),A3",
+                               kB0,
+                               ""},
+                      MoveCase{"SameDocumentIntoFolder",
+                               {"收藏", "A1"},
+                               {"收藏", "文件夹"},
+                               Place::Into,
+                               true,
+                               false,
+                               false,
+                               "A2,文件夹(F1,A1),A3",
+                               kB0,
+                               ""},
+                      MoveCase{"OutOfAFolder",
+                               {"收藏", "文件夹", "F1"},
+                               {"收藏", "A1"},
+                               Place::Before,
+                               true,
+                               false,
+                               false,
+                               "F1,A1,A2,文件夹,A3",
+                               kB0,
+                               ""},
+                      MoveCase{"AcrossDocumentsBefore",
+                               {"收藏", "A1"},
+                               {"另一个", "B2"},
+                               Place::Before,
+                               true,
+                               false,
+                               false,
+                               "A2,文件夹(F1),A3",
+                               "B1,A1,B2",
+                               ""},
+                      MoveCase{"AFolderAcrossDocuments",
+                               {"收藏", "文件夹"},
+                               {"另一个", "B1"},
+                               Place::Before,
+                               true,
+                               false,
+                               false,
+                               "A1,A2,A3",
+                               "文件夹(F1),B1,B2",
+                               ""},
+                      // 另一个 stands in index.xml, which is not editable, but its own
+                      // document is: the item goes to that document's end.
+                      MoveCase{"IntoADocumentNotLoadedYet",
+                               {"收藏", "A1"},
+                               {"另一个"},
+                               Place::Into,
+                               true,
+                               false,
+                               false,
+                               "A2,文件夹(F1),A3",
+                               "B1,B2,A1",
+                               ""},
+                      MoveCase{"IntoItself",
+                               {"收藏", "文件夹"},
+                               {"收藏", "文件夹"},
+                               Place::Into,
+                               false,
+                               false,
+                               false,
+                               kA0,
+                               kB0,
+                               ""},
+                      MoveCase{"IntoItsOwnBranch",
+                               {"收藏", "文件夹"},
+                               {"收藏", "文件夹", "F1"},
+                               Place::Before,
+                               false,
+                               false,
+                               false,
+                               kA0,
+                               kB0,
+                               ""},
+                      MoveCase{"OntoANotEditableDocument",
+                               {"收藏", "A1"},
+                               {"频道", "C1"},
+                               Place::Before,
+                               false,
+                               false,
+                               false,
+                               kA0,
+                               kB0,
+                               ""},
+                      MoveCase{"OntoIndex",
+                               {"收藏", "A1"},
+                               {"新闻订阅", "N1"},
+                               Place::Before,
+                               false,
+                               false,
+                               false,
+                               kA0,
+                               kB0,
+                               ""},
+                      MoveCase{"AnItemOfIndexStays",
+                               {"新闻订阅", "N1"},
+                               {"收藏", "A1"},
+                               Place::Before,
+                               false,
+                               false,
+                               false,
+                               kA0,
+                               kB0,
+                               ""},
+                      MoveCase{"ReadOnlyTarget",
+                               {"收藏", "A1"},
+                               {"另一个", "B1"},
+                               Place::Before,
+                               true,
+                               false,
+                               true,
+                               kA0,
+                               kB0,
+                               "文件保持原样"},
+                      // The target is saved first: when the source cannot be, the item is
+                      // in both, never in neither.
+                      MoveCase{"ReadOnlySource",
+                               {"另一个", "B1"},
+                               {"收藏", "文件夹"},
+                               Place::Into,
+                               true,
+                               false,
+                               true,
+                               "A1,A2,文件夹(F1,B1),A3",
+                               kB0,
+                               "两处"},
+                      MoveCase{"ReadOnlyWithinOneDocument",
+                               {"收藏", "A3"},
+                               {"收藏", "A1"},
+                               Place::Before,
+                               true,
+                               true,
+                               false,
+                               kA0,
+                               kB0,
+                               "文件保持原样"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Drags from elsewhere (another window, another program) are never taken.

@@ -15,8 +15,10 @@ namespace {
 using testsupport::Reply;
 
 std::string Rss(const std::string& headline) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>t</title>"
-           "<item><title>" + headline + "</title><link>http://e.test/1</link></item></channel></rss>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss "
+           "version=\"2.0\"><channel><title>t</title>"
+           "<item><title>" +
+           headline + "</title><link>http://e.test/1</link></item></channel></rss>";
 }
 
 class ImportExport : public treetest::LivingTree {
@@ -29,24 +31,29 @@ protected:
         dir.Write("index.xml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
                   "  <TreeNode Title=\"新闻订阅\">\n"
-                  "    <TreeNode Title=\"旧\" Rss=\"" + server.Url("/old") + "\"/>\n"
-                  "  </TreeNode>\n"
-                  "  <TreeNode Title=\"收藏\" NodeSrc=\"/fav/a.xml\"/>\n</Tree>\n");
-        dir.Write("fav/a.xml",
-                  "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"fav\">"
-                  "<TreeNode Title=\"百度\" Href=\"https://www.baidu.com/\"><Desc>搜索</Desc></TreeNode>"
-                  "<TreeNode Title=\"文件夹\"><TreeNode Title=\"知乎\" Href=\"https://www.zhihu.com/\"/>"
-                  "</TreeNode></Tree>");
+                  "    <TreeNode Title=\"旧\" Rss=\"" +
+                      server.Url("/old") +
+                      "\"/>\n"
+                      "  </TreeNode>\n"
+                      "  <TreeNode Title=\"收藏\" NodeSrc=\"/fav/a.xml\"/>\n</Tree>\n");
+        dir.Write(
+            "fav/a.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"fav\">"
+            "<TreeNode Title=\"百度\" Href=\"https://www.baidu.com/\"><Desc>搜索</Desc></TreeNode>"
+            "<TreeNode Title=\"文件夹\"><TreeNode Title=\"知乎\" Href=\"https://www.zhihu.com/\"/>"
+            "</TreeNode></Tree>");
         dir.Write("rss/旧.xml", treetest::RssCopy(1, "old"));
         view->OnInitialUpdate();
         ASSERT_TRUE(WaitIdle());
-        in = dir.Write("in/list.opml",
-                       "<?xml version=\"1.0\"?><opml version=\"2.0\"><head><title>我的列表</title></head>"
-                       "<body><outline text=\"组\"><outline text=\"一号\" xmlUrl=\"" + server.Url("/one") +
-                       "\"/><outline text=\"旧的\" xmlUrl=\"" + server.Url("/old") +
-                       "\"/></outline><outline text=\"二号\" xmlUrl=\"" + server.Url("/two") +
-                       "\" htmlUrl=\"" + server.Url("/") + "\"/><outline text=\"坏\" xmlUrl=\"file:///etc/x\"/>"
-                       "</body></opml>");
+        in = dir.Write(
+            "in/list.opml",
+            "<?xml version=\"1.0\"?><opml version=\"2.0\"><head><title>我的列表</title></head>"
+            "<body><outline text=\"组\"><outline text=\"一号\" xmlUrl=\"" +
+                server.Url("/one") + "\"/><outline text=\"旧的\" xmlUrl=\"" + server.Url("/old") +
+                "\"/></outline><outline text=\"二号\" xmlUrl=\"" + server.Url("/two") +
+                "\" htmlUrl=\"" + server.Url("/") +
+                "\"/><outline text=\"坏\" xmlUrl=\"file:///etc/x\"/>"
+                "</body></opml>");
     }
 
     QStringList Captions(QTreeWidgetItem* parent) const {
@@ -85,7 +92,8 @@ TEST_F(ImportExport, BookmarksBecomeANewDocumentAtTheEndOfTheTree) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains("2 个不是网页地址")) << ui.boxes[0].text.toStdString();
     EXPECT_EQ(TopCaptions(), QStringList({"新闻订阅", "收藏", "导入的书签"}));
-    EXPECT_NE(dir.Read("index.xml").find("<TreeNode Title=\"导入的书签\" NodeSrc=\"/fav/导入的书签.xml\"/>"),
+    EXPECT_NE(dir.Read("index.xml")
+                  .find("<TreeNode Title=\"导入的书签\" NodeSrc=\"/fav/导入的书签.xml\"/>"),
               std::string::npos);
     QTreeWidgetItem* imported = view->topLevelItem(2);
     view->ExpandItem(imported);
@@ -106,7 +114,8 @@ TEST_F(ImportExport, BadFilesAndCancelChangeNothing) {
         {"broken", QString::fromStdString(dir.Write("in/bad.html", "{\"roots\": [")),
          &CLeftView::OnImportBookmarks, true},
         {"only bookmarklets",
-         QString::fromStdString(dir.Write("in/js.html", "<DL><DT><A HREF=\"javascript:x\">x</A></DL>")),
+         QString::fromStdString(
+             dir.Write("in/js.html", "<DL><DT><A HREF=\"javascript:x\">x</A></DL>")),
          &CLeftView::OnImportBookmarks, true},
     };
     for (const auto& c : cases) {

@@ -26,8 +26,10 @@ TEST_F(Refresh, TimerQueuesHeadlinesOfDueAndMissingChildrenOnly) {
     }
     dir.SetAge("rss/due.xml", 2 * 60 + 5);
     dir.Write("fav/a.xml", "<Tree/>");
-    treetest::Gate& gate = GatedFeed("/due", RssFeed(1, "D"));
-    Feed("/missing", RssFeed(1, "M"));
+    // Both downloads that start are held: one that finished would leave a
+    // fresh copy behind, and the second tick would rightly skip it.
+    treetest::Gate& dueGate = GatedFeed("/due", RssFeed(1, "D"));
+    treetest::Gate& missingGate = GatedFeed("/missing", RssFeed(1, "M"));
     Feed("/t.xml", "<Tree><TreeNode Title=\"T\"/></Tree>");
     QTreeWidgetItem* feeds = LoadAndExpandFirst();
 
@@ -51,7 +53,8 @@ TEST_F(Refresh, TimerQueuesHeadlinesOfDueAndMissingChildrenOnly) {
     view->OnTimer(REFRESH_TIMER_ID + 1);
     EXPECT_EQ(view->TaskQueue().size(), 6u);
 
-    gate.Open();
+    dueGate.Open();
+    missingGate.Open();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Label(Child(feeds, "due")), "D0");
     EXPECT_EQ(Label(Child(feeds, "missing")), "M0");

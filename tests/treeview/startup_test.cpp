@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "download_support.h"
+#include "support/WindowActivation.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(Startup, NothingIsSelectedSoRefreshAndNewTouchNoItem) {
 
     view->OnInitialUpdate();
     view->show();
-    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(testsupport::ActivateWindow(view.get()));
     view->setFocus(Qt::ActiveWindowFocusReason);
     ASSERT_TRUE(WaitFor([&] { return view->currentItem() != nullptr; }));
     EXPECT_EQ(view->currentItem(), view->FirstRootItem());

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "editing/EditingFixture.h"
 #include "editing/ReadOnlyFile.h"
 #include "exchange/TreeImport.h"
 #include "treeview/download_support.h"
@@ -19,8 +20,8 @@ namespace {
 using testsupport::Reply;
 
 std::string Rss(const std::string& title, const std::string& site) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
-           "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" +
+           title + "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
            "1</link></item></channel></rss>";
 }
 
@@ -47,8 +48,10 @@ protected:
         dir.Write("index.xml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
                   "  <TreeNode Title=\"新闻订阅\">\n"
-                  "    <TreeNode Title=\"旧\" Rss=\"" + server.Url("/atom") + "\"/>\n"
-                  "  </TreeNode>\n  <TreeNode Title=\"其他\"/>\n</Tree>\n");
+                  "    <TreeNode Title=\"旧\" Rss=\"" +
+                      server.Url("/atom") +
+                      "\"/>\n"
+                      "  </TreeNode>\n  <TreeNode Title=\"其他\"/>\n</Tree>\n");
         dir.Write("rss/旧.xml", treetest::RssCopy(1, "old"));
         view->OnInitialUpdate();
         ASSERT_TRUE(WaitIdle());
@@ -92,8 +95,8 @@ TEST_F(SubscribeCommand, AChosenFeedOfAPageIsAddedOnceAndFetched) {
 
     // Saved at once: Title from the feed, Rss its address, Href its site.
     const std::string saved = dir.Read("index.xml");
-    EXPECT_NE(saved.find("<TreeNode Title=\"文章频道\" Href=\"" + server.Url("/blog/") + "\" Rss=\"" +
-                         feed + "\"/>\n  </TreeNode>"),
+    EXPECT_NE(saved.find("<TreeNode Title=\"文章频道\" Href=\"" + server.Url("/blog/") +
+                         "\" Rss=\"" + feed + "\"/>\n  </TreeNode>"),
               std::string::npos)
         << saved;
     // Its headline comes like the others'.
@@ -138,6 +141,24 @@ TEST_F(SubscribeCommand, AReadOnlyIndexLeavesTreeAndFileAsTheyWere) {
     EXPECT_EQ(NewsCaptions(), QStringList({"旧"}));
     EXPECT_FALSE(exchange::FindNewsFeed(CLeftView::ItemNode(view->FirstRootItem()),
                                         server.Url("/blog/feeds/posts.xml")));
+}
+
+// The tree's context menu offers 订阅 on every item and proposes the address
+// box's text, as the 文件 menu does.
+using SubscribeMenu = editingtest::EditingTest;
+
+TEST_F(SubscribeMenu, ProposesTheAddressBoxText) {
+    dir.Write("fav/a.xml", editingtest::FavDoc("<TreeNode Title=\"A\"/>", "rss"));
+    Load("fav/a.xml");
+    view.SetAddressSource([] { return QStringLiteral("http://e.test/page"); });
+    QString proposed;
+    ui.dialogAnswers.push_back([&proposed](QDialog& d) {
+        proposed = d.findChild<QLineEdit*>("address")->text();
+        return int(QDialog::Rejected);
+    });
+    RightClickLabel(Find({"A"}));
+    ASSERT_TRUE(ChooseFromMenu(32840));
+    EXPECT_EQ(proposed, QStringLiteral("http://e.test/page"));
 }
 
 }  // namespace

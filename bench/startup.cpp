@@ -1,0 +1,243 @@
+// Start-up cost, measured in one run, each figure the median of several
+// starts of a separate process (wall time from fork to its "ready" line):
+//   (a) the window with 15 feeds due: from start until the tree has applied
+//       every headline and the browser has loaded its first page (hot.xml);
+//       the feeds are served from 127.0.0.1 by this program;
+//   (b) the floor: a bare Qt WebEngine window opening the same page;
+//   (c) the window-free command (vantiro --check of that data folder), and
+//       what it cost before the command stopped loading Qt Widgets and the
+//       web engine: the window executable, which links them, refusing
+//       --check right after it has started.
+// Peak memory of (c) from /usr/bin/time -v.
+//
+// Usage: bench_startup [--runs N]
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QUrl>
+#include <QWebEngineView>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CQuorinApp.h"
+#include "app/DataDirectory.h"
+#include "browser/CQuorinView.h"
+#include "frame/CMainFrame.h"
+#include "support/LocalHttpServer.h"
+#include "treedoc/Dom.h"
+#include "treeview/CLeftView.h"
+#include "ui/ModalUi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFeeds = 15;
+
+std::string SelfPath() { return fs::read_symlink("/proc/self/exe").string(); }
+
+void Ready() {
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+void PrepareQt() {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// (a) in the child: the window as the window mode builds it.
+int WindowChild(int argc, char** argv, const std::string& dataDir) {
+    PrepareQt();
+    dom::InitializeDomService();
+    if (!app::SetUpDataDirectory(dataDir)) return 1;
+    QApplication application(argc, argv);
+    QSettings settings(QString::fromStdString(dataDir + "/bench-settings.ini"),
+                       QSettings::IniFormat);
+    ui::QtModalUi modalUi;
+    app::CQuorinApp theApp(modalUi, settings);
+    bool pageLoaded = false;
+    int applied = 0;
+    auto check = [&] {
+        if (pageLoaded && applied >= kFeeds) Ready();
+    };
+    if (!theApp.InitInstance()) return 1;
+    frame::CMainFrame* frame = theApp.MainFrame();
+    QObject::connect(frame->BrowserView(), &QWebEngineView::loadFinished, [&](bool) {
+        pageLoaded = true;
+        check();
+    });
+    QObject::connect(frame->LeftView(), &CLeftView::downloadApplied, [&] {
+        ++applied;
+        check();
+    });
+    return QApplication::exec();
+}
+
+// (b) in the child: nothing but a web view opening the page.
+int BareChild(int argc, char** argv, const std::string& page) {
+    PrepareQt();
+    QApplication application(argc, argv);
+    QWebEngineView view;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [](bool) { Ready(); });
+    view.resize(1000, 700);
+    view.show();
+    view.load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    return QApplication::exec();
+}
+
+// Runs argv; returns the seconds until it printed "ready" (or ended, when
+// waitReady is false), and its exit status.
+double TimeRun(std::vector<std::string> argv, bool waitReady, int* status) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    double seconds = -1;
+    char buffer[256];
+    std::string seen;
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+        seen.append(buffer, static_cast<size_t>(n));
+        if (waitReady && seen.find("ready\n") != std::string::npos && seconds < 0) {
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+    }
+    close(out[0]);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    if (!waitReady) seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return seconds;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long PeakKb(std::vector<std::string> argv) {
+    const std::string log = (fs::temp_directory_path() / ("vantiro-bench-time-" +
+                                                          std::to_string(getpid()))).string();
+    argv.insert(argv.begin(), {"/usr/bin/time", "-v", "-o", log});
+    int status = 0;
+    TimeRun(argv, false, &status);
+    std::ifstream in(log);
+    std::string line;
+    long kb = 0;
+    const std::string key = "Maximum resident set size (kbytes): ";
+    while (std::getline(in, line)) {
+        const size_t at = line.find(key);
+        if (at != std::string::npos) kb = std::stol(line.substr(at + key.size()));
+    }
+    fs::remove(log);
+    return kb;
+}
+
+std::string Rss(int feed) {
+    std::string items;
+    for (int i = 0; i < 20; ++i) {
+        items += "<item><title>频道 " + std::to_string(feed) + " 第 " + std::to_string(i) +
+                 " 条</title><link>http://news.example.test/" + std::to_string(i) +
+                 "</link><description>摘要</description></item>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>c" +
+           std::to_string(feed) + "</title>" + items + "</channel></rss>";
+}
+
+// A copy of the default data whose first item holds 15 feeds, none
+// downloaded yet, so every one is due at start.
+fs::path MakeData(const fs::path& work, const testsupport::LocalHttpServer& server) {
+    const fs::path data = work / "data";
+    const fs::path defaults = fs::path(SelfPath()).parent_path().parent_path();
+    fs::create_directories(data);
+    for (const char* part : {"fav", "fav.xsl", "rss.xsl"}) {
+        fs::copy(defaults / part, data / part, fs::copy_options::recursive);
+    }
+    fs::create_directories(data / "rss");
+    fs::create_directories(data / "url");
+    std::string feeds;
+    for (int f = 0; f < kFeeds; ++f) {
+        feeds += "<TreeNode Title=\"频道 " + std::to_string(f) + "\" Rss=\"" +
+                 server.Url("/feed" + std::to_string(f)) + "\"/>";
+    }
+    std::ofstream(data / "index.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"新闻订阅\">" << feeds
+        << "</TreeNode><TreeNode Title=\"收藏夹\" NodeSrc=\"/fav/favorites.xml\"/></Tree>";
+    return data;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--child-window") return WindowChild(argc, argv, argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--child-bare") return BareChild(argc, argv, argv[2]);
+    int runs = 5;
+    if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
+
+    testsupport::LocalHttpServer server;
+    for (int f = 0; f < kFeeds; ++f) {
+        server.Route("/feed" + std::to_string(f), {200, "application/rss+xml", Rss(f)});
+    }
+    const fs::path work = fs::temp_directory_path() / ("vantiro-bench-startup-" + std::to_string(getpid()));
+    const fs::path data = MakeData(work, server);
+    const std::string self = SelfPath();
+    const fs::path buildDir = fs::path(self).parent_path().parent_path();
+    const std::string vantiro = (buildDir / "vantiro").string();
+    const std::string window = (buildDir / "vantiro-window").string();
+
+    std::vector<double> withFeeds, bare, check, checkBefore;
+    int status = 0;
+    for (int r = 0; r < runs; ++r) {
+        // Every run starts with all 15 feeds due.
+        fs::remove_all(data / "rss");
+        fs::create_directories(data / "rss");
+        withFeeds.push_back(TimeRun({self, "--child-window", data.string()}, true, &status));
+        if (status != 0 || withFeeds.back() < 0) std::printf("window run failed (status %d)\n", status);
+        bare.push_back(TimeRun({self, "--child-bare", (data / "fav/hot.xml").string()}, true, &status));
+        check.push_back(TimeRun({vantiro, "--check", "--data-dir", data.string()}, false, &status));
+        checkBefore.push_back(
+            TimeRun({window, "--check", "--data-dir", data.string()}, false, &status));
+    }
+    const double a = Median(withFeeds);
+    const double b = Median(bare);
+    std::printf("runs: %d (medians)\n", runs);
+    std::printf("(a) window, %d feeds due, to the last headline and the first page: %7.1f ms\n",
+                kFeeds, a * 1000);
+    std::printf("(b) bare Qt WebEngine window opening the same page (floor):     %7.1f ms\n",
+                b * 1000);
+    std::printf("    ratio a / b: %.2f\n", b > 0 ? a / b : 0.0);
+    std::printf("(c) vantiro --check (no Qt Widgets, no web engine):              %7.1f ms, peak %.1f MiB\n",
+                Median(check) * 1000, PeakKb({vantiro, "--check", "--data-dir", data.string()}) / 1024.0);
+    std::printf("    before: an executable that loads Widgets and the web engine, ending\n"
+                "    as soon as it has started (the cost --check paid for them): %7.1f ms, peak %.1f MiB\n",
+                Median(checkBefore) * 1000,
+                PeakKb({window, "--check", "--data-dir", data.string()}) / 1024.0);
+    fs::remove_all(work);
+    return 0;
+}

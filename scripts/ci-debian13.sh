@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds and tests Vantiro on Debian 13 (trixie, Qt 6.8): makes a Debian 13
+# root with mmdebstrap from the package mirror this machine's apt uses,
+# installs what the build needs with scripts/install-deps.sh inside it, then
+# builds and runs every test there. Needs root and mmdebstrap.
+#   scripts/ci-debian13.sh [ROOT_DIR]   (default: a fresh folder under /var/tmp,
+#                                        removed afterwards unless KEEP_ROOT=1)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src="$PWD"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "ci-debian13: needs root (mmdebstrap and chroot)" >&2
+  exit 2
+fi
+if ! command -v mmdebstrap >/dev/null; then
+  echo "ci-debian13: needs mmdebstrap (apt-get install mmdebstrap)" >&2
+  exit 2
+fi
+
+# The first Debian mirror apt is set up with here (deb822 or one-line form).
+mirror="$(sed -n 's/^URIs: *\(http[^ ]*debian\)\/\{0,1\} *$/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n1)"
+if [ -z "$mirror" ]; then
+  mirror="$(sed -n 's/^deb  *\(\[[^]]*\] *\)\{0,1\}\(http[^ ]*debian\)\/\{0,1\} .*/\2/p' /etc/apt/sources.list 2>/dev/null | head -n1)"
+fi
+mirror="${mirror:-http://deb.debian.org/debian}"
+
+given="${1:-}"
+if [ -n "$given" ] && [ -e "$given" ] && [ -n "$(ls -A "$given")" ]; then
+  echo "ci-debian13: $given is not empty; give a new or empty folder" >&2
+  exit 2
+fi
+target="${given:-$(mktemp -d /var/tmp/vantiro-debian13.XXXXXX)}"
+cleanup() {
+  local m
+  for m in dev sys proc; do
+    if mountpoint -q "$target/$m"; then umount -R -l "$target/$m" || true; fi
+  done
+  # Only the folder made here is removed, and only when nothing is mounted in it.
+  if [ -z "$given" ] && [ "${KEEP_ROOT:-0}" != 1 ] && ! grep -q " $target/" /proc/mounts; then
+    rm -rf --one-file-system "$target"
+  fi
+}
+trap cleanup EXIT
+
+echo "ci-debian13: making a Debian 13 root in $target from $mirror"
+# install-deps.sh is the project's own; the root gets only what it needs
+# to start (apt, sudo is not needed as we are root inside).
+mmdebstrap --variant=apt --include=ca-certificates,git --quiet trixie "$target" \
+  "deb $mirror trixie main" "deb $mirror trixie-updates main"
+
+mkdir -p "$target/src"
+# The working tree as it is, without build folders.
+tar -C "$src" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$target/src" -xf -
+
+mount -t proc proc "$target/proc"
+mount --rbind /sys "$target/sys"
+mount --rbind /dev "$target/dev"
+cp /etc/resolv.conf "$target/etc/resolv.conf" 2>/dev/null || true
+
+jobs="${VANTIRO_JOBS:-$(nproc)}"
+chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  VANTIRO_JOBS="$jobs" VANTIRO_TEST_JOBS="$jobs" /bin/bash -euo pipefail -c '
+    cd /src
+    bash scripts/install-deps.sh
+    . /etc/os-release
+    echo "ci-debian13: $PRETTY_NAME, Qt $(dpkg-query -W -f="\${Version}" qt6-base-dev)"
+    # Warnings are errors here too: deprecations of the newer Qt fail the build.
+    bash scripts/build.sh -DVANTIRO_BENCH=OFF "-DCMAKE_CXX_FLAGS=-Werror"
+    build/vantiro --version
+    export QT_QPA_PLATFORM=offscreen
+    ctest --test-dir build --output-on-failure --timeout 600 --schedule-random -j "$VANTIRO_TEST_JOBS"
+  '
+echo "ci-debian13: passed"

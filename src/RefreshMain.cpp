@@ -1,0 +1,29 @@
+// vantiro-refresh, started by the vantiro command for --refresh: the tree
+// view's download queue without a window and without the web engine; the
+// command has chosen the data folder already.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CliModes.h"
+#include "app/CommandLine.h"
+#include "app/DataDirectory.h"
+#include "app/DownloadStartup.h"
+#include "treedoc/Dom.h"
+
+int main(int argc, char** argv) {
+    const app::CommandLine cl = app::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    if (cl.mode != app::RunMode::Refresh) {
+        std::fputs("vantiro-refresh runs --refresh only; the other modes are vantiro's\n", stderr);
+        return 2;
+    }
+    // Before any thread exists: libxml2's and libcurl's global set-up.
+    dom::InitializeDomService();
+    app::ApplyDownloadSettings();
+    if (!app::SetUpDataDirectory(cl.dataDir)) {
+        return 1;
+    }
+    app::RemoveStaleSaves();
+    return app::RunRefreshMode(argc, argv);
+}
