@@ -16,10 +16,10 @@
 
 #include <QStyleOptionViewItem>
 #include <QTimer>
-#include <functional>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
