@@ -212,6 +212,13 @@ TEST_F(HostileFeed, NothingRunsLoadsOrNavigatesAndTheTextStays) {
     const QString shown = pane.GetLocationURL();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("/rss/hostile.xml"))) << shown.toStdString();
 
+    // The page is the feed's own: its name in the heading, when it was fetched.
+    EXPECT_EQ(RunScript(pane.page(), QStringLiteral("document.querySelector('header h1').textContent")).toString(),
+              QStringLiteral("hostile"));
+    EXPECT_TRUE(RunScript(pane.page(), QStringLiteral("document.querySelector('header').textContent"))
+                    .toString()
+                    .contains(QStringLiteral("更新于")));
+
     // The reader moves over the page and clicks what looks clickable.
     for (const char* id : {"js", "data", "file", "send"}) ClickElement(pane, QString::fromLatin1(id));
     Pump(1000);  // a fair chance for anything pending to run or load
