@@ -41,8 +41,8 @@ Measured LoadInChild(const std::string& path) {
     if (child == 0) {
         ::close(pipeFds[0]);
         dom::Document doc = dom::Document::Create();
-        const std::string said = doc.Load(path) ? std::string("loaded")
-                                                : "refused: " + doc.GetParseError().reason;
+        const std::string said =
+            doc.Load(path) ? std::string("loaded") : "refused: " + doc.GetParseError().reason;
         (void)!::write(pipeFds[1], said.data(), said.size());
         ::_exit(0);
     }

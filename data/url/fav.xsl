@@ -5,8 +5,9 @@
   description, the newest headline of a feed item, and folders with their
   items below them.
 
-  Everything in the document is data: titles go out through xsl:value-of
-  (escaped), descriptions only through page:html (the program's sanitizer),
+  Everything in the document is data: titles and the user's own descriptions
+  go out through xsl:value-of (escaped), descriptions from the web only
+  through page:html (the program's sanitizer),
   an Href becomes a link only when it is http(s) or a plain relative
   reference, and the page's policy forbids scripts.
 -->
@@ -100,6 +101,7 @@
           .date { margin-left: 10px; }
           .desc { margin: 6px 0 0; color: var(--soft); font-size: 14px; line-height: 1.7; }
           .latest { margin: 4px 0 0; font-size: 14px; color: var(--soft); }
+          .desc.text { white-space: pre-line; }
         </style>
       </head>
       <body>
@@ -161,7 +163,16 @@
         </p>
       </xsl:if>
       <xsl:if test="normalize-space($desc) != ''">
-        <div class="desc"><xsl:copy-of select="page:html(string($desc))"/></div>
+        <xsl:choose>
+          <!-- From the web (a feed, a remote directory): HTML, made safe. -->
+          <xsl:when test="/Tree/@Type = 'rss' or /Tree/@Type = 'url'">
+            <div class="desc"><xsl:copy-of select="page:html(string($desc))"/></div>
+          </xsl:when>
+          <!-- The user's own words, typed in the properties dialog: text as written. -->
+          <xsl:otherwise>
+            <div class="desc text"><xsl:value-of select="$desc"/></div>
+          </xsl:otherwise>
+        </xsl:choose>
       </xsl:if>
       <xsl:if test="TreeNode">
         <ul><xsl:apply-templates select="TreeNode"/></ul>

@@ -8,6 +8,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <memory>
 
 #include "browser/CBrowserPage.h"
@@ -44,6 +45,8 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
       m_treePages(new TreePageSchemeHandler(m_profile)),
       m_page(new CBrowserPage(m_profile, this)) {
     m_profile->installUrlSchemeHandler(kTreePageScheme, m_treePages);
+    // No page of the pane, the source window's included, reads local files.
+    m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     setPage(m_page);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& reported) {
         OnTitleChange(reported);

@@ -1,5 +1,7 @@
 #include "exchange/ExchangeItem.h"
 
+#include <cstdint>
+
 #include "treedoc/Dom.h"
 #include "treedoc/DomFiles.h"
 #include "treedoc/Fetch.h"
@@ -46,6 +48,46 @@ std::string FileTitle(const std::string& title) {
         if (++characters > kMaxFileTitle) return line.substr(0, i);
     }
     return line;
+}
+
+std::string XmlSafeText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80             ? 1
+                        : (c & 0xE0) == 0xC0 ? 2
+                        : (c & 0xF0) == 0xE0 ? 3
+                        : (c & 0xF8) == 0xF0 ? 4
+                                             : 0;
+        uint32_t code = length == 1   ? c
+                        : length == 2 ? c & 0x1F
+                        : length == 3 ? c & 0x0F
+                                      : c & 0x07;
+        bool valid = length > 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid &&
+            (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)) {
+            valid = false;
+        }
+        if (!valid) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        const bool allowed = code >= 0x20 ? code != 0xFFFE && code != 0xFFFF
+                                          : code == '\t' || code == '\n' || code == '\r';
+        if (allowed) out.append(text, i, length);
+        i += length;
+    }
+    return out;
 }
 
 ItemCounts CountItems(const std::vector<ExchangeItem>& items) {

@@ -52,6 +52,12 @@ std::string KeptWebAddress(const std::string& address);
 inline constexpr size_t kMaxFileTitle = 80;
 std::string FileTitle(const std::string& title);
 
+// Text as an XML document may hold it: invalid UTF-8 becomes U+FFFD, and
+// the characters XML 1.0 forbids (control characters other than tab and
+// line breaks, U+FFFE, U+FFFF) are left out. libxml2 writes whatever it is
+// given, and a document holding such a character would not load again.
+std::string XmlSafeText(const std::string& text);
+
 // Counts of what a list holds, folders included, at every depth.
 struct ItemCounts {
     int links = 0;

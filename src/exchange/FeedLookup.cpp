@@ -1,5 +1,7 @@
 #include "exchange/FeedLookup.h"
 
+#include <cctype>
+
 #include "exchange/ExchangeItem.h"
 #include "exchange/FeedDiscovery.h"
 
@@ -11,11 +13,27 @@ std::string FetchError(const std::string& url, const dom::FetchResult& result) {
     return "无法打开 " + url + "：" + result.error;
 }
 
+// "javascript:x" and "file:/x" name a scheme; "localhost:8080/x" names a port.
+bool HasScheme(const std::string& address) {
+    const size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        const char c = address[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    const bool port =
+        colon + 1 < address.size() && std::isdigit(static_cast<unsigned char>(address[colon + 1]));
+    return !port;
+}
+
 }  // namespace
 
 FeedLookup LookUpFeeds(const std::string& address, const dom::FetchLimits& limits) {
     FeedLookup lookup;
-    const std::string url = KeptWebAddress(address);
+    // "sspai.com/feed", as people type addresses, means the https one.
+    const std::string url = KeptWebAddress(HasScheme(address) ? address : "https://" + address);
     if (url.empty()) {
         lookup.error = "只能订阅 http 或 https 地址：" + address;
         return lookup;

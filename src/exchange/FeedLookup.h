@@ -21,7 +21,7 @@ struct FeedLookup {
     std::string error;  // why there is nothing to choose, in Chinese
 };
 
-// A feed address gives itself. A page gives the feeds it announces; when it
+// An address without a scheme is taken as https. A feed address gives itself. A page gives the feeds it announces; when it
 // announces none, the usual locations of its site that answer with a feed.
 FeedLookup LookUpFeeds(const std::string& address, const dom::FetchLimits& limits);
 

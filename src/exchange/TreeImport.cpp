@@ -38,13 +38,16 @@ dom::Node NewTreeNode(const dom::Document& doc, const std::string& title, const 
     dom::Node node = doc.CreateElement(kTreeNodeElement);
     const std::pair<const char*, const std::string*> attributes[] = {
         {kAttrTitle, &title}, {kAttrHref, &href}, {kAttrNodeSrc, &nodeSrc}, {kAttrRss, &rss}};
+    // What other programs wrote may hold anything; our documents must load again.
     for (const auto& [name, value] : attributes) {
-        if (!value->empty()) node.SetAttribute(name, *value);
+        const std::string text = XmlSafeText(*value);
+        if (!text.empty()) node.SetAttribute(name, text);
     }
-    if (!desc.empty()) {
-        dom::Node description = doc.CreateElement(kDescElement);
-        description.SetText(desc);
-        node.AppendChild(description);
+    const std::string description = XmlSafeText(desc);
+    if (!description.empty()) {
+        dom::Node descElement = doc.CreateElement(kDescElement);
+        descElement.SetText(description);
+        node.AppendChild(descElement);
     }
     return node;
 }
@@ -68,7 +71,7 @@ ImportedDocument WriteImportedDocument(const std::string& programDirectory,
     const std::string folder = programDirectory + "/fav";
     if (!Exists(folder)) throw ExchangeError("收藏夹文件夹不存在：" + folder);
     // The name is also the file name: the same rule as downloaded copies.
-    const std::string fileName = CopyFileNameForTitle(FileTitle(title));
+    const std::string fileName = CopyFileNameForTitle(FileTitle(XmlSafeText(title)));
     std::string base = fileName.substr(0, fileName.size() - 4);
     if (base.empty()) base = "导入";
     ImportedDocument imported;

@@ -76,8 +76,8 @@ xmlDocPtr ParseBytes(xmlParserCtxtPtr ctxt, const std::string& bytes, const std:
                      int options) {
     const char* name = url.empty() ? nullptr : url.c_str();
     if (bytes.size() <= kPiecewiseBytes) {
-        return xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), name,
-                                 nullptr, options);
+        return xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), name, nullptr,
+                                 options);
     }
     ByteReader reader{bytes};
     return xmlCtxtReadIO(ctxt, ByteReader::Read, nullptr, &reader, name, nullptr, options);

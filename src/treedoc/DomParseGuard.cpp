@@ -85,12 +85,10 @@ void ParseGuard::OnEntityDecl(void* ctx, const xmlChar* name, int type, const xm
             break;
         case XML_INTERNAL_PARAMETER_ENTITY:
         case XML_EXTERNAL_PARAMETER_ENTITY:
-            g->Refuse(ctxt, kLoadErrorEntities,
-                      "parameter entities are not accepted: %" + entity);
+            g->Refuse(ctxt, kLoadErrorEntities, "parameter entities are not accepted: %" + entity);
             return;
         default:
-            g->Refuse(ctxt, kLoadErrorEntities,
-                      "external entities are never read: " + entity);
+            g->Refuse(ctxt, kLoadErrorEntities, "external entities are never read: " + entity);
             return;
     }
     const size_t length = content ? std::strlen(reinterpret_cast<const char*>(content)) : 0;
@@ -304,8 +302,8 @@ void ParseGuard::OnError(void* ctx, xmlErrorPtr e) {
                                      "around it, or refers to itself"};
         return;
     }
-    g->m_firstError = ParseError{kLoadErrorParse + static_cast<uint32_t>(e->code), e->line,
-                                 e->int2, TrimReason(e->message)};
+    g->m_firstError = ParseError{kLoadErrorParse + static_cast<uint32_t>(e->code), e->line, e->int2,
+                                 TrimReason(e->message)};
 }
 
 }  // namespace dom

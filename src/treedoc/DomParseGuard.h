@@ -22,10 +22,10 @@
 namespace dom {
 
 struct ParseLimits {
-    size_t maxTextBytes = 10000000;          // one text node, as libxml2's XML_MAX_TEXT_LENGTH
-    size_t maxEntityBytes = 64 * 1024;       // one entity, declared and expanded
-    size_t maxEntityExpansion = 4u << 20;    // all references of the document together
-    int maxEntityDepth = 8;                  // entities within entities
+    size_t maxTextBytes = 10000000;        // one text node, as libxml2's XML_MAX_TEXT_LENGTH
+    size_t maxEntityBytes = 64 * 1024;     // one entity, declared and expanded
+    size_t maxEntityExpansion = 4u << 20;  // all references of the document together
+    int maxEntityDepth = 8;                // entities within entities
     size_t maxEntityDeclarations = 1000;
 };
 
@@ -77,7 +77,8 @@ private:
     static void OnError(void* ctx, xmlErrorPtr error);
 
     ParseLimits m_limits;
-    xmlSAXHandler m_original;  // libxml2's own tree-building handlers, called on
+    // libxml2's own tree-building handlers, which every callback here ends in.
+    xmlSAXHandler m_original;
     bool m_refused = false;
     ParseError m_refusal;
     bool m_hasError = false;

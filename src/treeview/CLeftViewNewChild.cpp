@@ -99,10 +99,10 @@ dom::Node CLeftView::AddChildNode(QTreeWidgetItem* parent, const std::string& ti
         if (!doc || !doc.Load(source)) {
             const std::string reason =
                 doc ? treedoc::FormatParseError(doc.GetParseError()) : std::string();
-            m_modalUi.Warning(this, ui::kAppName,
-                              QString::fromUtf8(kMsgChildDocumentUnreadable)
-                                  .arg(QString::fromStdString(source),
-                                       QString::fromStdString(reason)));
+            m_modalUi.Warning(
+                this, ui::kAppName,
+                QString::fromUtf8(kMsgChildDocumentUnreadable)
+                    .arg(QString::fromStdString(source), QString::fromStdString(reason)));
             return {};
         }
     }

@@ -56,9 +56,9 @@ bool CLeftView::ApplyItemProperties(const dom::Node& node, const std::string& ti
     const editing::CopyRename renamed = editing::RenameCopyAfterEdit(node, before, &reason);
     SaveOwningDocument(node);
     if (renamed == editing::CopyRename::NameTaken || renamed == editing::CopyRename::Failed) {
-        emit statusTextRequested(QString::fromUtf8(editing::kMsgCopyNotRenamed)
-                                     .arg(QString::fromStdString(before.localFile),
-                                          QString::fromStdString(reason)));
+        emit statusTextRequested(
+            QString::fromUtf8(editing::kMsgCopyNotRenamed)
+                .arg(QString::fromStdString(before.localFile), QString::fromStdString(reason)));
     }
     if (description == editing::DescriptionOutcome::NotStored) {
         m_modalUi.Warning(this, ui::kAppName, QString::fromUtf8(editing::kMsgDescriptionNotStored));

@@ -420,4 +420,32 @@ TEST(FeedPage, AUsersOwnStylesheetBesideTheDocumentStillWorks) {
     EXPECT_EQ(page.title, "无法显示此文档");
 }
 
+TEST(FeedPage, TheUsersOwnDescriptionsStayTextThoseFromTheWebAreHtml) {
+    struct Case {
+        const char* type;
+        const char* shown;
+    };
+    // Typed into the properties dialog, or sent by a remote directory.
+    const char description[] = "a&lt;b and c&gt;d &lt;i&gt;x&lt;/i&gt;";
+    const Case cases[] = {
+        {"fav", "a<b and c>d <i>x</i>"},
+        {"hot", "a<b and c>d <i>x</i>"},
+        {"url", "ad x"},  // read as HTML: "<b and c>" is a tag
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        testsupport::TempDir dir;
+        dir.Write("fav.xsl", testsupport::ReadFile(kData + "/fav.xsl"));
+        const std::string doc = dir.Write(
+            "doc.xml", std::string("<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?>"
+                                   "<Tree Type=\"") + c.type + "\"><TreeNode Title=\"t\"><Desc>" + description +
+                           "</Desc></TreeNode></Tree>");
+        const PageFacts page = Render(doc, dir.Path());
+        ASSERT_TRUE(page.loaded);
+        ASSERT_EQ(page.descriptions.size(), 1u);
+        EXPECT_EQ(page.descriptions[0], c.shown);
+        EXPECT_EQ(page.activeElements, 0);
+    }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineSettings>
 
 #include "browser/CBrowserPage.h"
 #include "browser/CFindDialog.h"
@@ -372,6 +373,8 @@ TEST(BrowserView, ViewSourceOpensTheSourceOfTheShownDocument) {
     EXPECT_TRUE(WaitUntil([&] { return source->url().scheme() == QStringLiteral("view-source"); }))
         << source->url().toString().toStdString();
     EXPECT_EQ(view.GetLocationURL(), FileUrl(tree));  // the pane itself stays
+    EXPECT_FALSE(source->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
+    EXPECT_FALSE(view.page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
     source->close();
 }
 

@@ -460,10 +460,12 @@ namespace {
 // the widgets would change it: past a line edit's default length, line ends
 // and non-breaking spaces in the description, a line break in a title.
 TEST(DialogEnding, OkWithoutTypingReturnsExactlyWhatWasGiven) {
-    const Filled given{std::string(32768, 't') + "尾", "http://127.0.0.1:9/" + std::string(40000, 'h'),
+    const Filled given{std::string(32768, 't') + "尾",
+                       "http://127.0.0.1:9/" + std::string(40000, 'h'),
                        "/fav/" + std::string(33000, 'n') + ".xml",
                        "http://127.0.0.1:9/" + std::string(70000, 'r'),
-                       "一\r\n二\xC2\xA0三\r四\xE2\x80\xA9五", "loc"};
+                       "一\r\n二\xC2\xA0三\r四\xE2\x80\xA9五",
+                       "loc"};
     RecordingModalUi ui;
     CDlgTreePro dlg(ui);
     ASSERT_EQ(RunFilled(ui, dlg, given, ClickOk), QDialog::Accepted);

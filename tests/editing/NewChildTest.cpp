@@ -139,11 +139,11 @@ TEST_P(NewChildRefused, SaysWhyAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NewChildRefused,
-    ::testing::Values(
-        RefusedCase{"ChildrenFromAFeed", "Feed", kFromDownload},
-        RefusedCase{"ChildrenFromTheWeb", "Remote", kFromDownload},
-        RefusedCase{"DocumentNotEditable", "Ordinary", "该项目的子项目所在的文档不可编辑"},
-        RefusedCase{"DocumentMissing", "Gone", "无法读取该项目的子项目所在的文档"}),
+    ::testing::Values(RefusedCase{"ChildrenFromAFeed", "Feed", kFromDownload},
+                      RefusedCase{"ChildrenFromTheWeb", "Remote", kFromDownload},
+                      RefusedCase{"DocumentNotEditable", "Ordinary",
+                                  "该项目的子项目所在的文档不可编辑"},
+                      RefusedCase{"DocumentMissing", "Gone", "无法读取该项目的子项目所在的文档"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

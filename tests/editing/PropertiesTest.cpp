@@ -363,11 +363,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CopyRenameCase {
     const char* name;
-    std::string item;       // the one item of fav/one.xml, titled "Old"
-    const char* oldCopy;    // its copy, relative to the data folder
-    const char* newCopy;    // where the copy of "New" is looked for
+    std::string item;     // the one item of fav/one.xml, titled "Old"
+    const char* oldCopy;  // its copy, relative to the data folder
+    const char* newCopy;  // where the copy of "New" is looked for
     std::map<int, std::string> typed;
-    bool takenBefore;       // a file already has the new name
+    bool takenBefore;  // a file already has the new name
     bool moves;
 };
 
@@ -417,19 +417,42 @@ TEST_P(CopyFollowsTheTitle, OnlyWhenTheCopyIsTheItemsAndTheNameIsFree) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyFollowsTheTitle,
     ::testing::Values(
-        CopyRenameCase{"FeedCopy", "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"/>",
-                       "rss/Old.xml", "rss/New.xml", {{1000, "New"}}, false, true},
+        CopyRenameCase{"FeedCopy",
+                       "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"/>",
+                       "rss/Old.xml",
+                       "rss/New.xml",
+                       {{1000, "New"}},
+                       false,
+                       true},
         CopyRenameCase{"WebDocumentCopy",
                        "<TreeNode Title=\"Old\" NodeSrc=\"http://127.0.0.1:9/t.xml\"/>",
-                       "url/Old.xml", "url/New.xml", {{1000, "New"}}, false, true},
-        CopyRenameCase{"NewNameTaken", "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"/>",
-                       "rss/Old.xml", "rss/New.xml", {{1000, "New"}}, true, false},
-        CopyRenameCase{"FeedChangedToo", "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"/>",
-                       "rss/Old.xml", "rss/New.xml",
-                       {{1000, "New"}, {1003, "http://127.0.0.1:9/other"}}, false, false},
-        CopyRenameCase{"CopyNamedByItsNodeSrc",
-                       "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\" NodeSrc=\"/fav/kept.xml\"/>",
-                       "fav/kept.xml", "fav/New.xml", {{1000, "New"}}, false, false}),
+                       "url/Old.xml",
+                       "url/New.xml",
+                       {{1000, "New"}},
+                       false,
+                       true},
+        CopyRenameCase{"NewNameTaken",
+                       "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"/>",
+                       "rss/Old.xml",
+                       "rss/New.xml",
+                       {{1000, "New"}},
+                       true,
+                       false},
+        CopyRenameCase{"FeedChangedToo",
+                       "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"/>",
+                       "rss/Old.xml",
+                       "rss/New.xml",
+                       {{1000, "New"}, {1003, "http://127.0.0.1:9/other"}},
+                       false,
+                       false},
+        CopyRenameCase{
+            "CopyNamedByItsNodeSrc",
+            "<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\" NodeSrc=\"/fav/kept.xml\"/>",
+            "fav/kept.xml",
+            "fav/New.xml",
+            {{1000, "New"}},
+            false,
+            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The headline record names the copy by its full path; it follows the copy.
@@ -437,7 +460,8 @@ TEST_F(EditingTest, RecordedCopyPathFollowsTheRenamedCopy) {
     dir.Write("rss/Old.xml", "<Tree Type=\"rss\"/>");
     dir.Write("fav/one.xml",
               FavDoc("<TreeNode Title=\"Old\" Rss=\"http://127.0.0.1:9/f\"><Desc Title=\"头条\" "
-                     "NodeSrc=\"" + dir.File("rss/Old.xml") + "\">正文</Desc></TreeNode>"));
+                     "NodeSrc=\"" +
+                     dir.File("rss/Old.xml") + "\">正文</Desc></TreeNode>"));
     Load("fav/one.xml");
     view.setCurrentItem(view.topLevelItem(0));
     ui.dialogAnswers.push_back(Edit({{1000, "New"}}));

@@ -90,6 +90,8 @@ TEST_F(Discovery, NothingToSubscribeToSaysWhy) {
         {"not found", server.Url("/gone"), "无法打开"},
         {"not a web address", "file:///etc/passwd", "只能订阅 http 或 https"},
         {"a bookmarklet", "javascript:alert(1)", "只能订阅 http 或 https"},
+        // Typed without a scheme: the https address (where nothing listens).
+        {"no scheme means https", "127.0.0.1:1/feed", "无法打开 https://127.0.0.1:1/feed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

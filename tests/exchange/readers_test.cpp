@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -11,7 +12,9 @@
 #include "exchange/ChromiumBookmarks.h"
 #include "exchange/ExchangeDump.h"
 #include "exchange/Opml.h"
+#include "exchange/TreeImport.h"
 #include "support/TempDir.h"
+#include "treedoc/Dom.h"
 #include "treedoc/Fetch.h"
 
 namespace {
@@ -236,9 +239,6 @@ TEST(Writers, RoundTripEveryCharacter) {
               "<https://www.solidot.org/index.rss>\n");
 }
 
-}  // namespace
-
-namespace {
 
 // A feed's title names the file of its downloaded copy; a file name holds
 // 255 bytes. Feeds and imports give titles of any length.
@@ -264,6 +264,32 @@ TEST(FileTitle, IsOneLineAndShortEnoughForAFileName) {
     const ImportResult result = exchange::ReadOpml(opml);
     ASSERT_EQ(result.items.size(), 1u);
     EXPECT_EQ(result.items[0].title, longChinese.substr(0, 80 * 3));
+}
+
+
+// Other programs' files may hold characters an XML document may not (control
+// characters, broken UTF-8, U+FFFF). What an import writes must load again.
+TEST(ImportedDocument, LoadsAgainWhateverTheFileHeld) {
+    const std::string html = std::string("<DL><DT><A HREF=\"https://e.test/a\x02") +
+                             "b\">标题\x01\x1F 与 \xEF\xBF\xBF 结束</A><DD>坏\xC3 字节</DL>";
+    const std::string json =
+        "{\"roots\": {\"bookmark_bar\": {\"type\": \"folder\", \"name\": \"栏\\u0007\", "
+        "\"children\": [{\"type\": \"url\", \"name\": \"x\\u0000y\", "
+        "\"url\": \"https://e.test/\"}]}}}";
+    for (const std::string& bytes : {html, json}) {
+        const ImportResult result = exchange::ReadBookmarkFile(bytes);
+        ASSERT_FALSE(result.items.empty());
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir.File("fav"));
+        const exchange::ImportedDocument written =
+            exchange::WriteImportedDocument(dir.Path(), "导入\x03的书签", result.items);
+        EXPECT_EQ(written.title, "导入的书签");
+        dom::Document doc = dom::Document::Create();
+        ASSERT_TRUE(doc.Load(written.path)) << doc.GetParseError().reason;
+    }
+    EXPECT_EQ(exchange::XmlSafeText("a\x01"
+                                    "b\xC3z\xEF\xBF\xBE\t"),
+              "ab\xEF\xBF\xBDz\t");
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST_F(CheckTest, HandMadeDocumentsShowTheirItemsAndAnOverLongTextFails) {
                 "<?xml version=\"1.0\"?><!DOCTYPE Tree [<!ENTITY me \"我的\">]><Tree Type=\"fav\">"
                 "<TreeNode Title=\"&me;文件夹\"><Desc>说明</Desc><TreeNode Title=\"&me;链接\"/>"
                 "</TreeNode><TreeNode Title=\"太长\" NodeSrc=\"/fav/long.xml\"/></Tree>");
-    m_dir.Write("fav/long.xml", "<Tree Type=\"fav\"><TreeNode><Desc>" +
-                                    std::string(10000001, 'x') + "</Desc></TreeNode></Tree>");
+    m_dir.Write("fav/long.xml", "<Tree Type=\"fav\"><TreeNode><Desc>" + std::string(10000001, 'x') +
+                                    "</Desc></TreeNode></Tree>");
     std::string output;
     EXPECT_EQ(RunProgram("--check --data-dir '" + m_dir.Path() + "'", output), 1) << output;
     EXPECT_NE(output.find("RESOLVE_NONE\t收藏 / 我的文件夹 / 我的链接\t"), std::string::npos)

@@ -104,8 +104,8 @@ const std::string kSecretPath = "/etc/hostname";
 INSTANTIATE_TEST_SUITE_P(
     Cases, EntityBounds,
     ::testing::Values(
-        EntityCase{"NestedWithinBounds", Doc(Chain(3, 4, "ab"), "<TreeNode Title=\"&e3;\"/>"),
-                   true, ""},
+        EntityCase{"NestedWithinBounds", Doc(Chain(3, 4, "ab"), "<TreeNode Title=\"&e3;\"/>"), true,
+                   ""},
         EntityCase{"FarLargerThanTheDocument",
                    Doc(Chain(3, 10, "ab"), "<TreeNode Title=\"&e3;\"/>"), false,
                    "far more text than the document"},
@@ -134,20 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
                    Doc("<!ENTITY q \"" + std::string(60000, 'q') + "\">",
                        "<TreeNode><Desc>" + Repeat("&q;", 100) + "</Desc></TreeNode>"),
                    false, "in this document"},
-        EntityCase{"ExternalEntity",
-                   Doc("<!ENTITY x SYSTEM \"file://" + kSecretPath + "\">",
-                       "<TreeNode Title=\"&x;\"/>"),
-                   false, "external entities"},
-        EntityCase{"UnparsedEntity",
-                   Doc("<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>", "<TreeNode/>"),
-                   false, "external entities"},
+        EntityCase{
+            "ExternalEntity",
+            Doc("<!ENTITY x SYSTEM \"file://" + kSecretPath + "\">", "<TreeNode Title=\"&x;\"/>"),
+            false, "external entities"},
+        EntityCase{
+            "UnparsedEntity",
+            Doc("<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>", "<TreeNode/>"),
+            false, "external entities"},
         EntityCase{"InternalParameterEntity",
                    Doc("<!ENTITY % p \"<!ENTITY a 'x'>\"> %p;", "<TreeNode Title=\"&a;\"/>"), false,
                    "parameter entities"},
         EntityCase{"TooManyDeclarations",
-                   Doc([] {
+                   Doc(
+                       [] {
                            std::string d;
-                           for (int i = 0; i < 1001; ++i) d += "<!ENTITY n" + std::to_string(i) + " \"x\">";
+                           for (int i = 0; i < 1001; ++i)
+                               d += "<!ENTITY n" + std::to_string(i) + " \"x\">";
                            return d;
                        }(),
                        "<TreeNode/>"),
@@ -189,14 +192,14 @@ TEST_P(TextBound, HoldsInALocalDocument) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextBound,
     ::testing::Values(
-        TextCase{"DescriptionAtTheLimit",
-                 [] { return "<TreeNode><Desc>" + std::string(kLimit, 'd') + "</Desc></TreeNode>"; },
-                 true},
-        TextCase{"DescriptionOverTheLimit",
-                 [] {
-                     return "<TreeNode><Desc>" + std::string(kLimit + 1, 'd') + "</Desc></TreeNode>";
-                 },
-                 false},
+        TextCase{
+            "DescriptionAtTheLimit",
+            [] { return "<TreeNode><Desc>" + std::string(kLimit, 'd') + "</Desc></TreeNode>"; },
+            true},
+        TextCase{
+            "DescriptionOverTheLimit",
+            [] { return "<TreeNode><Desc>" + std::string(kLimit + 1, 'd') + "</Desc></TreeNode>"; },
+            false},
         TextCase{"CDataOverTheLimit",
                  [] {
                      return "<TreeNode><Desc><![CDATA[" + std::string(kLimit + 1, 'c') +
@@ -219,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                      std::string items;
                      for (int i = 0; i < 3; ++i) {
-                         items += "<TreeNode><Desc>" + std::string(kLimit / 2, 'x') + "</Desc></TreeNode>";
+                         items += "<TreeNode><Desc>" + std::string(kLimit / 2, 'x') +
+                                  "</Desc></TreeNode>";
                      }
                      return items;
                  },
@@ -249,9 +253,9 @@ TEST(DomLargeDocument, PastSixtyFourMebibytesLoadsTheSameAndKeepsTheTextBound) {
     EXPECT_EQ(treedoc::GetNodeDescription(loaded[7]), std::string(9000000, 'h'));
     EXPECT_EQ(doc.Url(), "file://" + path);
 
-    const std::string tooLong = dir.Write(
-        "too-long.xml", head + items + "<TreeNode><Desc>" + std::string(kLimit + 1, 'z') +
-                            "</Desc></TreeNode></Tree>");
+    const std::string tooLong =
+        dir.Write("too-long.xml", head + items + "<TreeNode><Desc>" + std::string(kLimit + 1, 'z') +
+                                      "</Desc></TreeNode></Tree>");
     dom::Document refused = dom::Document::Create();
     ASSERT_FALSE(refused.Load(tooLong));
     EXPECT_EQ(refused.GetParseError().code, dom::kLoadErrorTooLarge);

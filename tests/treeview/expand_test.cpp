@@ -45,8 +45,9 @@ TEST_F(Expand, InlineChildrenReplaceThePlaceholder) {
 }
 
 TEST_F(Expand, InlineChildrenBehindADescShowOnTheFirstExpansion) {
-    WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"described\"><Desc>说明</Desc>"
-               "<TreeNode Title=\"x\"/><TreeNode Title=\"y\"/></TreeNode></TreeNode>");
+    WriteIndex(
+        "<TreeNode Title=\"Top\"><TreeNode Title=\"described\"><Desc>说明</Desc>"
+        "<TreeNode Title=\"x\"/><TreeNode Title=\"y\"/></TreeNode></TreeNode>");
     QTreeWidgetItem* described = Child(LoadAndExpandFirst(), "described");
     EXPECT_EQ(Labels(described), std::vector<std::string>{"正在加载中..."});
     view->ExpandItem(described);
