@@ -68,6 +68,20 @@ std::string PathFromUri(const std::string& uri) {
     return decoded ? Text(decoded.get()) : std::string();
 }
 
+std::string FileUriFromPath(const std::string& path) {
+    XmlText escaped(xmlURIEscapeStr(Xml(path), Xml("/")));
+    return escaped ? "file://" + Text(escaped.get()) : std::string();
+}
+
+std::string ResolveReference(const std::string& href, const std::string& baseUri) {
+    // Reserved characters and % keep their meaning; only what a URI may not
+    // hold is escaped.
+    XmlText escaped(xmlURIEscapeStr(Xml(href), Xml(":/?#[]@!$&'()*+,;=%")));
+    if (!escaped) return {};
+    XmlText resolved(xmlBuildURI(escaped.get(), Xml(baseUri)));
+    return resolved ? Text(resolved.get()) : std::string();
+}
+
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
                      std::string& error) {
     struct stat st {};

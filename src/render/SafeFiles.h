@@ -27,6 +27,14 @@ bool IsInsideFolder(const std::string& path, const std::string& folder);
 // its scheme and with %XX decoded; empty for any other scheme.
 std::string PathFromUri(const std::string& uri);
 
+// The file: URI of an absolute path, every byte outside the URI alphabet
+// (spaces, %, Chinese) escaped, so libxml2 can resolve references against it.
+std::string FileUriFromPath(const std::string& path);
+
+// `href` (as a stylesheet instruction or import writes it, perhaps with raw
+// spaces or Chinese) resolved against `baseUri`; empty when it cannot be.
+std::string ResolveReference(const std::string& href, const std::string& baseUri);
+
 // The whole file, when it is a regular file of at most `maxBytes`.
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
                      std::string& error);

@@ -92,7 +92,8 @@ XmlDoc TransformPolicy::LoadStylesheet(const std::string& uri, xmlDictPtr dict,
     }
     std::string bytes;
     if (!ReadRegularFile(path, kMaxStylesheetBytes, bytes, error)) return nullptr;
-    XmlDoc doc = ParseXml(bytes, path, dict, error);
+    // Its imports are resolved against this URL.
+    XmlDoc doc = ParseXml(bytes, FileUriFromPath(path), dict, error);
     if (doc) m_loadedStylesheets.insert(path);
     return doc;
 }

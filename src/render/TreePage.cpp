@@ -212,8 +212,7 @@ RenderedPage RenderTreeDocument(const std::string& documentPath, const std::stri
     if (href.empty()) return AsItIs(doc.get(), std::move(bytes));
     bytes.clear();
     bytes.shrink_to_fit();
-    XmlText resolved(xmlBuildURI(Xml(href), Xml(path)));
-    const std::string sheetUri = Text(resolved.get());
+    const std::string sheetUri = ResolveReference(href, FileUriFromPath(path));
 
     TransformPolicy policy(folder);
     MessageScope messages;
