@@ -68,18 +68,17 @@ std::string PathFromUri(const std::string& uri) {
     return decoded ? Text(decoded.get()) : std::string();
 }
 
-std::string FileUriFromPath(const std::string& path) {
+std::string FileUriOf(const std::string& path) {
     XmlText escaped(xmlURIEscapeStr(Xml(path), Xml("/")));
-    return escaped ? "file://" + Text(escaped.get()) : std::string();
+    return "file://" + Text(escaped.get());
 }
 
-std::string ResolveReference(const std::string& href, const std::string& baseUri) {
-    // Reserved characters and % keep their meaning; only what a URI may not
-    // hold is escaped.
-    XmlText escaped(xmlURIEscapeStr(Xml(href), Xml(":/?#[]@!$&'()*+,;=%")));
-    if (!escaped) return {};
+std::string ResolveLocalReference(const std::string& reference, const std::string& baseUri) {
+    // Characters a URI may not hold as they stand (spaces, Chinese) are
+    // escaped first; the reserved ones and existing escapes are kept.
+    XmlText escaped(xmlURIEscapeStr(Xml(reference), Xml(":/?#[]@!$&'()*+,;=%")));
     XmlText resolved(xmlBuildURI(escaped.get(), Xml(baseUri)));
-    return resolved ? Text(resolved.get()) : std::string();
+    return resolved ? PathFromUri(Text(resolved.get())) : std::string();
 }
 
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,

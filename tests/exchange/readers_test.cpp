@@ -239,9 +239,6 @@ TEST(Writers, RoundTripEveryCharacter) {
               "<https://www.solidot.org/index.rss>\n");
 }
 
-}  // namespace
-
-namespace {
 
 // A feed's title names the file of its downloaded copy; a file name holds
 // 255 bytes. Feeds and imports give titles of any length.
@@ -269,9 +266,6 @@ TEST(FileTitle, IsOneLineAndShortEnoughForAFileName) {
     EXPECT_EQ(result.items[0].title, longChinese.substr(0, 80 * 3));
 }
 
-}  // namespace
-
-namespace {
 
 // Other programs' files may hold characters an XML document may not (control
 // characters, broken UTF-8, U+FFFF). What an import writes must load again.
