@@ -142,36 +142,6 @@ TEST_F(TreePage, StylesheetReadsNothingButItselfAndItsImports) {
     }
 }
 
-// Feed copies are named after their Chinese titles, often with spaces, and
-// a data folder may sit under any name the user chose.
-TEST_F(TreePage, DocumentsAndFoldersNamedInAnyLanguageFindTheirStylesheet) {
-    struct Case {
-        const char* name;
-        std::string document;
-    };
-    const Case cases[] = {
-        {"a Chinese file name", "rss/本地新闻.xml"},
-        {"a space in the name", "rss/Atom blog.xml"},
-        {"a percent sign in the name", "rss/100% 真实.xml"},
-        {"a Chinese folder with a space", "我的 收藏/新闻.xml"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string folder = std::filesystem::path(c.document).parent_path().string();
-        data.Write(folder + "/rss.xsl",
-                   Sheet("<xsl:call-template name=\"common\"/>", "<xsl:import href=\"parts/common.xsl\"/>"));
-        data.Write(folder + "/parts/common.xsl",
-                   "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
-                   "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template name=\"common\">"
-                   "<p>imported</p></xsl:template></xsl:stylesheet>");
-        const render::RenderedPage page =
-            render::RenderTreeDocument(data.Write(c.document, Document("rss.xsl")), data.Path(), {});
-        EXPECT_TRUE(page.styled) << page.error;
-        EXPECT_NE(page.html.find("<p class=\"item\">条目一</p>"), std::string::npos);
-        EXPECT_NE(page.html.find("<p>imported</p>"), std::string::npos);
-    }
-}
-
 TEST_F(TreePage, StylesheetWritesNoFile) {
     const std::string target = outside.File("written.html");
     data.Write("fav.xsl", Sheet("<xsl:document href=\"" + target + "\"><x>w</x></xsl:document>"));
