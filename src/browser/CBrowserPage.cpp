@@ -93,11 +93,11 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
 
 void CBrowserPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     const auto status = info.status();
-    if (status != QWebEngineLoadingInfo::LoadSucceededStatus &&
-        status != QWebEngineLoadingInfo::LoadFailedStatus) {
-        return;
-    }
+    if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    // Stopped, failed or done: whatever redirects come next are the shown
+    // page's own.
     m_navigationInFlight = false;
+    if (status == QWebEngineLoadingInfo::LoadStoppedStatus) return;
     if (status == QWebEngineLoadingInfo::LoadSucceededStatus && !IsLocalPage(info.url()) &&
         !m_lastAcceptedWasLocal) {
         // A document that is not local now stands where the local one was.
