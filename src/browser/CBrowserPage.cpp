@@ -85,6 +85,9 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     // Web pages keep their script; local files and everything else (about:,
     // data:, view-source:) are shown without.
     SetScriptEnabled(IsWebUrl(url));
+    // Our tree pages show a feed's pictures (their policy lets pictures in
+    // and nothing else); a local file shown as it is loads nothing from the web.
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, IsTreePageUrl(url));
     m_lastAcceptedWasLocal = IsLocalPage(url);
     if (m_lastAcceptedWasLocal) m_localDocumentMayBeLive = true;
     m_navigationInFlight = true;
