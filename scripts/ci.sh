@@ -8,8 +8,8 @@
 #   tidy     clang-tidy on src/, from the asan build's compile commands
 #   tsan     ThreadSanitizer, the programs whose tests run threads
 #   fuzz     every fuzz target for VANTIRO_FUZZ_SECONDS (60) on its corpus
-#   debian13 the build and tests on Debian 13 (only as root with mmdebstrap;
-#            scripts/ci-debian13.sh, skipped unless VANTIRO_CI_DEBIAN13=1)
+#   debian13 the build and tests on Debian 13 (scripts/ci-debian13.sh; only
+#            with VANTIRO_CI_DEBIAN13=1, as root, with mmdebstrap)
 # VANTIRO_CI_STEPS="strict asan" runs only those. VANTIRO_JOBS sets the
 # build and test parallelism (default: all cores).
 set -euo pipefail
@@ -130,13 +130,16 @@ if wants fuzz; then
     if [ -f "fuzz/corpus/$name.seeds" ]; then
       while read -r extra; do [ -n "$extra" ] && seeds+=("$extra"); done <"fuzz/corpus/$name.seeds"
     fi
+    log="$out/fuzz/fuzz_$name.log"
+    status=0
     "$program" -max_total_time="${VANTIRO_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 \
-      -timeout=10 -jobs=1 -print_final_stats=1 \
-      -artifact_prefix="$out/fuzz/crash-$name-" "$found" "${seeds[@]}" 2>&1 |
-      grep -E '^(stat::number_of_executed_units|INFO: Seed|==[0-9]+==|SUMMARY)' || true
+      -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="$out/fuzz/crash-$name-" "$found" "${seeds[@]}" >"$log" 2>&1 || status=$?
     rm -rf "$found"
-    if compgen -G "$out/fuzz/crash-$name-*" >/dev/null; then
-      echo "fuzz_$name found a crash: $(ls "$out"/fuzz/crash-"$name"-*)" >&2
+    grep -E '^(stat::number_of_executed_units|stat::new_units_added|SUMMARY)' "$log" || true
+    if [ "$status" -ne 0 ]; then
+      tail -n 40 "$log" >&2
+      echo "fuzz_$name failed (status $status); inputs: $(ls "$out"/fuzz/crash-"$name"-* 2>/dev/null)" >&2
       exit 1
     fi
   done
@@ -144,12 +147,16 @@ if wants fuzz; then
 fi
 
 if wants debian13; then
-  if [ "${VANTIRO_CI_DEBIAN13:-0}" = 1 ]; then
+  # About 10 minutes on 6 cores (a Debian 13 root, its packages, a build and
+  # the tests), far more on 2: run only where it is asked for and possible.
+  if [ "${VANTIRO_CI_DEBIAN13:-0}" != 1 ]; then
+    echo "=== debian13 skipped (set VANTIRO_CI_DEBIAN13=1 to run it; see README)"
+  elif [ "$(id -u)" -ne 0 ] || ! command -v mmdebstrap >/dev/null; then
+    echo "=== debian13 skipped (needs root and mmdebstrap)"
+  else
     begin debian13
     bash scripts/ci-debian13.sh
     end debian13
-  else
-    echo "=== debian13 skipped (set VANTIRO_CI_DEBIAN13=1 to run it; see README)"
   fi
 fi
 

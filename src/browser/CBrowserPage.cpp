@@ -85,6 +85,9 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     // Web pages keep their script; local files and everything else (about:,
     // data:, view-source:) are shown without.
     SetScriptEnabled(IsWebUrl(url));
+    // Our tree pages show a feed's pictures (their policy lets pictures in
+    // and nothing else); a local file shown as it is loads nothing from the web.
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, IsTreePageUrl(url));
     m_lastAcceptedWasLocal = IsLocalPage(url);
     if (m_lastAcceptedWasLocal) m_localDocumentMayBeLive = true;
     m_navigationInFlight = true;
@@ -93,11 +96,11 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
 
 void CBrowserPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     const auto status = info.status();
-    if (status != QWebEngineLoadingInfo::LoadSucceededStatus &&
-        status != QWebEngineLoadingInfo::LoadFailedStatus) {
-        return;
-    }
+    if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    // Stopped, failed or done: whatever redirects come next are the shown
+    // page's own.
     m_navigationInFlight = false;
+    if (status == QWebEngineLoadingInfo::LoadStoppedStatus) return;
     if (status == QWebEngineLoadingInfo::LoadSucceededStatus && !IsLocalPage(info.url()) &&
         !m_lastAcceptedWasLocal) {
         // A document that is not local now stands where the local one was.

@@ -1,7 +1,6 @@
 #include "feeds/DownloadDispatcher.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <condition_variable>
 
 #include "feeds/ThreadChecks.h"
@@ -25,6 +24,10 @@ DownloadDispatcher* DownloadDispatcher::Instance() {
         if (QCoreApplication* app = QCoreApplication::instance()) {
             d->moveToThread(app->thread());
         }
+        // Made here, once, on the UI thread: a worker's hand-back then posts
+        // through Qt alone and builds nothing of its own for the UI thread.
+        connect(d, &DownloadDispatcher::mailboxFilled, d, &DownloadDispatcher::DeliverWaiting,
+                Qt::QueuedConnection);
         return d;
     }();
     return instance;
@@ -67,8 +70,7 @@ void DownloadDispatcher::HandBack(DownloadTask* task) {
         std::lock_guard<std::mutex> lock(m_mailboxLock);
         m_mailbox.push_back(&ticket);
         // Posted under the lock, so that workers never post at the same time.
-        QMetaObject::invokeMethod(
-            this, [this] { DeliverWaiting(); }, Qt::QueuedConnection);
+        emit mailboxFilled();
     }
     std::unique_lock<std::mutex> lock(ticket.lock);
     ticket.applied.wait(lock, [&ticket] { return ticket.done; });

@@ -43,6 +43,9 @@ signals:
     // report on downloads (the --refresh mode).
     void taskFinished(quint64 itemSerial, const QString& feedUrl, const QString& source,
                       const QString& errorText, quint64 omittedEntries);
+    // Emitted by a worker that has put its task in the mailbox; queued to
+    // DeliverWaiting on the UI thread. Not for other listeners.
+    void mailboxFilled();
 
 private:
     struct Ticket;

@@ -68,6 +68,19 @@ std::string PathFromUri(const std::string& uri) {
     return decoded ? Text(decoded.get()) : std::string();
 }
 
+std::string FileUriOf(const std::string& path) {
+    XmlText escaped(xmlURIEscapeStr(Xml(path), Xml("/")));
+    return "file://" + Text(escaped.get());
+}
+
+std::string ResolveLocalReference(const std::string& reference, const std::string& baseUri) {
+    // Characters a URI may not hold as they stand (spaces, Chinese) are
+    // escaped first; the reserved ones and existing escapes are kept.
+    XmlText escaped(xmlURIEscapeStr(Xml(reference), Xml(":/?#[]@!$&'()*+,;=%")));
+    XmlText resolved(xmlBuildURI(escaped.get(), Xml(baseUri)));
+    return resolved ? PathFromUri(Text(resolved.get())) : std::string();
+}
+
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
                      std::string& error) {
     struct stat st {};

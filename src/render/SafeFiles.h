@@ -27,6 +27,14 @@ bool IsInsideFolder(const std::string& path, const std::string& folder);
 // its scheme and with %XX decoded; empty for any other scheme.
 std::string PathFromUri(const std::string& uri);
 
+// The file: URI of an absolute path, escaped so that libxml2 resolves
+// references against it (paths with spaces and Chinese names included).
+std::string FileUriOf(const std::string& path);
+
+// Where a reference (a stylesheet's href) written in the document at
+// `baseUri` leads, as a local path; empty when it leads off this machine.
+std::string ResolveLocalReference(const std::string& reference, const std::string& baseUri);
+
 // The whole file, when it is a regular file of at most `maxBytes`.
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
                      std::string& error);

@@ -1,5 +1,6 @@
 #include "render/TransformPolicy.h"
 
+#include <libxml/uri.h>
 #include <libxslt/documents.h>
 
 #include <utility>
@@ -26,7 +27,7 @@ xmlDocPtr LoadUnderPolicy(const xmlChar* uri, xmlDictPtr dict, int /*options*/, 
     if (!policy->MayReadDocument(path)) return nullptr;
     std::string bytes, error;
     if (!ReadRegularFile(path, kMaxStylesheetBytes, bytes, error)) return nullptr;
-    return ParseXml(bytes, Text(uri), nullptr, error).release();
+    return ParseXml(bytes, FileUriOf(path), nullptr, error).release();
 }
 
 int CheckRead(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value) {
@@ -42,6 +43,24 @@ void SetRules(xsltSecurityPrefsPtr prefs) {
     xsltSetSecurityPrefs(prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
     xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
     xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+}
+
+// An xsl:import or xsl:include href written as a plain file name ("部件
+// 一.xsl") is no valid URI reference to libxslt; it gets escaped the way the
+// document's own stylesheet reference is.
+void EscapeImportReferences(xmlNodePtr node) {
+    static const xmlChar* kXslt = Xml("http://www.w3.org/1999/XSL/Transform");
+    for (xmlNodePtr n = node ? node->children : nullptr; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (n->ns && xmlStrEqual(n->ns->href, kXslt) &&
+            (xmlStrEqual(n->name, Xml("import")) || xmlStrEqual(n->name, Xml("include")))) {
+            XmlText href(xmlGetNoNsProp(n, Xml("href")));
+            if (href) {
+                XmlText escaped(xmlURIEscapeStr(href.get(), Xml(":/?#[]@!$&'()*+,;=%")));
+                if (escaped) xmlSetProp(n, Xml("href"), escaped.get());
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -92,8 +111,10 @@ XmlDoc TransformPolicy::LoadStylesheet(const std::string& uri, xmlDictPtr dict,
     }
     std::string bytes;
     if (!ReadRegularFile(path, kMaxStylesheetBytes, bytes, error)) return nullptr;
-    XmlDoc doc = ParseXml(bytes, path, dict, error);
-    if (doc) m_loadedStylesheets.insert(path);
+    XmlDoc doc = ParseXml(bytes, FileUriOf(path), dict, error);
+    if (!doc) return nullptr;
+    EscapeImportReferences(xmlDocGetRootElement(doc.get()));
+    m_loadedStylesheets.insert(path);
     return doc;
 }
 

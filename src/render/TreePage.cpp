@@ -206,18 +206,19 @@ RenderedPage RenderTreeDocument(const std::string& documentPath, const std::stri
     if (!ReadRegularFile(path, kMaxDocumentBytes, bytes, error)) {
         return ErrorPage(documentPath, error, options);
     }
-    XmlDoc doc = ParseXml(bytes, path, nullptr, error);
+    const std::string documentUri = FileUriOf(path);
+    XmlDoc doc = ParseXml(bytes, documentUri, nullptr, error);
     if (!doc) return ErrorPage(documentPath, error, options);
     const std::string href = StylesheetHref(doc.get());
     if (href.empty()) return AsItIs(doc.get(), std::move(bytes));
     bytes.clear();
     bytes.shrink_to_fit();
-    XmlText resolved(xmlBuildURI(Xml(href), Xml(path)));
-    const std::string sheetUri = Text(resolved.get());
+    const std::string sheetPath = ResolveLocalReference(href, documentUri);
+    if (sheetPath.empty()) return ErrorPage(documentPath, "样式表不在数据文件夹中：" + href, options);
 
     TransformPolicy policy(folder);
     MessageScope messages;
-    XmlDoc sheetDoc = policy.LoadStylesheet(sheetUri, nullptr, error);
+    XmlDoc sheetDoc = policy.LoadStylesheet(sheetPath, nullptr, error);
     if (!sheetDoc) return ErrorPage(documentPath, error + "：" + href, options);
     XsltStylesheet style(xsltParseStylesheetDoc(sheetDoc.get()));
     if (!style) return ErrorPage(documentPath, WithReason("样式表有错误：" + href, messages), options);

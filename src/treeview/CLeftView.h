@@ -196,6 +196,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     QStringList mimeTypes() const override;
 
@@ -212,6 +213,7 @@ private:
     // The node a drop into a folder item appends to, loading the folder's
     // own document when its branch is not in memory; none when it cannot take one.
     dom::Node FolderDropParent(QTreeWidgetItem* folder);
+    void ForgetDropFolder();
     // Column width: widened to the widest caption shown, a row at a time.
     bool IsRowShown(QTreeWidgetItem* item) const;
     int RowWidth(QTreeWidgetItem* item, const QStyleOptionViewItem& option) const;
@@ -251,6 +253,10 @@ private:
     feeds::SinkRegistration m_sink{this};
 
     std::function<QString()> m_addressSource;
+    // During a drag: the document of the folder last hovered, read from its
+    // file once rather than at every mouse move.
+    uint64_t m_dropFolderSerial = 0;
+    dom::Document m_dropFolderDocument;
     QTimer m_refreshTimer;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
     QPoint m_pressPos;

@@ -16,7 +16,6 @@
 #include "feeds/FeedTexts.h"
 #include "feeds/Headline.h"
 #include "feeds/ThreadChecks.h"
-#include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 #include "ui/ModalUi.h"
 

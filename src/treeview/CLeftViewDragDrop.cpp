@@ -115,9 +115,13 @@ dom::Node CLeftView::FolderDropParent(QTreeWidgetItem* folder) {
     // holds when any item shows it (so no other copy overwrites the move
     // later), else the file itself.
     dom::Document doc = LoadedDocument(source);
+    const uint64_t serial = AsTreeItem(folder)->Serial();
+    if (!doc && m_dropFolderSerial == serial) doc = m_dropFolderDocument;
     if (!doc) {
         doc = dom::Document::Create();
         if (!doc.Load(source)) return {};
+        m_dropFolderSerial = serial;
+        m_dropFolderDocument = doc;
     }
     const dom::Node root = doc.DocumentElement();
     if (!root || root.Name() != treedoc::kTreeElement) return {};
@@ -238,6 +242,7 @@ void CLeftView::startDrag(Qt::DropActions) {
 }
 
 void CLeftView::dragEnterEvent(QDragEnterEvent* event) {
+    ForgetDropFolder();
     if (DraggedItem(event->mimeData())) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -255,6 +260,16 @@ void CLeftView::dragMoveEvent(QDragMoveEvent* event) {
     const bool allowed = dragged && CanDrop(dragged, target);
     event->setDropAction(Qt::MoveAction);
     event->setAccepted(allowed);
+}
+
+void CLeftView::dragLeaveEvent(QDragLeaveEvent* event) {
+    ForgetDropFolder();
+    QTreeWidget::dragLeaveEvent(event);
+}
+
+void CLeftView::ForgetDropFolder() {
+    m_dropFolderSerial = 0;
+    m_dropFolderDocument = dom::Document();
 }
 
 void CLeftView::dropEvent(QDropEvent* event) {
@@ -279,6 +294,7 @@ void CLeftView::dropEvent(QDropEvent* event) {
             CTreeItem* item = FindLiveItem(serial);
             CTreeItem* onto = FindLiveItem(targetSerial);
             if (item && onto) MoveItem(item, {onto, placeKind});
+            ForgetDropFolder();
         },
         Qt::QueuedConnection);
 }

@@ -104,6 +104,48 @@ TEST(BrowserSafety, FeedDescriptionShownThroughStylesheetRunsNoScript) {
         << "the hostile markup did not run even with script on";
 }
 
+// A feed's pictures are part of its entries: the page loads them from the
+// web unless the reader turned remote pictures off.
+TEST(BrowserSafety, FeedPagePicturesComeFromTheWebOnlyWhenAllowed) {
+    static const char kGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                               "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01"
+                               "\x00\x00\x02\x02D\x01\x00;";
+    struct Case {
+        const char* name;
+        bool showRemoteImages;
+        bool pictureShown;
+    };
+    const Case cases[] = {
+        {"remote pictures on", true, true},
+        {"remote pictures off", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        server.Route("/pic.gif", {200, "image/gif", std::string(kGif, sizeof kGif - 1)});
+        TempDir dir;
+        const std::string doc = WriteFeedDocument(
+            dir, "feed.xml",
+            {{"Entry one", server.Url("/one"), "<p>text</p><img id=\"pic\" src=\"" + server.Url("/pic.gif") + "\">"}},
+            std::string(VANTIRO_SOURCE_DATA_DIR) + "/rss/rss.xsl");
+        RecordingModalUi modalUi;
+        ViewInWindow inWindow(modalUi);
+        inWindow.view->SetDataFolder(QString::fromStdString(dir.Path()));
+        inWindow.view->SetShowRemoteImages(c.showRemoteImages);
+        ASSERT_EQ(LoadAndWait(*inWindow.view, QString::fromStdString(doc)), FileUrl(doc));
+        const QString state = QStringLiteral(
+            "(() => { const i = document.querySelector('img'); return !i ? 'none' : "
+            "!i.complete ? 'loading' : i.naturalWidth > 0 ? 'shown' : 'blocked'; })()");
+        QString shown;
+        ASSERT_TRUE(WaitUntil([&] {
+            shown = RunScript(inWindow.view->page(), state).toString();
+            return shown != QStringLiteral("loading");
+        }));
+        EXPECT_EQ(shown == QStringLiteral("shown"), c.pictureShown) << shown.toStdString();
+        EXPECT_EQ(server.RequestCount("/pic.gif"), c.pictureShown ? 1u : 0u);
+    }
+}
+
 TEST(BrowserSafety, WebPageKeepsItsScript) {
     LocalHttpServer server;
     server.Route("/page", {200, "text/html; charset=utf-8",

@@ -198,8 +198,10 @@ TEST_F(HostileFeed, NothingRunsLoadsOrNavigatesAndTheTextStays) {
     }
     server.Route("/hostile.xml", {200, "application/rss+xml", feed + "</channel></rss>"});
 
-    Open("<TreeNode Title=\"hostile\" Rss=\"" + server.Url("/hostile.xml") + "\"/>");
-    QTreeWidgetItem* item = Item(QStringLiteral("hostile"));
+    // A title with a space and Chinese: the copy's path must survive the
+    // pane's own scheme both ways.
+    Open("<TreeNode Title=\"敌意 订阅\" Rss=\"" + server.Url("/hostile.xml") + "\"/>");
+    QTreeWidgetItem* item = Item(QStringLiteral("敌意 订阅"));
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(ExpandAndWait(item));
     ASSERT_EQ(item->childCount(), static_cast<int>(rows.size()));
@@ -210,7 +212,7 @@ TEST_F(HostileFeed, NothingRunsLoadsOrNavigatesAndTheTextStays) {
     ASSERT_TRUE(ClickCaption(item));
     ASSERT_TRUE(WaitUntil([&] { return !completed->isEmpty(); }));
     const QString shown = pane.GetLocationURL();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("/rss/hostile.xml"))) << shown.toStdString();
+    EXPECT_EQ(shown, QUrl::fromLocalFile(QString::fromStdString(dir.File("rss/敌意 订阅.xml"))).toString());
 
     // The page is the feed's own: its name in the heading, when it was fetched.
     EXPECT_EQ(RunScript(pane.page(), QStringLiteral("document.querySelector('header h1').textContent")).toString(),

@@ -178,9 +178,6 @@ TEST_F(ExchangeModes, ExportsReadBackAsTheTreeHasThem) {
     EXPECT_FALSE(std::filesystem::exists(out.File("x.html")));
 }
 
-}  // namespace
-
-namespace {
 
 // When 新闻订阅 keeps its feeds in a document of its own, they go there.
 TEST_F(ExchangeModes, NewsInADocumentOfItsOwnGetsTheFeeds) {

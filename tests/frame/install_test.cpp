@@ -72,9 +72,12 @@ TEST(Install, PutsEverythingWhereTheDesktopFindsIt) {
     const ToolRun desktop = RunTool(QStringLiteral("desktop-file-validate"), {desktopFile});
     EXPECT_EQ(desktop.exitCode, 0) << desktop.output.toStdString();
     EXPECT_EQ(desktop.output.trimmed(), QString()) << "hints or warnings";
+    // Not --strict: that fails on mere hints, and the two AppStream versions
+    // in use disagree on one (0.16 knows only <developer_name>, 1.0 calls it
+    // deprecated in favour of <developer>). Errors and warnings still fail.
     const ToolRun appstream = RunTool(QStringLiteral("appstreamcli"),
                                       {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                       QStringLiteral("--strict"), metainfo});
+                                       metainfo});
     EXPECT_EQ(appstream.exitCode, 0) << appstream.output.toStdString();
 
     // The launcher names what was installed: the command and the icon.

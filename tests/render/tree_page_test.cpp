@@ -225,4 +225,19 @@ TEST_F(TreePage, RemotePicturesOffNarrowsThePolicy) {
               std::string::npos);
 }
 
+TEST_F(TreePage, FoldersWithSpacesAndChineseNamesWork) {
+    const std::string folder = "数据 文件夹/rss/";
+    data.Write(folder + "部件 一.xsl",
+               "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template name=\"part\">"
+               "<p>imported part</p></xsl:template></xsl:stylesheet>");
+    data.Write(folder + "rss.xsl", Sheet("<xsl:call-template name=\"part\"/>",
+                                         "<xsl:import href=\"部件 一.xsl\"/>"));
+    const std::string doc = data.Write(folder + "BBC 中文网.xml", Document("rss.xsl"));
+    const render::RenderedPage page = render::RenderTreeDocument(doc, data.File("数据 文件夹"));
+    EXPECT_TRUE(page.styled) << page.error;
+    EXPECT_NE(page.html.find("条目一"), std::string::npos);
+    EXPECT_NE(page.html.find("imported part"), std::string::npos);
+}
+
 }  // namespace
