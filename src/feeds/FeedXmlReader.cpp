@@ -65,6 +65,7 @@ struct Attributes {
 // What the reader keeps per open element.
 struct Frame {
     bool pushedBase = false;
+    bool mediaGroup = false;  // an entry's media:group: its children count as the entry's
     int elementChildren = 0;
 };
 
@@ -225,6 +226,7 @@ XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, 
 size_t SaxFeedReader::CapFor(FieldKind kind) const {
     switch (kind) {
         case FieldKind::Title:
+        case FieldKind::MediaTitle:
             return m_limits.maxTitleChars * 4 + 4;
         case FieldKind::Date:
         case FieldKind::FallbackDate:
@@ -315,16 +317,51 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
 
 void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& attributes,
                                   size_t depth) {
-    if (!m_entries.empty() && m_entries.back().depth + 1 == depth) {
+    const bool entryChild = !m_entries.empty() && m_entries.back().depth + 1 == depth;
+    const bool groupChild =
+        !m_entries.empty() && m_entries.back().depth + 2 == depth && m_frames[depth - 1].mediaGroup;
+    if (entryChild || groupChild) {
         OpenEntry& entry = m_entries.back();
         if (!entry.builder) return;
         const int position = m_frames[entry.depth].elementChildren - 1;
         EntryBuilder& builder = *entry.builder;
-        if (builder.Format() == EntryFormat::Atom && name.local == "link" &&
-            (name.uri.empty() || IsAtomNamespace(name.uri))) {
-            builder.AddAtomLink(
-                position, attributes.Get("rel"),
-                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes));
+        if (entryChild && IsMediaGroup(name)) {
+            m_frames[depth].mediaGroup = true;
+            return;
+        }
+        if (IsEnclosureElement(name)) {
+            builder.AddField(FieldInfo{.kind = FieldKind::EnclosureLink}, position,
+                             ResolveWebLink(attributes.Get("url"), Base(), m_limits.maxLinkBytes));
+            return;
+        }
+        if (groupChild) {
+            // Of a group's children only the shared fallbacks count.
+            const FieldInfo field =
+                ClassifyEntryChild(EntryFormat::Rss, name, attributes.Get("type"), {}, {}, {});
+            if (field.kind == FieldKind::MediaTitle || field.kind == FieldKind::PlainDescription)
+                StartCapture(CaptureTarget::EntryField, field, position, false, CapFor(field.kind));
+            return;
+        }
+        // In an RSS entry only a prefixed one (atom:link, a10:link) is Atom's;
+        // a plain <link> keeps its RSS reading.
+        const bool atomLink = name.local == "link" &&
+                              (builder.Format() == EntryFormat::Atom
+                                   ? name.uri.empty() || IsAtomNamespace(name.uri)
+                                   : IsAtomNamespace(name.uri) && name.qualified != name.local);
+        if (atomLink) {
+            const std::string href = attributes.Get("href");
+            if (href.empty()) {
+                // <link>http://...</link>: the address is the text.
+                StartCapture(CaptureTarget::EntryField, FieldInfo{.kind = FieldKind::AtomLinkText},
+                             position, false, CapFor(FieldKind::Link), attributes.Get("rel"));
+                return;
+            }
+            std::string resolved = ResolveWebLink(href, Base(), m_limits.maxLinkBytes);
+            if (builder.Format() == EntryFormat::Atom) {
+                builder.AddAtomLink(position, attributes.Get("rel"), std::move(resolved));
+            } else {
+                builder.AddForeignAtomLink(position, attributes.Get("rel"), std::move(resolved));
+            }
             return;
         }
         const FieldInfo field = ClassifyEntryChild(builder.Format(), name, attributes.Get("type"),
@@ -365,6 +402,19 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         StartCapture(CaptureTarget::ChannelTitle, FieldInfo{}, 0, false, CapFor(FieldKind::Title));
         return;
     }
+    if (m_format == RootFormat::Rss && name.local == "link" && IsAtomNamespace(name.uri) &&
+        name.qualified != name.local && !m_haveChannelLink) {
+        // atom:link, a10:link: the channel's address where its own link is
+        // missing; a later RSS link still wins.
+        const std::string relValue = attributes.Get("rel");
+        const std::string_view rel = TrimXmlSpace(relValue);
+        if (rel.empty() || rel == "alternate") {
+            std::string link =
+                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes);
+            if (!link.empty()) m_content.channel.link = std::move(link);
+        }
+        return;
+    }
     if (isTitle && !m_haveChannelTitle) {
         m_haveChannelTitle = true;
         FieldInfo field{FieldKind::Title, TextType::Text, 0};
@@ -378,8 +428,15 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
             const std::string relValue = attributes.Get("rel");
             const std::string_view rel = TrimXmlSpace(relValue);
             if (!rel.empty() && rel != "alternate") return;
-            m_content.channel.link =
-                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes);
+            const std::string href = attributes.Get("href");
+            if (href.empty()) {
+                // <link>http://...</link>: the address is the text.
+                m_haveChannelLink = true;
+                StartCapture(CaptureTarget::ChannelLink, FieldInfo{.kind = FieldKind::Link}, 0,
+                             false, CapFor(FieldKind::Link));
+                return;
+            }
+            m_content.channel.link = ResolveWebLink(href, Base(), m_limits.maxLinkBytes);
             m_haveChannelLink = !m_content.channel.link.empty();
             return;
         }
@@ -442,15 +499,42 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             m_content.channel.title = std::string(TrimXmlSpace(value));
             CutToChars(m_content.channel.title, m_limits.maxTitleChars);
             return;
-        case CaptureTarget::ChannelLink:
-            m_content.channel.link = capture.overflow
-                                         ? std::string()
-                                         : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+        case CaptureTarget::ChannelLink: {
+            std::string link = capture.overflow
+                                   ? std::string()
+                                   : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+            // An empty link leaves an atom:link's address standing.
+            if (!link.empty()) m_content.channel.link = std::move(link);
             return;
+        }
         case CaptureTarget::EntryField:
             break;
     }
     const FieldKind kind = capture.field.kind;
+    EntryBuilder& builder = *m_entries[capture.entry].builder;
+    if (kind == FieldKind::AtomLinkText) {
+        const std::string& rel = capture.href;
+        std::string link = capture.overflow
+                               ? std::string()
+                               : ResolveWebLink(TrimXmlSpace(value), Base(), m_limits.maxLinkBytes);
+        if (builder.Format() == EntryFormat::Atom) {
+            builder.AddAtomLink(capture.position, rel, std::move(link));
+        } else {
+            builder.AddForeignAtomLink(capture.position, rel, std::move(link));
+        }
+        return;
+    }
+    if (kind == FieldKind::MediaTitle || kind == FieldKind::PlainDescription) {
+        const bool html = capture.field.type == TextType::Html;
+        if (kind == FieldKind::MediaTitle) {
+            value = std::string(TrimXmlSpace(html ? HtmlAsText(value) : value));
+        } else {
+            const std::string trimmed(TrimXmlSpace(value));
+            value = html ? trimmed : TextAsHtml(trimmed);
+        }
+        builder.AddField(capture.field, capture.position, std::move(value));
+        return;
+    }
     if (kind == FieldKind::PermalinkGuid) {
         // A guid is a link only when it is a whole web address by itself.
         const std::string trimmed(TrimXmlSpace(value));
@@ -477,7 +561,7 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             value = TextAsHtml(value);
         }
     }
-    m_entries[capture.entry].builder->AddField(capture.field, capture.position, std::move(value));
+    builder.AddField(capture.field, capture.position, std::move(value));
 }
 
 void SaxFeedReader::FinishEntry(OpenEntry& entry) {
