@@ -1,5 +1,7 @@
 #include "exchange/FeedLookup.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 
 #include "exchange/ExchangeItem.h"
@@ -28,12 +30,33 @@ bool HasScheme(const std::string& address) {
     return !port;
 }
 
+// The host of "host[:port][/path]": a bracketed IPv6 address as it stands.
+std::string HostPart(const std::string& address) {
+    const std::string hostAndPort = address.substr(0, address.find_first_of("/?#"));
+    if (!hostAndPort.empty() && hostAndPort[0] == '[') {
+        return hostAndPort.substr(0, hostAndPort.find(']') + 1);
+    }
+    return hostAndPort.substr(0, hostAndPort.find(':'));
+}
+
+bool IsOwnMachine(const std::string& host) {
+    if (!host.empty() && host[0] == '[') return true;
+    std::string lower = host;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    in_addr ipv4{};
+    return lower == "localhost" || inet_pton(AF_INET, host.c_str(), &ipv4) == 1;
+}
+
 }  // namespace
+
+std::string WithTypedScheme(const std::string& address) {
+    if (HasScheme(address)) return address;
+    return (IsOwnMachine(HostPart(address)) ? "http://" : "https://") + address;
+}
 
 FeedLookup LookUpFeeds(const std::string& address, const dom::FetchLimits& limits) {
     FeedLookup lookup;
-    // "sspai.com/feed", as people type addresses, means the https one.
-    const std::string url = KeptWebAddress(HasScheme(address) ? address : "https://" + address);
+    const std::string url = KeptWebAddress(WithTypedScheme(address));
     if (url.empty()) {
         lookup.error = "只能订阅 http 或 https 地址：" + address;
         return lookup;

@@ -21,8 +21,13 @@ struct FeedLookup {
     std::string error;  // why there is nothing to choose, in Chinese
 };
 
-// An address without a scheme is taken as https. A feed address gives itself. A page gives the feeds it announces; when it
-// announces none, the usual locations of its site that answer with a feed.
+// An address typed without a scheme, with the one the address box gives it:
+// http for localhost and IP addresses, https for every other host.
+std::string WithTypedScheme(const std::string& address);
+
+// The address is first given a scheme as above. A feed address gives itself.
+// A page gives the feeds it announces; when it announces none, the usual
+// locations of its site that answer with a feed.
 FeedLookup LookUpFeeds(const std::string& address, const dom::FetchLimits& limits);
 
 // Fetches a chosen feed for its own title and site; fills `error` and returns

@@ -37,6 +37,7 @@ private:
                 item.feedUrl = KeptWebAddress(feedUrl);
                 item.href = KeptWebAddress(GetNodeAttribute(n, kAttrHref));
                 if (item.feedUrl.empty()) continue;
+                if (RecordsAHeadline(n)) item.description.clear();
             } else if (status == RESOLVE_LOCAL) {
                 if (depth >= kMaxFolderDepth) continue;
                 item.folder = true;
@@ -53,6 +54,14 @@ private:
             }
             out.push_back(std::move(item));
         }
+    }
+
+    // A feed item's description that names an entry is the latest headline
+    // the tree recorded there, not something said about the feed.
+    static bool RecordsAHeadline(const dom::Node& feed) {
+        return FirstChildIsNamed(feed, kDescElement) &&
+               (!GetNodeAttribute(feed.FirstChild(), kAttrTitle).empty() ||
+                !GetNodeAttribute(feed.FirstChild(), kAttrNodeSrc).empty());
     }
 
     static bool HasTreeNodeChild(const dom::Node& node) {

@@ -15,6 +15,14 @@ constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
 constexpr std::string_view kContentModule = "http://purl.org/rss/1.0/modules/content/";
 constexpr std::string_view kRss10 = "http://purl.org/rss/1.0/";
 constexpr std::string_view kRss090 = "http://my.netscape.com/rdf/simple/0.9/";
+// UserLand's namespace for RSS 2.0, which some feeds give a prefix ("r:item").
+constexpr std::string_view kRss20Userland = "http://backend.userland.com/rss2";
+constexpr std::string_view kMediaRss = "http://search.yahoo.com/mrss/";
+// Feeds copy Media RSS's namespace with and without the closing slash.
+constexpr std::string_view kMediaRssNoSlash = "http://search.yahoo.com/mrss";
+constexpr std::string_view kItunes = "http://www.itunes.com/dtds/podcast-1.0.dtd";
+
+bool IsMediaRss(std::string_view uri) { return uri == kMediaRss || uri == kMediaRssNoSlash; }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -37,11 +45,23 @@ FieldInfo Field(FieldKind kind, TextType type = TextType::Text, int rank = 0) {
 
 FieldInfo TextField(FieldKind kind, std::string_view type, std::string_view mode, bool atom03) {
     FieldInfo field = Field(kind);
-    field.type = AtomTextType(type, mode, atom03, &field.base64);
+    field.type = AtomTextType(type, mode, atom03, &field.base64, &field.base64ByType);
     return field;
 }
 
-FieldInfo ClassifyRss(const ElementName& name, std::string_view isPermaLink) {
+// The fields both formats fill only where their own leave a gap.
+FieldInfo ClassifyShared(const ElementName& name, std::string_view type) {
+    if (IsMediaRss(name.uri) && name.local == "title") return Field(FieldKind::MediaTitle);
+    const bool html = EqualsNoCase(TrimXmlSpace(type), "html");
+    if ((IsMediaRss(name.uri) && name.local == "description") ||
+        (name.uri == kItunes && name.local == "summary")) {
+        return Field(FieldKind::PlainDescription, html ? TextType::Html : TextType::Text);
+    }
+    return {};
+}
+
+FieldInfo ClassifyRss(const ElementName& name, std::string_view type,
+                      std::string_view isPermaLink) {
     // RSS 1.0 written with a prefix ("rss:title") means what the plain names mean.
     const std::string_view matched = IsRssNamespace(name.uri) ? name.local : name.qualified;
     switch (MatchEntryChild(std::string(matched))) {
@@ -63,12 +83,12 @@ FieldInfo ClassifyRss(const ElementName& name, std::string_view isPermaLink) {
     if (name.qualified == "guid" && !EqualsNoCase(TrimXmlSpace(isPermaLink), "false")) {
         return Field(FieldKind::PermalinkGuid);
     }
-    return {};
+    return ClassifyShared(name, type);
 }
 
 FieldInfo ClassifyAtom(const ElementName& name, std::string_view type, std::string_view mode,
                        std::string_view src) {
-    if (!name.uri.empty() && !IsAtomNamespace(name.uri)) return {};
+    if (!name.uri.empty() && !IsAtomNamespace(name.uri)) return ClassifyShared(name, type);
     const bool atom03 = IsAtom03Namespace(name.uri);
     const std::string_view local = name.local;
     if (local == "title") return TextField(FieldKind::Title, type, mode, atom03);
@@ -90,12 +110,16 @@ FieldInfo ClassifyAtom(const ElementName& name, std::string_view type, std::stri
 bool IsAtomNamespace(std::string_view uri) { return uri == kAtom10 || uri == kAtom03; }
 bool IsAtom03Namespace(std::string_view uri) { return uri == kAtom03; }
 
-bool IsRssNamespace(std::string_view uri) { return uri == kRss10 || uri == kRss090; }
+bool IsRssNamespace(std::string_view uri) {
+    return uri == kRss10 || uri == kRss090 || uri == kRss20Userland;
+}
 
-TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03, bool* base64) {
+TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03, bool* base64,
+                      bool* base64ByType) {
     const std::string_view t = TrimXmlSpace(type);
     const std::string_view m = TrimXmlSpace(mode);
     bool encoded = EqualsNoCase(m, "base64");
+    bool byType = false;
     TextType result = TextType::Text;
     if (t.empty()) {
         // Atom 0.3 said text/plain, but its feeds mostly escape HTML into it.
@@ -111,20 +135,32 @@ TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03,
     } else if (t.size() > 4 && (EqualsNoCase(t.substr(t.size() - 4), "+xml") ||
                                 EqualsNoCase(t.substr(t.size() - 4), "/xml"))) {
         result = TextType::Xhtml;
+    } else if (t.find('/') == std::string_view::npos) {
+        // No media type at all ("custom"): nothing says it is encoded.
+        result = TextType::Text;
     } else {
         // Any other media type is carried as base64 (Atom 1.0) and is text
         // only when it decodes to some.
+        byType = !encoded;
         encoded = true;
     }
     if (base64) *base64 = encoded;
+    if (base64ByType) *base64ByType = byType;
     return result;
 }
 
 FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name, std::string_view type,
                              std::string_view mode, std::string_view src,
                              std::string_view isPermaLink) {
-    return format == EntryFormat::Rss ? ClassifyRss(name, isPermaLink)
+    return format == EntryFormat::Rss ? ClassifyRss(name, type, isPermaLink)
                                       : ClassifyAtom(name, type, mode, src);
+}
+
+bool IsMediaGroup(const ElementName& name) { return IsMediaRss(name.uri) && name.local == "group"; }
+
+bool IsEnclosureElement(const ElementName& name) {
+    return (name.qualified == "enclosure" && name.uri.empty()) ||
+           (IsMediaRss(name.uri) && name.local == "content");
 }
 
 void EntryBuilder::SetLast(Value& slot, int position, std::string text) {
@@ -185,6 +221,18 @@ void EntryBuilder::AddField(const FieldInfo& field, int position, std::string va
         case FieldKind::PermalinkGuid:
             if (!value.empty()) SetFirst(m_guid, position, std::move(value));
             break;
+        case FieldKind::MediaTitle:
+            if (!value.empty()) SetFirst(m_mediaTitle, position, std::move(value));
+            break;
+        case FieldKind::PlainDescription:
+            if (!value.empty()) SetFirst(m_plainDescription, position, std::move(value));
+            break;
+        case FieldKind::EnclosureLink:
+            if (!value.empty()) SetFirst(m_enclosureLink, position, std::move(value));
+            break;
+        case FieldKind::AtomLinkText:
+            // Goes through AddAtomLink, which knows the link's rel.
+            break;
     }
 }
 
@@ -198,6 +246,12 @@ void EntryBuilder::AddAtomLink(int position, std::string_view rel, std::string h
     SetFirst(m_firstLink, position, std::move(href));
 }
 
+void EntryBuilder::AddForeignAtomLink(int position, std::string_view rel, std::string href) {
+    const std::string_view r = TrimXmlSpace(rel);
+    if (href.empty() || !(r.empty() || r == "alternate")) return;
+    SetFirst(m_alternateLink, position, std::move(href));
+}
+
 FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
     FeedEntry entry;
     std::vector<std::pair<int, std::pair<EntryAttribute, std::string>>> placed;
@@ -205,15 +259,26 @@ FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
         if (value.Present()) placed.push_back({value.position, {which, value.text}});
     };
 
-    Value title = m_title.Present() ? m_title : m_fallbackTitle;
+    Value title = m_title.Present()           ? m_title
+                  : m_fallbackTitle.Present() ? m_fallbackTitle
+                                              : m_mediaTitle;
     if (title.Present()) CutToChars(title.text, limits.maxTitleChars);
     place(title, EntryAttribute::Title);
 
     if (m_format == EntryFormat::Rss) {
-        // A link that is missing, empty or not on the web gives way to the permalink guid.
-        place(!m_link.text.empty() ? m_link : m_guid, EntryAttribute::Href);
+        // A link that is missing, empty or not on the web gives way to the
+        // permalink guid; only where neither gives one do an Atom link and
+        // then the enclosure (a podcast episode's audio) stand in.
+        const Value& link = !m_link.text.empty()        ? m_link
+                            : m_guid.Present()          ? m_guid
+                            : m_alternateLink.Present() ? m_alternateLink
+                                                        : m_enclosureLink;
+        place(link, EntryAttribute::Href);
     } else {
-        place(m_alternateLink.Present() ? m_alternateLink : m_firstLink, EntryAttribute::Href);
+        place(m_alternateLink.Present() ? m_alternateLink
+              : m_firstLink.Present()   ? m_firstLink
+                                        : m_enclosureLink,
+              EntryAttribute::Href);
     }
 
     Value date = m_date.Present() ? m_date : m_fallbackDate;
@@ -233,6 +298,9 @@ FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
         entry.descriptions.push_back(std::move(m_fallbackDescription.text));
     } else if (m_content.Present()) {
         entry.descriptions.push_back(std::move(m_content.text));
+    }
+    if (entry.descriptions.empty() && m_plainDescription.Present()) {
+        entry.descriptions.push_back(std::move(m_plainDescription.text));
     }
     for (std::string& text : entry.descriptions) CutToBytes(text, limits.maxDescriptionBytes);
     return entry;

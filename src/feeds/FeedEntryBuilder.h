@@ -29,6 +29,10 @@ enum class FieldKind {
     PermalinkGuid,        // RSS guid that is a permalink
     Summary,              // Atom summary
     Content,              // Atom content
+    MediaTitle,           // media:title, where nothing else names the entry
+    PlainDescription,     // media:description, itunes:summary: text unless typed html
+    EnclosureLink,        // an enclosure's or media:content's url, the link of last resort
+    AtomLinkText,         // an Atom link that gives its address as text, not href
 };
 
 // How an Atom text construct's content is to be read.
@@ -38,6 +42,7 @@ struct FieldInfo {
     FieldKind kind = FieldKind::None;
     TextType type = TextType::Text;  // of the content, once decoded
     bool base64 = false;             // Atom: the content is base64 of it
+    bool base64ByType = false;       // only because its media type is not a text one
     int dateRank = 0;                // Atom: lower is preferred (published first)
 };
 
@@ -58,6 +63,9 @@ public:
     // its text (a link already resolved, empty when it is no web link).
     void AddField(const FieldInfo& field, int position, std::string value);
     void AddAtomLink(int position, std::string_view rel, std::string href);
+    // An Atom link inside an RSS entry (atom:link, a10:link): a link only
+    // where the entry's own fields give none.
+    void AddForeignAtomLink(int position, std::string_view rel, std::string href);
 
     FeedEntry Finish(const FeedLimits& limits);
 
@@ -84,6 +92,9 @@ private:
     Value m_content;              // Atom content
     Value m_alternateLink;
     Value m_firstLink;
+    Value m_mediaTitle;
+    Value m_plainDescription;
+    Value m_enclosureLink;
 };
 
 // Which field of an entry a child element is, by the entry's format.
@@ -91,11 +102,18 @@ FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name,
                              std::string_view typeAttribute, std::string_view modeAttribute,
                              std::string_view srcAttribute, std::string_view isPermaLink);
 
+// Whether an entry child carries the entry's last-resort link in its url
+// attribute (RSS enclosure, media:content), in either format.
+bool IsEnclosureElement(const ElementName& name);
+
+// media:group, whose children stand for the entry's own (YouTube, podcasts).
+bool IsMediaGroup(const ElementName& name);
+
 // Atom text construct types ("text", "html", "xhtml", and Atom 0.3's MIME
 // types with its mode) as the reader takes them; `base64` tells whether the
 // content is base64 of that.
 TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03,
-                      bool* base64 = nullptr);
+                      bool* base64 = nullptr, bool* base64ByType = nullptr);
 
 // Whether an element of this namespace is an RSS 1.0 or 0.90 element (in
 // feeds that give those a prefix).

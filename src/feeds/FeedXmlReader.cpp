@@ -37,6 +37,14 @@ bool LowerEquals(std::string_view a, std::string_view lower) {
     return true;
 }
 
+// Decoded bytes that are no UTF-8 text are no title or description. Where
+// only an unknown media type implies base64, text that is none stays text.
+std::string DecodeAtomBase64(const std::string& value, bool byTypeOnly) {
+    std::string decoded = DecodeBase64(value);
+    if (IsValidUtf8(decoded) && !(byTypeOnly && decoded.empty())) return decoded;
+    return byTypeOnly ? value : std::string();
+}
+
 // The attributes of a start tag as SAX2 passes them: five pointers each.
 struct Attributes {
     const xmlChar** values;
@@ -65,6 +73,7 @@ struct Attributes {
 // What the reader keeps per open element.
 struct Frame {
     bool pushedBase = false;
+    bool mediaGroup = false;  // an entry's media:group: its children count as the entry's
     int elementChildren = 0;
 };
 
@@ -118,6 +127,7 @@ private:
     std::vector<OpenEntry> m_entries;
     FieldTextCollector m_text;
     bool m_inChannel = false;
+    bool m_cdf = false;  // the root is a CDF CHANNEL
     bool m_haveChannelTitle = false;
     bool m_haveChannelLink = false;
     std::optional<XmlReadError> m_fatal;
@@ -225,6 +235,7 @@ XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, 
 size_t SaxFeedReader::CapFor(FieldKind kind) const {
     switch (kind) {
         case FieldKind::Title:
+        case FieldKind::MediaTitle:
             return m_limits.maxTitleChars * 4 + 4;
         case FieldKind::Date:
         case FieldKind::FallbackDate:
@@ -287,6 +298,14 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
             m_format = RootFormat::Rss;
         } else if (localName == "feed") {
             m_format = RootFormat::Atom;
+        } else if (LowerEquals(localName, "channel") && name.uri.empty()) {
+            // Channel Definition Format, Internet Explorer 4's: RSS's names
+            // in capitals, the links in HREF attributes.
+            m_format = RootFormat::Rss;
+            m_cdf = true;
+            m_content.channel.link =
+                ResolveWebLink(attributes.Get("HREF"), Base(), m_limits.maxLinkBytes);
+            m_haveChannelLink = !m_content.channel.link.empty();
         } else {
             m_notAFeed = true;
             xmlStopParser(m_ctxt);
@@ -294,7 +313,9 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
         return;
     }
 
-    const bool rssEntry = qualified == "item" || (localName == "item" && IsRssNamespace(name.uri));
+    const bool rssEntry = qualified == "item" ||
+                          (localName == "item" && IsRssNamespace(name.uri)) ||
+                          (m_cdf && LowerEquals(qualified, "item"));
     const bool atomEntry = m_format == RootFormat::Atom && localName == "entry" &&
                            (name.uri.empty() || IsAtomNamespace(name.uri));
     if (rssEntry || atomEntry) {
@@ -302,6 +323,14 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
         entry.depth = depth;
         if (m_content.entries.size() < m_limits.maxEntries) {
             entry.builder.emplace(rssEntry ? EntryFormat::Rss : EntryFormat::Atom);
+            if (m_cdf) {
+                entry.builder->AddField(
+                    FieldInfo{.kind = FieldKind::Link}, 0,
+                    ResolveWebLink(attributes.Get("HREF"), Base(), m_limits.maxLinkBytes));
+                const std::string modified(TrimXmlSpace(attributes.Get("LASTMOD")));
+                if (!modified.empty())
+                    entry.builder->AddField(FieldInfo{.kind = FieldKind::Date}, 0, modified);
+            }
             entry.slot = m_content.entries.size();
             m_content.entries.emplace_back();
         } else {
@@ -315,35 +344,71 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
 
 void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& attributes,
                                   size_t depth) {
-    if (!m_entries.empty() && m_entries.back().depth + 1 == depth) {
+    const bool entryChild = !m_entries.empty() && m_entries.back().depth + 1 == depth;
+    const bool groupChild =
+        !m_entries.empty() && m_entries.back().depth + 2 == depth && m_frames[depth - 1].mediaGroup;
+    if (entryChild || groupChild) {
         OpenEntry& entry = m_entries.back();
         if (!entry.builder) return;
         const int position = m_frames[entry.depth].elementChildren - 1;
         EntryBuilder& builder = *entry.builder;
-        if (builder.Format() == EntryFormat::Atom && name.local == "link" &&
-            (name.uri.empty() || IsAtomNamespace(name.uri))) {
-            builder.AddAtomLink(
-                position, attributes.Get("rel"),
-                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes));
+        if (entryChild && IsMediaGroup(name)) {
+            m_frames[depth].mediaGroup = true;
             return;
         }
-        const FieldInfo field = ClassifyEntryChild(builder.Format(), name, attributes.Get("type"),
-                                                   attributes.Get("mode"), attributes.Get("src"),
-                                                   attributes.Get("isPermaLink"));
+        if (IsEnclosureElement(name)) {
+            builder.AddField(FieldInfo{.kind = FieldKind::EnclosureLink}, position,
+                             ResolveWebLink(attributes.Get("url"), Base(), m_limits.maxLinkBytes));
+            return;
+        }
+        if (groupChild) {
+            // Of a group's children only the shared fallbacks count.
+            const FieldInfo field =
+                ClassifyEntryChild(EntryFormat::Rss, name, attributes.Get("type"), {}, {}, {});
+            if (field.kind == FieldKind::MediaTitle || field.kind == FieldKind::PlainDescription)
+                StartCapture(CaptureTarget::EntryField, field, position, false, CapFor(field.kind));
+            return;
+        }
+        // In an RSS entry only a prefixed one (atom:link, a10:link) is Atom's;
+        // a plain <link> keeps its RSS reading.
+        const bool atomLink = name.local == "link" &&
+                              (builder.Format() == EntryFormat::Atom
+                                   ? name.uri.empty() || IsAtomNamespace(name.uri)
+                                   : IsAtomNamespace(name.uri) && name.qualified != name.local);
+        if (atomLink) {
+            const std::string href = attributes.Get("href");
+            if (href.empty()) {
+                // <link>http://...</link>: the address is the text.
+                StartCapture(CaptureTarget::EntryField, FieldInfo{.kind = FieldKind::AtomLinkText},
+                             position, false, CapFor(FieldKind::Link), attributes.Get("rel"));
+                return;
+            }
+            std::string resolved = ResolveWebLink(href, Base(), m_limits.maxLinkBytes);
+            if (builder.Format() == EntryFormat::Atom) {
+                builder.AddAtomLink(position, attributes.Get("rel"), std::move(resolved));
+            } else {
+                builder.AddForeignAtomLink(position, attributes.Get("rel"), std::move(resolved));
+            }
+            return;
+        }
+        FieldInfo field = ClassifyEntryChild(builder.Format(), name, attributes.Get("type"),
+                                             attributes.Get("mode"), attributes.Get("src"),
+                                             attributes.Get("isPermaLink"));
+        if (m_cdf && LowerEquals(name.qualified, "abstract")) field.kind = FieldKind::Description;
         if (field.kind == FieldKind::None) return;
         // <link href="..."/> in an RSS entry: the address is the attribute.
-        StartCapture(
-            CaptureTarget::EntryField, field, position,
-            field.type == TextType::Xhtml && field.kind != FieldKind::Title && !field.base64,
-            CapFor(field.kind),
-            field.kind == FieldKind::Link ? attributes.Get("href") : std::string());
+        StartCapture(CaptureTarget::EntryField, field, position,
+                     // An XHTML title is collected as markup too, so that what a
+                     // script in it holds is left out when it becomes text.
+                     field.type == TextType::Xhtml && !field.base64, CapFor(field.kind),
+                     field.kind == FieldKind::Link ? attributes.Get("href") : std::string());
         return;
     }
     if (!m_entries.empty()) return;
     // The channel's own title and link: children of rss/channel, of RDF's
     // channel, or of Atom's feed.
     const bool channelChild = (m_format == RootFormat::Rss && depth == 2 && m_inChannel) ||
-                              (m_format == RootFormat::Atom && depth == 1);
+                              (m_format == RootFormat::Atom && depth == 1) || (m_cdf && depth == 1);
     if (m_format == RootFormat::Rss && depth == 1 && name.local == "channel") {
         m_inChannel = true;
         return;
@@ -365,21 +430,43 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         StartCapture(CaptureTarget::ChannelTitle, FieldInfo{}, 0, false, CapFor(FieldKind::Title));
         return;
     }
+    if (m_format == RootFormat::Rss && name.local == "link" && IsAtomNamespace(name.uri) &&
+        name.qualified != name.local && !m_haveChannelLink) {
+        // atom:link, a10:link: the channel's address where its own link is
+        // missing; a later RSS link still wins.
+        const std::string relValue = attributes.Get("rel");
+        const std::string_view rel = TrimXmlSpace(relValue);
+        if (rel.empty() || rel == "alternate") {
+            std::string link =
+                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes);
+            if (!link.empty()) m_content.channel.link = std::move(link);
+        }
+        return;
+    }
     if (isTitle && !m_haveChannelTitle) {
         m_haveChannelTitle = true;
         FieldInfo field{FieldKind::Title, TextType::Text, 0};
         if (m_format == RootFormat::Atom) {
-            field.type = AtomTextType(attributes.Get("type"), attributes.Get("mode"),
-                                      IsAtom03Namespace(name.uri), &field.base64);
+            field.type =
+                AtomTextType(attributes.Get("type"), attributes.Get("mode"),
+                             IsAtom03Namespace(name.uri), &field.base64, &field.base64ByType);
         }
-        StartCapture(CaptureTarget::ChannelTitle, field, 0, false, CapFor(FieldKind::Title));
+        StartCapture(CaptureTarget::ChannelTitle, field, 0,
+                     field.type == TextType::Xhtml && !field.base64, CapFor(FieldKind::Title));
     } else if (isLink && !m_haveChannelLink) {
         if (m_format == RootFormat::Atom) {
             const std::string relValue = attributes.Get("rel");
             const std::string_view rel = TrimXmlSpace(relValue);
             if (!rel.empty() && rel != "alternate") return;
-            m_content.channel.link =
-                ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes);
+            const std::string href = attributes.Get("href");
+            if (href.empty()) {
+                // <link>http://...</link>: the address is the text.
+                m_haveChannelLink = true;
+                StartCapture(CaptureTarget::ChannelLink, FieldInfo{.kind = FieldKind::Link}, 0,
+                             false, CapFor(FieldKind::Link));
+                return;
+            }
+            m_content.channel.link = ResolveWebLink(href, Base(), m_limits.maxLinkBytes);
             m_haveChannelLink = !m_content.channel.link.empty();
             return;
         }
@@ -434,23 +521,47 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
                         m_entries[capture.entry].builder->Format() == EntryFormat::Rss);
     switch (capture.target) {
         case CaptureTarget::ChannelTitle:
-            if (capture.field.base64) {
-                value = DecodeBase64(value);
-                if (!IsValidUtf8(value)) value.clear();
-            }
-            if (capture.field.type == TextType::Html) value = HtmlAsText(value);
+            if (capture.field.base64) value = DecodeAtomBase64(value, capture.field.base64ByType);
+            if (capture.field.type != TextType::Text) value = HtmlAsText(value);
             m_content.channel.title = std::string(TrimXmlSpace(value));
             CutToChars(m_content.channel.title, m_limits.maxTitleChars);
             return;
-        case CaptureTarget::ChannelLink:
-            m_content.channel.link = capture.overflow
-                                         ? std::string()
-                                         : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+        case CaptureTarget::ChannelLink: {
+            std::string link = capture.overflow
+                                   ? std::string()
+                                   : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
+            // An empty link leaves an atom:link's address standing.
+            if (!link.empty()) m_content.channel.link = std::move(link);
             return;
+        }
         case CaptureTarget::EntryField:
             break;
     }
     const FieldKind kind = capture.field.kind;
+    EntryBuilder& builder = *m_entries[capture.entry].builder;
+    if (kind == FieldKind::AtomLinkText) {
+        const std::string& rel = capture.href;
+        std::string link = capture.overflow
+                               ? std::string()
+                               : ResolveWebLink(TrimXmlSpace(value), Base(), m_limits.maxLinkBytes);
+        if (builder.Format() == EntryFormat::Atom) {
+            builder.AddAtomLink(capture.position, rel, std::move(link));
+        } else {
+            builder.AddForeignAtomLink(capture.position, rel, std::move(link));
+        }
+        return;
+    }
+    if (kind == FieldKind::MediaTitle || kind == FieldKind::PlainDescription) {
+        const bool html = capture.field.type == TextType::Html;
+        if (kind == FieldKind::MediaTitle) {
+            value = std::string(TrimXmlSpace(html ? HtmlAsText(value) : value));
+        } else {
+            const std::string trimmed(TrimXmlSpace(value));
+            value = html ? trimmed : TextAsHtml(trimmed);
+        }
+        builder.AddField(capture.field, capture.position, std::move(value));
+        return;
+    }
     if (kind == FieldKind::PermalinkGuid) {
         // A guid is a link only when it is a whole web address by itself.
         const std::string trimmed(TrimXmlSpace(value));
@@ -463,13 +574,9 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
     } else if (atom) {
         const TextType type = capture.field.type;
-        if (capture.field.base64) {
-            value = DecodeBase64(value);
-            // Decoded bytes that are no UTF-8 text are no title or description.
-            if (!IsValidUtf8(value)) value.clear();
-        }
+        if (capture.field.base64) value = DecodeAtomBase64(value, capture.field.base64ByType);
         if (kind == FieldKind::Title) {
-            if (type == TextType::Html) value = HtmlAsText(value);
+            if (type != TextType::Text) value = HtmlAsText(value);
             value = std::string(TrimXmlSpace(value));
         } else if (kind == FieldKind::Date) {
             value = std::string(TrimXmlSpace(value));
@@ -477,7 +584,7 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             value = TextAsHtml(value);
         }
     }
-    m_entries[capture.entry].builder->AddField(capture.field, capture.position, std::move(value));
+    builder.AddField(capture.field, capture.position, std::move(value));
 }
 
 void SaxFeedReader::FinishEntry(OpenEntry& entry) {

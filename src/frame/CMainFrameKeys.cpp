@@ -1,8 +1,8 @@
 // The keys every browser has, while the browser pane has the focus: reload,
-// stop, back and forward, find, the address box and the text sizes. They are
-// bound to the pane, not to the window, so the tree and the address box keep
-// their own meaning for the same keys; the menus' accelerator table is not
-// touched.
+// stop, back and forward, find, the address box and the text sizes (find and
+// the address box in the address box too). They are bound to widgets, not to
+// the window, so the tree and the address box keep their own meaning for the
+// other keys; the menus' accelerator table is not touched.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequence>
@@ -56,6 +56,19 @@ void CMainFrame::CreateBrowserPaneKeys() {
     bind({"Ctrl++", "Ctrl+="}, [this] { OnZoomStep(+1); });
     bind({"Ctrl+-"}, [this] { OnZoomStep(-1); });
     bind({"Ctrl+0"}, [view] { view->OnZoom(2); });
+
+    // Go leaves the focus in the address box; finding in the page and
+    // selecting the address to type over it work from there too, as in
+    // every browser. The box's own editing keys are not among these.
+    if (!m_pAddressBox) return;
+    auto bindInBox = [this](const char* key, auto handler) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), m_pAddressBox);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    bindInBox("Ctrl+L", [this] { OnFocusAddressBox(); });
+    bindInBox("Alt+D", [this] { OnFocusAddressBox(); });
+    bindInBox("Ctrl+F", [view] { view->OnEditFind(); });
 }
 
 void CMainFrame::OnFindAgain(bool backwards) {

@@ -65,6 +65,9 @@ TEST_F(Discovery, AddressesLeadToTheirFeeds) {
          blog,
          {server.Url("/blog/feeds/posts.xml"), server.Url("/atom"), server.Url("/feed.json")}},
         {"a feed itself", server.Url("/atom"), {server.Url("/atom")}},
+        {"a local server typed without a scheme, as the address box reads it",
+         "127.0.0.1:" + std::to_string(server.Port()) + "/atom",
+         {server.Url("/atom")}},
         {"none announced: the usual place", server.Url("/plain/"), {server.Url("/feed")}},
     };
     for (const auto& c : cases) {
@@ -90,8 +93,8 @@ TEST_F(Discovery, NothingToSubscribeToSaysWhy) {
         {"not found", server.Url("/gone"), "无法打开"},
         {"not a web address", "file:///etc/passwd", "只能订阅 http 或 https"},
         {"a bookmarklet", "javascript:alert(1)", "只能订阅 http 或 https"},
-        // Typed without a scheme: the https address (where nothing listens).
-        {"no scheme means https", "127.0.0.1:1/feed", "无法打开 https://127.0.0.1:1/feed"},
+        {"a local server typed without a scheme, where nothing listens", "localhost:1/feed",
+         "无法打开 http://localhost:1/feed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +102,30 @@ TEST_F(Discovery, NothingToSubscribeToSaysWhy) {
             exchange::LookUpFeeds(c.address, dom::DefaultFetchLimits());
         EXPECT_TRUE(lookup.choices.empty());
         EXPECT_NE(lookup.error.find(c.reasonPart), std::string::npos) << lookup.error;
+    }
+}
+
+// What people type: a site's name means its https address; a machine of
+// their own (localhost, an IP address) usually serves plain http.
+TEST(FeedAddress, TypedWithoutASchemeReadsAsTheAddressBoxReadsIt) {
+    const struct {
+        const char* typed;
+        const char* url;
+    } cases[] = {
+        {"sspai.com/feed", "https://sspai.com/feed"},
+        {"Example.COM", "https://Example.COM"},
+        {"localhost:8080/rss", "http://localhost:8080/rss"},
+        {"LOCALHOST/rss", "http://LOCALHOST/rss"},
+        {"192.168.1.5/feed.xml", "http://192.168.1.5/feed.xml"},
+        {"127.0.0.1:1/feed?x=1", "http://127.0.0.1:1/feed?x=1"},
+        {"[::1]:8080/feed", "http://[::1]:8080/feed"},
+        {"1.2.3.4.example.com/feed", "https://1.2.3.4.example.com/feed"},
+        {"http://sspai.com/feed", "http://sspai.com/feed"},
+        {"javascript:alert(1)", "javascript:alert(1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(exchange::WithTypedScheme(c.typed), c.url);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "exchange/ChromiumBookmarks.h"
 #include "exchange/ExchangeDump.h"
 #include "exchange/Opml.h"
+#include "exchange/TreeExport.h"
 #include "exchange/TreeImport.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
@@ -290,6 +291,31 @@ TEST(ImportedDocument, LoadsAgainWhateverTheFileHeld) {
     EXPECT_EQ(exchange::XmlSafeText("a\x01"
                                     "b\xC3z\xEF\xBF\xBE\t"),
               "ab\xEF\xBF\xBDz\t");
+}
+
+}  // namespace
+
+namespace {
+
+// A feed item's first description is where the tree records the feed's
+// latest headline; that is the feed's news, not something the user wrote
+// about the feed, and other readers would show it as the feed's description.
+TEST(TreeExport, RecordedHeadlinesAreNotTheFeedsDescription) {
+    testsupport::TempDir data;
+    const std::string index = data.Write(
+        "index.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"新闻订阅\">"
+        "<TreeNode Title=\"有头条\" Rss=\"https://e.test/a.xml\"><Desc Title=\"今天的头条\" "
+        "Href=\"https://e.test/1\" NodeSrc=\"/rss/有头条.xml\" Date=\"Tue, 22 Dec 2026 08:30:00 GMT\">"
+        "&lt;p&gt;头条正文&lt;/p&gt;&lt;script&gt;x()&lt;/script&gt;</Desc></TreeNode>"
+        "<TreeNode Title=\"自己写的\" Rss=\"https://e.test/b.xml\"><Desc>我常看的源</Desc></TreeNode>"
+        "<TreeNode Title=\"链接\" Href=\"https://e.test/\"><Desc>一个网站</Desc></TreeNode>"
+        "</TreeNode></Tree>");
+    EXPECT_EQ(Dump(exchange::ReadTreeItems(exchange::LoadTreeDocumentForExport(index))),
+              "folder 新闻订阅\n"
+              "  feed 有头条 <https://e.test/a.xml>\n"
+              "  feed 自己写的 <https://e.test/b.xml> | 我常看的源\n"
+              "  link 链接 <https://e.test/> | 一个网站\n");
 }
 
 }  // namespace

@@ -96,6 +96,16 @@ protected:
         }));
     }
 
+    // The address box focused with `typed` in it and nothing selected.
+    void FocusAddressBoxTyping(const char* typed) {
+        ASSERT_TRUE(testsupport::ActivateWindow(mainFrame.get()));
+        QLineEdit* edit = mainFrame->AddressBox()->lineEdit();
+        edit->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
+        if (*typed) edit->setText(QString::fromUtf8(typed));
+        edit->deselect();
+    }
+
     void SelectInTree(const QString& caption) {
         CLeftView* tree = mainFrame->LeftView();
         QTreeWidgetItem* item = FindItem(tree, caption);
@@ -241,6 +251,23 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
                    Qt::ControlModifier),
         addressRow("Alt+D puts the focus in the address box, all selected", Qt::Key_D,
                    Qt::AltModifier),
+        // After Enter the focus stays in the address box; the keys still work there.
+        {"Ctrl+L in the address box selects what was typed, to type over it", Where::Browser,
+         Qt::Key_L, Qt::ControlModifier,
+         [&] {
+             ShowInBrowser("/one");
+             FocusAddressBoxTyping("127.0.0.1/typed");
+         },
+         [&] {
+             QLineEdit* edit = mainFrame->AddressBox()->lineEdit();
+             return edit->hasFocus() && edit->selectedText() == QStringLiteral("127.0.0.1/typed");
+         }},
+        {"Ctrl+F in the address box opens find", Where::Browser, Qt::Key_F, Qt::ControlModifier,
+         [&] {
+             ShowInBrowser("/one");
+             FocusAddressBoxTyping("");
+         },
+         [&] { return Browser()->FindDialog() && Browser()->FindDialog()->isVisible(); }},
         zoomRow("Ctrl+plus: one size larger", Qt::Key_Plus, 1.0, 1.25),
         zoomRow("Ctrl+= is Ctrl+plus", Qt::Key_Equal, 1.25, 1.5),
         zoomRow("Ctrl+plus at the largest stays", Qt::Key_Plus, 1.5, 1.5),
