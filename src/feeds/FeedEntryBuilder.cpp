@@ -15,10 +15,13 @@ constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
 constexpr std::string_view kContentModule = "http://purl.org/rss/1.0/modules/content/";
 constexpr std::string_view kRss10 = "http://purl.org/rss/1.0/";
 constexpr std::string_view kRss090 = "http://my.netscape.com/rdf/simple/0.9/";
+// UserLand's namespace for RSS 2.0, which some feeds give a prefix ("r:item").
+constexpr std::string_view kRss20Userland = "http://backend.userland.com/rss2";
 constexpr std::string_view kMediaRss = "http://search.yahoo.com/mrss/";
 // Feeds copy Media RSS's namespace with and without the closing slash.
 constexpr std::string_view kMediaRssNoSlash = "http://search.yahoo.com/mrss";
 constexpr std::string_view kItunes = "http://www.itunes.com/dtds/podcast-1.0.dtd";
+constexpr std::string_view kDcTerms = "http://purl.org/dc/terms/";
 
 bool IsMediaRss(std::string_view uri) { return uri == kMediaRss || uri == kMediaRssNoSlash; }
 
@@ -43,7 +46,7 @@ FieldInfo Field(FieldKind kind, TextType type = TextType::Text, int rank = 0) {
 
 FieldInfo TextField(FieldKind kind, std::string_view type, std::string_view mode, bool atom03) {
     FieldInfo field = Field(kind);
-    field.type = AtomTextType(type, mode, atom03, &field.base64);
+    field.type = AtomTextType(type, mode, atom03, &field.base64, &field.base64ByType);
     return field;
 }
 
@@ -55,6 +58,14 @@ FieldInfo ClassifyShared(const ElementName& name, std::string_view type) {
         (name.uri == kItunes && name.local == "summary")) {
         return Field(FieldKind::PlainDescription, html ? TextType::Html : TextType::Text);
     }
+    // Dates under other names: the first of them, where the format's own are missing.
+    const std::string_view local = name.local;
+    if (name.uri == kDcTerms &&
+        (local == "issued" || local == "modified" || local == "created" || local == "date"))
+        return Field(FieldKind::LateDate);
+    if (IsAtomNamespace(name.uri) && (local == "published" || local == "updated"))
+        return Field(FieldKind::LateDate);
+    if (name.uri == kDublinCore && local == "date") return Field(FieldKind::LateDate);
     return {};
 }
 
@@ -108,12 +119,16 @@ FieldInfo ClassifyAtom(const ElementName& name, std::string_view type, std::stri
 bool IsAtomNamespace(std::string_view uri) { return uri == kAtom10 || uri == kAtom03; }
 bool IsAtom03Namespace(std::string_view uri) { return uri == kAtom03; }
 
-bool IsRssNamespace(std::string_view uri) { return uri == kRss10 || uri == kRss090; }
+bool IsRssNamespace(std::string_view uri) {
+    return uri == kRss10 || uri == kRss090 || uri == kRss20Userland;
+}
 
-TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03, bool* base64) {
+TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03, bool* base64,
+                      bool* base64ByType) {
     const std::string_view t = TrimXmlSpace(type);
     const std::string_view m = TrimXmlSpace(mode);
     bool encoded = EqualsNoCase(m, "base64");
+    bool byType = false;
     TextType result = TextType::Text;
     if (t.empty()) {
         // Atom 0.3 said text/plain, but its feeds mostly escape HTML into it.
@@ -129,12 +144,17 @@ TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03,
     } else if (t.size() > 4 && (EqualsNoCase(t.substr(t.size() - 4), "+xml") ||
                                 EqualsNoCase(t.substr(t.size() - 4), "/xml"))) {
         result = TextType::Xhtml;
+    } else if (t.find('/') == std::string_view::npos) {
+        // No media type at all ("custom"): nothing says it is encoded.
+        result = TextType::Text;
     } else {
         // Any other media type is carried as base64 (Atom 1.0) and is text
         // only when it decodes to some.
+        byType = !encoded;
         encoded = true;
     }
     if (base64) *base64 = encoded;
+    if (base64ByType) *base64ByType = byType;
     return result;
 }
 
@@ -219,6 +239,10 @@ void EntryBuilder::AddField(const FieldInfo& field, int position, std::string va
         case FieldKind::EnclosureLink:
             if (!value.empty()) SetFirst(m_enclosureLink, position, std::move(value));
             break;
+        case FieldKind::LateDate:
+            if (!TrimXmlSpace(value).empty())
+                SetFirst(m_lateDate, position, std::string(TrimXmlSpace(value)));
+            break;
         case FieldKind::AtomLinkText:
             // Goes through AddAtomLink, which knows the link's rel.
             break;
@@ -270,7 +294,7 @@ FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
               EntryAttribute::Href);
     }
 
-    Value date = m_date.Present() ? m_date : m_fallbackDate;
+    Value date = m_date.Present() ? m_date : m_fallbackDate.Present() ? m_fallbackDate : m_lateDate;
     if (date.Present()) CutToChars(date.text, limits.maxDateChars);
     place(date, EntryAttribute::Date);
 

@@ -33,6 +33,7 @@ enum class FieldKind {
     PlainDescription,     // media:description, itunes:summary: text unless typed html
     EnclosureLink,        // an enclosure's or media:content's url, the link of last resort
     AtomLinkText,         // an Atom link that gives its address as text, not href
+    LateDate,             // dcterms dates, Atom dates in RSS, dc:date in Atom: the last resort
 };
 
 // How an Atom text construct's content is to be read.
@@ -42,6 +43,7 @@ struct FieldInfo {
     FieldKind kind = FieldKind::None;
     TextType type = TextType::Text;  // of the content, once decoded
     bool base64 = false;             // Atom: the content is base64 of it
+    bool base64ByType = false;       // only because its media type is not a text one
     int dateRank = 0;                // Atom: lower is preferred (published first)
 };
 
@@ -94,6 +96,7 @@ private:
     Value m_mediaTitle;
     Value m_plainDescription;
     Value m_enclosureLink;
+    Value m_lateDate;
 };
 
 // Which field of an entry a child element is, by the entry's format.
@@ -112,7 +115,7 @@ bool IsMediaGroup(const ElementName& name);
 // types with its mode) as the reader takes them; `base64` tells whether the
 // content is base64 of that.
 TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03,
-                      bool* base64 = nullptr);
+                      bool* base64 = nullptr, bool* base64ByType = nullptr);
 
 // Whether an element of this namespace is an RSS 1.0 or 0.90 element (in
 // feeds that give those a prefix).

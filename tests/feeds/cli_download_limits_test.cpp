@@ -9,29 +9,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "support/FeedTexts.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
 
 namespace {
 
 using testsupport::LocalHttpServer;
+using testsupport::OneItemRss;
+using testsupport::ProgramRun;
 using testsupport::Reply;
 using testsupport::Request;
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-    std::chrono::milliseconds took{0};
-};
+using testsupport::RunVantiro;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -40,25 +36,7 @@ protected:
     // Settings go to a folder of the test's own, never the user's.
     void Settings(const std::string& lines) { config.Write("Vantiro/Vantiro.conf", "[General]\n" + lines); }
 
-    ProgramRun Run(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", Q(config.Path()));
-        process.setProcessEnvironment(env);
-        const auto start = std::chrono::steady_clock::now();
-        process.start(QStringLiteral(VANTIRO_BINARY), arguments);
-        ProgramRun run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        return run;
-    }
+    ProgramRun Run(const QStringList& arguments) { return RunVantiro(arguments, config.Path()); }
     ProgramRun Refresh() { return Run({"--refresh", "--data-dir", Q(data.Path())}); }
 
     void WriteIndex(const std::string& children) {
@@ -74,11 +52,6 @@ protected:
     LocalHttpServer server;
 };
 
-std::string Rss(const std::string& title) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><item><title>" + title +
-           "</title><link>http://e.test/1</link></item></channel></rss>";
-}
-
 TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline) {
     if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "--refresh is not built without the GUI";
     const std::string url = server.Url("/feed");
@@ -88,7 +61,7 @@ TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline)
     data.Write("rss/新闻.xml", copy);
     data.SetAge("rss/新闻.xml", 5 * 60);  // due: a feed in an ordinary document is due after minutes
     server.Handler("/feed", [](const Request& r) {
-        return r.Header("If-None-Match") == "\"v1\"" ? Reply{304, "", ""} : Reply{200, "text/xml", Rss("不该下载")};
+        return r.Header("If-None-Match") == "\"v1\"" ? Reply{304, "", ""} : Reply{200, "text/xml", OneItemRss("不该下载")};
     });
     WriteIndex(FeedItem("新闻", "/feed"));
 
@@ -111,8 +84,8 @@ TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline)
 
 TEST_F(ProgramTest, TwoItemsWithOneTitleDoNotShareACopy) {
     if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "--refresh is not built without the GUI";
-    server.Route("/a", Reply{200, "text/xml", Rss("甲的头条")});
-    server.Route("/b", Reply{200, "text/xml", Rss("乙的头条")});
+    server.Route("/a", Reply{200, "text/xml", OneItemRss("甲的头条")});
+    server.Route("/b", Reply{200, "text/xml", OneItemRss("乙的头条")});
     WriteIndex(FeedItem("同名", "/a") + FeedItem("同名", "/b"));
     const ProgramRun run = Refresh();
     EXPECT_EQ(run.status, 1) << run.err;
@@ -131,7 +104,7 @@ TEST_F(ProgramTest, TwoItemsWithOneTitleDoNotShareACopy) {
 
 TEST_F(ProgramTest, RefreshRefusesALinkAtTheCopysPath) {
     if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "--refresh is not built without the GUI";
-    server.Route("/feed", Reply{200, "text/xml", Rss("头条")});
+    server.Route("/feed", Reply{200, "text/xml", OneItemRss("头条")});
     const std::string target = data.Write("elsewhere/mine.xml", "<Tree><TreeNode Title=\"mine\"/></Tree>");
     ::mkdir(data.File("rss").c_str(), 0755);
     ASSERT_EQ(::symlink(target.c_str(), data.File("rss/新闻.xml").c_str()), 0);
@@ -147,7 +120,7 @@ TEST_F(ProgramTest, RefreshRefusesALinkAtTheCopysPath) {
 
 TEST_F(ProgramTest, ATricklingServerEndsAtTheStallTimeOfTheSettings) {
     Settings("MinDownloadSpeed=1024\nStallSeconds=2\n");
-    server.Route("/slow", Reply::Slow(Rss(std::string(200000, 'x')), 100));
+    server.Route("/slow", Reply::Slow(OneItemRss(std::string(200000, 'x')), 100));
     const std::string out = data.Write("out.xml", "keep");
     const ProgramRun run = Run({"--convert", Q(server.Url("/slow")), Q(out)});
     EXPECT_EQ(run.status, 1);
