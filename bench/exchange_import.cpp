@@ -9,19 +9,16 @@
 // Usage: bench_exchange_import [--max-entries N]
 
 #include <libxml/HTMLparser.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "MeasureInChild.h"
 #include "exchange/BookmarkHtml.h"
 #include "exchange/ChromiumBookmarks.h"
 #include "exchange/Opml.h"
@@ -30,26 +27,8 @@
 
 namespace {
 
-struct Measured {
-    double seconds = 0;
-    long peakKb = 0;
-    bool ok = false;
-};
-
-Measured InChild(const std::function<bool()>& work) {
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(work() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    Measured m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.peakKb = usage.ru_maxrss;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return m;
-}
+using benchsupport::InChild;
+using benchsupport::Measured;
 
 // Folders of 100 bookmarks each, Chinese titles, as browsers write them.
 std::string BookmarkHtml(long entries) {

@@ -8,45 +8,23 @@
 // Usage: bench_remote_tree [--megabytes N] [--max-items N]
 
 #include <libxml/parser.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 
+#include "MeasureInChild.h"
 #include "feeds/RemoteTree.h"
 #include "treedoc/Dom.h"
 #include "treedoc/DomFiles.h"
 
 namespace {
 
-struct Measured {
-    double seconds = 0;
-    long peakKb = 0;
-    bool ok = false;
-};
-
-// Runs `work` in a child; its peak memory is the child's own.
-Measured InChild(const std::function<bool()>& work) {
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(work() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    Measured m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.peakKb = usage.ru_maxrss;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return m;
-}
+using benchsupport::InChild;
+using benchsupport::Measured;
 
 std::string Document(size_t bytes, long& items) {
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"fav\">";

@@ -5,9 +5,18 @@
 # builds and runs every test there. Needs root and mmdebstrap.
 #   scripts/ci-debian13.sh [ROOT_DIR]   (default: a fresh folder under /var/tmp,
 #                                        removed afterwards unless KEEP_ROOT=1)
+# With VANTIRO_DEBIAN_SUITE=bookworm (what scripts/ci-debian12.sh sets) the
+# root is Debian 12 instead and it runs the README's commands as a stranger
+# would: scripts/test.sh, then scripts/run.sh until the window is up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src="$PWD"
+suite="${VANTIRO_DEBIAN_SUITE:-trixie}"
+case "$suite" in
+  trixie) name=debian13 ;;
+  bookworm) name=debian12 ;;
+  *) echo "ci-debian13: unknown suite $suite (trixie or bookworm)" >&2; exit 2 ;;
+esac
 if [ "$(id -u)" -ne 0 ]; then
   echo "ci-debian13: needs root (mmdebstrap and chroot)" >&2
   exit 2
@@ -29,7 +38,7 @@ if [ -n "$given" ] && [ -e "$given" ] && [ -n "$(ls -A "$given")" ]; then
   echo "ci-debian13: $given is not empty; give a new or empty folder" >&2
   exit 2
 fi
-target="${given:-$(mktemp -d /var/tmp/vantiro-debian13.XXXXXX)}"
+target="${given:-$(mktemp -d "/var/tmp/vantiro-$name.XXXXXX")}"
 cleanup() {
   local m
   for m in dev sys proc; do
@@ -42,11 +51,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "ci-debian13: making a Debian 13 root in $target from $mirror"
+echo "ci-$name: making a $suite root in $target from $mirror"
 # install-deps.sh is the project's own; the root gets only what it needs
 # to start (apt, sudo is not needed as we are root inside).
-mmdebstrap --variant=apt --include=ca-certificates,git --quiet trixie "$target" \
-  "deb $mirror trixie main" "deb $mirror trixie-updates main"
+mmdebstrap --variant=apt --include=ca-certificates,git --quiet "$suite" "$target" \
+  "deb $mirror $suite main" "deb $mirror $suite-updates main"
 
 mkdir -p "$target/src"
 # The working tree as it is, without build folders.
@@ -58,8 +67,27 @@ mount --rbind /dev "$target/dev"
 cp /etc/resolv.conf "$target/etc/resolv.conf" 2>/dev/null || true
 
 jobs="${VANTIRO_JOBS:-$(nproc)}"
-chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-  VANTIRO_JOBS="$jobs" VANTIRO_TEST_JOBS="$jobs" /bin/bash -euo pipefail -c '
+in_root() {
+  chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    VANTIRO_JOBS="$jobs" VANTIRO_TEST_JOBS="$jobs" /bin/bash -euo pipefail -c "$1"
+}
+if [ "$suite" = bookworm ]; then
+  # The README's two commands and nothing else: they must do all the set-up.
+  in_root '
+    cd /src
+    bash scripts/test.sh
+    # The window needs no display here: run.sh starts it in xvfb-run. Still
+    # running when the timeout ends it means it reached the event loop.
+    rc=0
+    timeout 20 bash scripts/run.sh || rc=$?
+    if [ "$rc" -ne 124 ]; then
+      echo "ci-debian12: scripts/run.sh ended by itself (exit $rc) before its window was up" >&2
+      exit 1
+    fi
+    echo "ci-debian12: scripts/run.sh was still running its window after 20 s"
+  '
+else
+  in_root '
     cd /src
     bash scripts/install-deps.sh
     . /etc/os-release
@@ -70,4 +98,5 @@ chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root L
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir build --output-on-failure --timeout 600 --schedule-random -j "$VANTIRO_TEST_JOBS"
   '
-echo "ci-debian13: passed"
+fi
+echo "ci-$name: passed"

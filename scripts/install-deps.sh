@@ -14,9 +14,14 @@ packages=(
 )
 # With --ci: what the checks of scripts/ci.sh add (clang for the fuzz,
 # tidy and sanitizer builds, its runtime libraries, formatting).
-if [ "${1:-}" = "--ci" ]; then
-  packages+=(clang clang-tidy clang-format libclang-rt-14-dev git)
-fi
+# With --bench: what some benchmarks compare against (newsboat, xmllint).
+for option in "$@"; do
+  case "$option" in
+    --ci) packages+=(clang clang-tidy clang-format libclang-rt-14-dev git) ;;
+    --bench) packages+=(newsboat libxml2-utils) ;;
+    *) echo "install-deps.sh: unknown option $option (--ci, --bench)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,7 @@
 #include "feeds/FeedValues.h"
 #include "feeds/FeedXmlReader.h"
 #include "treedoc/Dom.h"
+#include "treedoc/Locations.h"
 
 namespace feeds {
 
@@ -68,13 +69,22 @@ ConvertedFeed Written(const FeedSource& source, FeedContent& content, bool repai
     return result;
 }
 
-ConvertedFeed ConvertJson(const FeedSource& source, std::string_view text, const FeedLimits& limits,
-                          bool lossy) {
+ConvertedFeed ConvertJson(const FeedSource& source, const std::string& base, std::string_view text,
+                          const FeedLimits& limits, bool lossy) {
     FeedContent content;
-    const JsonReadResult read = ReadJsonFeed(text, source.url, limits, content);
+    const JsonReadResult read = ReadJsonFeed(text, base, limits, content);
     if (read.notAFeed) return Refused(kFeedErrorNotAFeed, kNotAFeed);
     if (!read.ok) return Refused(dom::kLoadErrorParse, read.error, read.line, read.column);
     return Written(source, content, lossy);
+}
+
+// Where the feed's relative links start from: the reply's Content-Location
+// when it names a web address, else the address the feed came from.
+std::string LinkBase(const FeedSource& source) {
+    const std::string location(TrimXmlSpace(source.contentLocation));
+    if (location.empty()) return source.url;
+    const std::string resolved = ResolveUri(location, source.url);
+    return treedoc::IsWebUrl(resolved) ? resolved : source.url;
 }
 
 }  // namespace
@@ -85,13 +95,14 @@ FeedLimits& DefaultFeedLimits() {
 }
 
 ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits) {
+    const std::string base = LinkBase(source);
     const DecodedFeed decoded = DecodeFeedBytes(source.bytes, source.httpContentType);
     if (TrimXmlSpace(decoded.text).empty()) return Refused(dom::kLoadErrorParse + 4, kEmptyFeed);
     if (LooksLikeJson(decoded.text))
-        return ConvertJson(source, decoded.text, limits, decoded.lossy);
+        return ConvertJson(source, base, decoded.text, limits, decoded.lossy);
 
     FeedContent strict;
-    const XmlReadResult first = ReadXmlFeed(decoded.text, source.url, false, limits, strict);
+    const XmlReadResult first = ReadXmlFeed(decoded.text, base, false, limits, strict);
     if (first.outcome == XmlReadOutcome::Feed) return Written(source, strict, decoded.lossy);
 
     // Not well-formed, or another root first (a PHP warning's "<br />" before
@@ -101,7 +112,7 @@ ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits) {
     strict = {};
     const std::string repairedText = RepairFeedText(decoded.text);
     FeedContent lenient;
-    const XmlReadResult second = ReadXmlFeed(repairedText, source.url, true, limits, lenient);
+    const XmlReadResult second = ReadXmlFeed(repairedText, base, true, limits, lenient);
     if (second.outcome == XmlReadOutcome::Feed) return Written(source, lenient, true);
     if (second.outcome == XmlReadOutcome::NotAFeed || first.outcome == XmlReadOutcome::NotAFeed) {
         return Refused(kFeedErrorNotAFeed, kNotAFeed);

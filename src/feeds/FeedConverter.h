@@ -18,6 +18,9 @@ struct FeedSource {
     std::string httpContentType;  // the Content-Type header, may be empty
     std::string etag;             // stored on the root when not empty
     std::string lastModified;     // stored on the root when not empty
+    // The reply's Content-Location header: where relative links in the feed
+    // are resolved from (itself relative to `url`), when not empty.
+    std::string contentLocation;
 };
 
 // What one conversion may cost and keep.

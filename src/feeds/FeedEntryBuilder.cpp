@@ -15,6 +15,8 @@ constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
 constexpr std::string_view kContentModule = "http://purl.org/rss/1.0/modules/content/";
 constexpr std::string_view kRss10 = "http://purl.org/rss/1.0/";
 constexpr std::string_view kRss090 = "http://my.netscape.com/rdf/simple/0.9/";
+// UserLand's namespace for RSS 2.0, which some feeds give a prefix ("r:item").
+constexpr std::string_view kRss20Userland = "http://backend.userland.com/rss2";
 constexpr std::string_view kMediaRss = "http://search.yahoo.com/mrss/";
 // Feeds copy Media RSS's namespace with and without the closing slash.
 constexpr std::string_view kMediaRssNoSlash = "http://search.yahoo.com/mrss";
@@ -43,7 +45,7 @@ FieldInfo Field(FieldKind kind, TextType type = TextType::Text, int rank = 0) {
 
 FieldInfo TextField(FieldKind kind, std::string_view type, std::string_view mode, bool atom03) {
     FieldInfo field = Field(kind);
-    field.type = AtomTextType(type, mode, atom03, &field.base64);
+    field.type = AtomTextType(type, mode, atom03, &field.base64, &field.base64ByType);
     return field;
 }
 
@@ -108,12 +110,16 @@ FieldInfo ClassifyAtom(const ElementName& name, std::string_view type, std::stri
 bool IsAtomNamespace(std::string_view uri) { return uri == kAtom10 || uri == kAtom03; }
 bool IsAtom03Namespace(std::string_view uri) { return uri == kAtom03; }
 
-bool IsRssNamespace(std::string_view uri) { return uri == kRss10 || uri == kRss090; }
+bool IsRssNamespace(std::string_view uri) {
+    return uri == kRss10 || uri == kRss090 || uri == kRss20Userland;
+}
 
-TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03, bool* base64) {
+TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03, bool* base64,
+                      bool* base64ByType) {
     const std::string_view t = TrimXmlSpace(type);
     const std::string_view m = TrimXmlSpace(mode);
     bool encoded = EqualsNoCase(m, "base64");
+    bool byType = false;
     TextType result = TextType::Text;
     if (t.empty()) {
         // Atom 0.3 said text/plain, but its feeds mostly escape HTML into it.
@@ -129,12 +135,17 @@ TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03,
     } else if (t.size() > 4 && (EqualsNoCase(t.substr(t.size() - 4), "+xml") ||
                                 EqualsNoCase(t.substr(t.size() - 4), "/xml"))) {
         result = TextType::Xhtml;
+    } else if (t.find('/') == std::string_view::npos) {
+        // No media type at all ("custom"): nothing says it is encoded.
+        result = TextType::Text;
     } else {
         // Any other media type is carried as base64 (Atom 1.0) and is text
         // only when it decodes to some.
+        byType = !encoded;
         encoded = true;
     }
     if (base64) *base64 = encoded;
+    if (base64ByType) *base64ByType = byType;
     return result;
 }
 

@@ -42,6 +42,7 @@ struct FieldInfo {
     FieldKind kind = FieldKind::None;
     TextType type = TextType::Text;  // of the content, once decoded
     bool base64 = false;             // Atom: the content is base64 of it
+    bool base64ByType = false;       // only because its media type is not a text one
     int dateRank = 0;                // Atom: lower is preferred (published first)
 };
 
@@ -112,7 +113,7 @@ bool IsMediaGroup(const ElementName& name);
 // types with its mode) as the reader takes them; `base64` tells whether the
 // content is base64 of that.
 TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03,
-                      bool* base64 = nullptr);
+                      bool* base64 = nullptr, bool* base64ByType = nullptr);
 
 // Whether an element of this namespace is an RSS 1.0 or 0.90 element (in
 // feeds that give those a prefix).

@@ -199,7 +199,12 @@ std::string HtmlAsText(std::string_view html) {
         const char c = html[i];
         if (c == '<') {
             const size_t close = html.find('>', i);
-            if (close == std::string_view::npos) break;
+            if (close == std::string_view::npos) {
+                // A "<" that opens no tag ("&lt;!DOCTYPE ~" in a title) is
+                // text; an unclosed comment hides what follows it.
+                if (html.compare(i, 4, "<!--") != 0) out.append(html.substr(i));
+                break;
+            }
             // What a script or a style holds is not text anyone reads.
             for (std::string_view hidden : {"script", "style"}) {
                 if (close - i > hidden.size() && html.compare(i + 1, hidden.size(), hidden) == 0) {

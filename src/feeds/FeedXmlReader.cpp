@@ -37,6 +37,14 @@ bool LowerEquals(std::string_view a, std::string_view lower) {
     return true;
 }
 
+// Decoded bytes that are no UTF-8 text are no title or description. Where
+// only an unknown media type implies base64, text that is none stays text.
+std::string DecodeAtomBase64(const std::string& value, bool byTypeOnly) {
+    std::string decoded = DecodeBase64(value);
+    if (IsValidUtf8(decoded) && !(byTypeOnly && decoded.empty())) return decoded;
+    return byTypeOnly ? value : std::string();
+}
+
 // The attributes of a start tag as SAX2 passes them: five pointers each.
 struct Attributes {
     const xmlChar** values;
@@ -119,6 +127,7 @@ private:
     std::vector<OpenEntry> m_entries;
     FieldTextCollector m_text;
     bool m_inChannel = false;
+    bool m_cdf = false;  // the root is a CDF CHANNEL
     bool m_haveChannelTitle = false;
     bool m_haveChannelLink = false;
     std::optional<XmlReadError> m_fatal;
@@ -289,6 +298,14 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
             m_format = RootFormat::Rss;
         } else if (localName == "feed") {
             m_format = RootFormat::Atom;
+        } else if (LowerEquals(localName, "channel") && name.uri.empty()) {
+            // Channel Definition Format, Internet Explorer 4's: RSS's names
+            // in capitals, the links in HREF attributes.
+            m_format = RootFormat::Rss;
+            m_cdf = true;
+            m_content.channel.link =
+                ResolveWebLink(attributes.Get("HREF"), Base(), m_limits.maxLinkBytes);
+            m_haveChannelLink = !m_content.channel.link.empty();
         } else {
             m_notAFeed = true;
             xmlStopParser(m_ctxt);
@@ -296,7 +313,9 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
         return;
     }
 
-    const bool rssEntry = qualified == "item" || (localName == "item" && IsRssNamespace(name.uri));
+    const bool rssEntry = qualified == "item" ||
+                          (localName == "item" && IsRssNamespace(name.uri)) ||
+                          (m_cdf && LowerEquals(qualified, "item"));
     const bool atomEntry = m_format == RootFormat::Atom && localName == "entry" &&
                            (name.uri.empty() || IsAtomNamespace(name.uri));
     if (rssEntry || atomEntry) {
@@ -304,6 +323,14 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
         entry.depth = depth;
         if (m_content.entries.size() < m_limits.maxEntries) {
             entry.builder.emplace(rssEntry ? EntryFormat::Rss : EntryFormat::Atom);
+            if (m_cdf) {
+                entry.builder->AddField(
+                    FieldInfo{.kind = FieldKind::Link}, 0,
+                    ResolveWebLink(attributes.Get("HREF"), Base(), m_limits.maxLinkBytes));
+                const std::string modified(TrimXmlSpace(attributes.Get("LASTMOD")));
+                if (!modified.empty())
+                    entry.builder->AddField(FieldInfo{.kind = FieldKind::Date}, 0, modified);
+            }
             entry.slot = m_content.entries.size();
             m_content.entries.emplace_back();
         } else {
@@ -364,23 +391,24 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
             }
             return;
         }
-        const FieldInfo field = ClassifyEntryChild(builder.Format(), name, attributes.Get("type"),
-                                                   attributes.Get("mode"), attributes.Get("src"),
-                                                   attributes.Get("isPermaLink"));
+        FieldInfo field = ClassifyEntryChild(builder.Format(), name, attributes.Get("type"),
+                                             attributes.Get("mode"), attributes.Get("src"),
+                                             attributes.Get("isPermaLink"));
+        if (m_cdf && LowerEquals(name.qualified, "abstract")) field.kind = FieldKind::Description;
         if (field.kind == FieldKind::None) return;
         // <link href="..."/> in an RSS entry: the address is the attribute.
-        StartCapture(
-            CaptureTarget::EntryField, field, position,
-            field.type == TextType::Xhtml && field.kind != FieldKind::Title && !field.base64,
-            CapFor(field.kind),
-            field.kind == FieldKind::Link ? attributes.Get("href") : std::string());
+        StartCapture(CaptureTarget::EntryField, field, position,
+                     // An XHTML title is collected as markup too, so that what a
+                     // script in it holds is left out when it becomes text.
+                     field.type == TextType::Xhtml && !field.base64, CapFor(field.kind),
+                     field.kind == FieldKind::Link ? attributes.Get("href") : std::string());
         return;
     }
     if (!m_entries.empty()) return;
     // The channel's own title and link: children of rss/channel, of RDF's
     // channel, or of Atom's feed.
     const bool channelChild = (m_format == RootFormat::Rss && depth == 2 && m_inChannel) ||
-                              (m_format == RootFormat::Atom && depth == 1);
+                              (m_format == RootFormat::Atom && depth == 1) || (m_cdf && depth == 1);
     if (m_format == RootFormat::Rss && depth == 1 && name.local == "channel") {
         m_inChannel = true;
         return;
@@ -419,10 +447,12 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         m_haveChannelTitle = true;
         FieldInfo field{FieldKind::Title, TextType::Text, 0};
         if (m_format == RootFormat::Atom) {
-            field.type = AtomTextType(attributes.Get("type"), attributes.Get("mode"),
-                                      IsAtom03Namespace(name.uri), &field.base64);
+            field.type =
+                AtomTextType(attributes.Get("type"), attributes.Get("mode"),
+                             IsAtom03Namespace(name.uri), &field.base64, &field.base64ByType);
         }
-        StartCapture(CaptureTarget::ChannelTitle, field, 0, false, CapFor(FieldKind::Title));
+        StartCapture(CaptureTarget::ChannelTitle, field, 0,
+                     field.type == TextType::Xhtml && !field.base64, CapFor(FieldKind::Title));
     } else if (isLink && !m_haveChannelLink) {
         if (m_format == RootFormat::Atom) {
             const std::string relValue = attributes.Get("rel");
@@ -491,11 +521,8 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
                         m_entries[capture.entry].builder->Format() == EntryFormat::Rss);
     switch (capture.target) {
         case CaptureTarget::ChannelTitle:
-            if (capture.field.base64) {
-                value = DecodeBase64(value);
-                if (!IsValidUtf8(value)) value.clear();
-            }
-            if (capture.field.type == TextType::Html) value = HtmlAsText(value);
+            if (capture.field.base64) value = DecodeAtomBase64(value, capture.field.base64ByType);
+            if (capture.field.type != TextType::Text) value = HtmlAsText(value);
             m_content.channel.title = std::string(TrimXmlSpace(value));
             CutToChars(m_content.channel.title, m_limits.maxTitleChars);
             return;
@@ -547,13 +574,9 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             capture.overflow ? std::string() : ResolveWebLink(value, Base(), m_limits.maxLinkBytes);
     } else if (atom) {
         const TextType type = capture.field.type;
-        if (capture.field.base64) {
-            value = DecodeBase64(value);
-            // Decoded bytes that are no UTF-8 text are no title or description.
-            if (!IsValidUtf8(value)) value.clear();
-        }
+        if (capture.field.base64) value = DecodeAtomBase64(value, capture.field.base64ByType);
         if (kind == FieldKind::Title) {
-            if (type == TextType::Html) value = HtmlAsText(value);
+            if (type != TextType::Text) value = HtmlAsText(value);
             value = std::string(TrimXmlSpace(value));
         } else if (kind == FieldKind::Date) {
             value = std::string(TrimXmlSpace(value));

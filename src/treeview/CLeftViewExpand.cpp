@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QtGlobal>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "feeds/DownloadTask.h"
@@ -53,6 +54,12 @@ bool HasPlaceholder(QTreeWidgetItem* item) {
     return first && !CLeftView::ItemNode(first);
 }
 
+// A child whose copy is stale or missing, as resolved for its download.
+struct DueChild {
+    uint64_t serial;
+    std::string source, localFile, feedUrl;
+};
+
 std::vector<uint64_t> ChildSerials(QTreeWidgetItem* parent) {
     std::vector<uint64_t> serials;
     for (int i = 0; parent && i < parent->childCount(); ++i) {
@@ -70,27 +77,32 @@ void CLeftView::OnInitialUpdate() {
 
     if (QTreeWidgetItem* first = FirstRootItem()) {
         ExpandItem(first);
-        // Walk by serial: a box shown on the way runs an event loop, and the
-        // children must not be trusted across it.
+        // Every child is judged before any download starts: a download that
+        // ends early writes a copy, which a later child with the same copy
+        // path would take for a fresh one of its own.
+        std::vector<DueChild> due;
         for (uint64_t serial : ChildSerials(first)) {
             CTreeItem* child = FindLiveItem(serial);
             if (!child || !child->Node()) {
                 continue;
             }
             const dom::Node node = child->Node();
-            std::string source, localFile, feedUrl;
-            const int status = treedoc::ResolveItem(node, source, localFile, feedUrl);
+            DueChild d{serial, {}, {}, {}};
+            const int status = treedoc::ResolveItem(node, d.source, d.localFile, d.feedUrl);
             if ((status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) &&
-                !feedUrl.empty()) {
-                QueueDownload(child, source, localFile, feedUrl, feeds::APPLY_HEADLINE);
-            }
-            child = FindLiveItem(serial);
-            if (!child) {
-                continue;
+                !d.feedUrl.empty()) {
+                due.push_back(std::move(d));
             }
             const std::string caption = RecordedCaption(node);
             if (!caption.empty()) {
                 SetItemText(child, caption);
+            }
+        }
+        // By serial: a box shown while queueing runs an event loop, and the
+        // children must not be trusted across it.
+        for (const DueChild& d : due) {
+            if (CTreeItem* child = FindLiveItem(d.serial)) {
+                QueueDownload(child, d.source, d.localFile, d.feedUrl, feeds::APPLY_HEADLINE);
             }
         }
     }

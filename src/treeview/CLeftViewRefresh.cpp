@@ -1,5 +1,6 @@
 // The refresh timer and the refresh command.
 
+#include <string>
 #include <vector>
 
 #include "feeds/DownloadTask.h"
@@ -26,15 +27,28 @@ void CLeftView::RefreshFeeds() {
             serials.push_back(child->Serial());
         }
     }
+    // Every child is judged before any download starts: one that ends early
+    // writes a copy, which a later child with the same copy path would take
+    // for a fresh one of its own.
+    struct DueChild {
+        uint64_t serial;
+        std::string source, localFile, feedUrl;
+    };
+    std::vector<DueChild> due;
     for (uint64_t serial : serials) {
         CTreeItem* child = FindLiveItem(serial);
         if (!child || !child->Node()) {
             continue;
         }
-        std::string source, localFile, feedUrl;
-        const int status = treedoc::ResolveItem(child->Node(), source, localFile, feedUrl);
+        DueChild d{serial, {}, {}, {}};
+        const int status = treedoc::ResolveItem(child->Node(), d.source, d.localFile, d.feedUrl);
         if (status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) {
-            QueueDownload(child, source, localFile, feedUrl, feeds::APPLY_HEADLINE);
+            due.push_back(std::move(d));
+        }
+    }
+    for (const DueChild& d : due) {
+        if (CTreeItem* child = FindLiveItem(d.serial)) {
+            QueueDownload(child, d.source, d.localFile, d.feedUrl, feeds::APPLY_HEADLINE);
         }
     }
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 #include "exchange/ExchangeDump.h"
 #include "exchange/Opml.h"
 #include "exchange/TreeExport.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
 
@@ -19,28 +19,8 @@ namespace {
 
 using exchangetest::Dump;
 using exchangetest::Fixture;
+using testsupport::ProgramRun;
 using testsupport::ReadFile;
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-ProgramRun Vantiro(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(VANTIRO_BINARY), arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -54,7 +34,7 @@ protected:
     ProgramRun Run(QStringList arguments) {
         arguments.prepend(Q(data.Path()));
         arguments.prepend(QStringLiteral("--data-dir"));
-        return Vantiro(arguments);
+        return testsupport::RunVantiro(arguments);
     }
 
     // The tree as an export reads it back: every document reached from index.xml.

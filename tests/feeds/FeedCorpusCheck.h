@@ -4,8 +4,12 @@
 // (its items with their titles and links, the feed's title); feedparser's
 // tests carry an "Expect:" line in a comment (a Python expression, of which
 // the comparisons of entry titles and links, the feed's title and the entry
-// count are checked here). Used by the corpus test and the corpus bench.
+// count are checked here); feed-rs keeps its whole reading as a .serde.json
+// beside each fixture (entries with titles, links and dates). Used by the
+// corpus test and the corpus bench.
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -38,18 +42,21 @@ struct Converted {
     feeds::ConvertedFeed feed;
     std::vector<std::string> titles;
     std::vector<std::string> links;
+    std::vector<std::string> dates;
     std::string feedTitle;
 };
 
 // feedparser's suite serves its files from this address.
 inline constexpr const char* kCorpusUrl = "http://127.0.0.1:8097/tests/feed.xml";
 
-inline Converted ConvertFile(const std::string& bytes, const std::string& contentType) {
+inline Converted ConvertFile(const std::string& bytes, const std::string& contentType,
+                             const std::string& contentLocation = {}) {
     Converted out;
     feeds::FeedSource source;
     source.bytes = bytes;
     source.url = kCorpusUrl;
     source.httpContentType = contentType;
+    source.contentLocation = contentLocation;
     out.feed = feeds::ConvertFeed(source);
     if (!out.feed.ok) return out;
     dom::Document doc = dom::Document::Create();
@@ -63,6 +70,7 @@ inline Converted ConvertFile(const std::string& bytes, const std::string& conten
     for (dom::Node n = root.FirstChild(); n; n = n.NextSibling()) {
         out.titles.push_back(n.GetAttribute("Title"));
         out.links.push_back(n.GetAttribute("Href"));
+        out.dates.push_back(n.GetAttribute("Date"));
     }
     return out;
 }
@@ -88,6 +96,14 @@ inline std::string TitleText(const std::string& title) {
     return Collapse(feeds::HtmlAsText(title));
 }
 
+// Whether our title shows what the suite's does. An Atom or JSON title of
+// ours is text already (its "<p>" is what the user reads); an RSS one is the
+// feed's own and may hold markup as the suite's does.
+inline bool SameTitle(const std::string& ours, const std::string& expected) {
+    const std::string shown = TitleText(expected);
+    return TitleText(ours) == shown || Collapse(ours) == shown;
+}
+
 // gofeed: the expected JSON beside the feed.
 inline Outcome CheckGofeed(const Converted& got, const std::string& expectedJson) {
     Outcome outcome;
@@ -99,7 +115,7 @@ inline Outcome CheckGofeed(const Converted& got, const std::string& expectedJson
         return outcome;
     }
     if (expected.contains("title") && expected["title"].is_string() &&
-        TitleText(expected["title"].get<std::string>()) != TitleText(got.feedTitle)) {
+        !SameTitle(got.feedTitle, expected["title"].get<std::string>())) {
         outcome.why = "feed title \"" + got.feedTitle + "\", expected \"" +
                       expected["title"].get<std::string>() + "\"";
         return outcome;
@@ -116,7 +132,7 @@ inline Outcome CheckGofeed(const Converted& got, const std::string& expectedJson
     for (size_t i = 0; i < items.size(); ++i) {
         const nlohmann::json& item = items[i];
         if (item.contains("title") && item["title"].is_string() &&
-            TitleText(item["title"].get<std::string>()) != TitleText(got.titles[i])) {
+            !SameTitle(got.titles[i], item["title"].get<std::string>())) {
             outcome.why = "title \"" + got.titles[i] + "\", expected \"" +
                           item["title"].get<std::string>() + "\"";
             return outcome;
@@ -180,10 +196,16 @@ inline std::string PythonString(const std::string& literal) {
 }
 
 // feedparser: the "Expect:" and "Header: Content-type:" lines of the comment.
-inline std::string FeedparserContentType(const std::string& text) {
-    static const std::regex header(R"(Header:\s*Content-type:\s*([^\n]*))", std::regex::icase);
+inline std::string FeedparserHeader(const std::string& text, const std::string& name) {
+    const std::regex header("Header:\\s*" + name + ":\\s*([^\\n]*)", std::regex::icase);
+    // The headers are in the comment that opens the file.
+    const std::string head = text.substr(0, 4096);
     std::smatch m;
-    return std::regex_search(text, m, header) ? m[1].str() : std::string();
+    return std::regex_search(head, m, header) ? m[1].str() : std::string();
+}
+
+inline std::string FeedparserContentType(const std::string& text) {
+    return FeedparserHeader(text, "Content-type");
 }
 
 inline Outcome CheckFeedparser(const Converted& got, const std::string& text) {
@@ -223,7 +245,7 @@ inline Outcome CheckFeedparser(const Converted& got, const std::string& text) {
         }
         const bool isTitle = what.find("title") != std::string::npos;
         const bool same =
-            isTitle ? TitleText(actual) == TitleText(wanted) : Collapse(actual) == Collapse(wanted);
+            isTitle ? SameTitle(actual, wanted) : Collapse(actual) == Collapse(wanted);
         if (same) {
             anyPassed = true;
         } else if (outcome.why.empty()) {
@@ -234,15 +256,129 @@ inline Outcome CheckFeedparser(const Converted& got, const std::string& text) {
     return outcome;
 }
 
-// Either suite's expectation for the feed at `path`.
+// feed-rs: its reading as JSON. It normalises dates, so a date is checked
+// for being there, not for its text; an entry's link must be one of the
+// links feed-rs found, where it found a web address.
+inline Outcome CheckFeedRs(const Converted& got, const std::string& expectedJson) {
+    Outcome outcome;
+    const nlohmann::json expected = nlohmann::json::parse(expectedJson, nullptr, false);
+    if (expected.is_discarded() || !expected.is_object() || !expected.contains("entries"))
+        return outcome;
+    outcome.checked = true;
+    if (!got.feed.ok) {
+        outcome.why = "refused: " + got.feed.error;
+        return outcome;
+    }
+    auto content = [](const nlohmann::json& text) {
+        return text.is_object() && text.contains("content") && text["content"].is_string()
+                   ? text["content"].get<std::string>()
+                   : std::string();
+    };
+    const std::string feedTitle = content(expected.value("title", nlohmann::json()));
+    if (!feedTitle.empty() && !SameTitle(got.feedTitle, feedTitle)) {
+        outcome.why = "feed title \"" + got.feedTitle + "\", expected \"" + feedTitle + "\"";
+        return outcome;
+    }
+    const nlohmann::json& entries = expected["entries"];
+    if (entries.size() != got.titles.size()) {
+        outcome.why = std::to_string(got.titles.size()) + " entries, expected " +
+                      std::to_string(entries.size());
+        return outcome;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const nlohmann::json& entry = entries[i];
+        const std::string at = "entry " + std::to_string(i) + ": ";
+        const std::string title = content(entry.value("title", nlohmann::json()));
+        if (!title.empty() && !SameTitle(got.titles[i], title)) {
+            outcome.why = at + "title \"" + got.titles[i] + "\", expected \"" + title + "\"";
+            return outcome;
+        }
+        std::vector<std::string> links;
+        for (const nlohmann::json& link : entry.value("links", nlohmann::json::array())) {
+            if (link.contains("href") && link["href"].is_string() &&
+                treedoc::IsWebUrl(link["href"].get<std::string>()))
+                links.push_back(link["href"].get<std::string>());
+        }
+        // feed-rs writes host names in lower case; they are the same host.
+        auto hostLower = [](std::string link) {
+            const size_t start = link.find("://");
+            const size_t end = start == std::string::npos ? 0 : link.find('/', start + 3);
+            for (size_t k = 0; k < std::min(end, link.size()); ++k)
+                link[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(link[k])));
+            return link;
+        };
+        const std::string ours = hostLower(got.links[i]);
+        if (!links.empty() && std::none_of(links.begin(), links.end(), [&](const std::string& l) {
+                return hostLower(l) == ours;
+            })) {
+            outcome.why = at + "link \"" + got.links[i] + "\", expected \"" + links.front() + "\"";
+            return outcome;
+        }
+        const bool dated = (entry.contains("published") && entry["published"].is_string()) ||
+                           (entry.contains("updated") && entry["updated"].is_string());
+        if (dated && got.dates[i].empty()) {
+            outcome.why = at + "no date, expected one";
+            return outcome;
+        }
+    }
+    outcome.passed = true;
+    return outcome;
+}
+
+// Where no suite states what a feed holds, the feed's own text does: one
+// entry per item or entry start tag outside CDATA sections and comments.
+inline size_t EntryTagsInText(const std::string& text) {
+    auto nameChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+    };
+    size_t count = 0;
+    for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
+        if (text.compare(i, 9, "<![CDATA[") == 0) {
+            i = text.find("]]>", i);
+        } else if (text.compare(i, 4, "<!--") == 0) {
+            i = text.find("-->", i);
+        } else {
+            size_t end = i + 1;
+            while (end < text.size() && (nameChar(text[end]) || text[end] == ':')) ++end;
+            std::string name = text.substr(i + 1, end - i - 1);
+            if (const size_t colon = name.rfind(':'); colon != std::string::npos) {
+                // A prefixed one counts when its prefix is a feed format's
+                // (not content:item, say).
+                const std::string binding = "xmlns:" + name.substr(0, colon) + "=\"";
+                const size_t at = text.find(binding);
+                const std::string uri =
+                    at == std::string::npos ? std::string() : text.substr(at + binding.size(), 30);
+                const bool feedPrefix = uri.starts_with("http://www.w3.org/2005/Atom") ||
+                                        uri.starts_with("http://purl.org/rss/1.0/\"") ||
+                                        uri.starts_with("http://purl.org/atom/ns#");
+                name = feedPrefix ? name.substr(colon + 1) : std::string();
+            }
+            const bool ends =
+                end < text.size() && (std::isspace(static_cast<unsigned char>(text[end])) ||
+                                      text[end] == '>' || text[end] == '/');
+            if (ends && (name == "item" || name == "entry" || name == "ITEM")) ++count;
+        }
+        if (i == std::string::npos) break;
+    }
+    return count;
+}
+
+// Each suite's expectation for the feed at `path`.
 inline Outcome CheckFile(const std::filesystem::path& path) {
     const std::string text = ReadAll(path);
+    std::filesystem::path feedRsJson = path;
+    feedRsJson.replace_extension(".serde.json");
+    if (std::filesystem::exists(feedRsJson)) {
+        return CheckFeedRs(ConvertFile(text, ""), ReadAll(feedRsJson));
+    }
     std::filesystem::path expectedJson = path;
     expectedJson.replace_extension(".json");
     if (path.extension() == ".xml" && std::filesystem::exists(expectedJson)) {
         return CheckGofeed(ConvertFile(text, ""), ReadAll(expectedJson));
     }
-    return CheckFeedparser(ConvertFile(text, FeedparserContentType(text)), text);
+    return CheckFeedparser(
+        ConvertFile(text, FeedparserContentType(text), FeedparserHeader(text, "Content-Location")),
+        text);
 }
 
 }  // namespace corpuscheck

@@ -9,29 +9,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
 
 namespace {
 
 using testsupport::LocalHttpServer;
+using testsupport::ProgramRun;
 using testsupport::Reply;
 using testsupport::Request;
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-    std::chrono::milliseconds took{0};
-};
+using testsupport::RunVantiro;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -40,25 +34,7 @@ protected:
     // Settings go to a folder of the test's own, never the user's.
     void Settings(const std::string& lines) { config.Write("Vantiro/Vantiro.conf", "[General]\n" + lines); }
 
-    ProgramRun Run(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", Q(config.Path()));
-        process.setProcessEnvironment(env);
-        const auto start = std::chrono::steady_clock::now();
-        process.start(QStringLiteral(VANTIRO_BINARY), arguments);
-        ProgramRun run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        return run;
-    }
+    ProgramRun Run(const QStringList& arguments) { return RunVantiro(arguments, config.Path()); }
     ProgramRun Refresh() { return Run({"--refresh", "--data-dir", Q(data.Path())}); }
 
     void WriteIndex(const std::string& children) {

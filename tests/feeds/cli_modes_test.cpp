@@ -4,45 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <string>
 
 #include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
 
 namespace {
 
 using testsupport::LocalHttpServer;
+using testsupport::ProgramRun;
 using testsupport::Reply;
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// With `configHome` set, the settings are read from there instead.
-ProgramRun Vantiro(const QStringList& arguments, const std::string& configHome = {}) {
-    QProcess process;
-    if (!configHome.empty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(configHome));
-        process.setProcessEnvironment(env);
-    }
-    process.start(QStringLiteral(VANTIRO_BINARY), arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
+using testsupport::RunVantiro;
 
 std::string Rss(const std::string& title) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><item><title>" +
@@ -64,7 +39,7 @@ TEST(ConvertMode, LocalPathFileUrlAndWebUrlAllConvert) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         const std::string out = dir.File("out dir/out.xml");
-        const ProgramRun run = Vantiro({"--convert", Q(c.source), Q(out)});
+        const ProgramRun run = RunVantiro({"--convert", Q(c.source), Q(out)});
         EXPECT_EQ(run.status, 0) << run.err;
         dom::Document doc = dom::Document::Create();
         ASSERT_TRUE(doc.Load(out)) << doc.GetParseError().reason;
@@ -82,12 +57,12 @@ TEST(ConvertMode, FailureIsReportedOnStderrAndNothingIsWritten) {
     const std::string out = dir.Write("out.xml", "keep");
     for (const std::string& source : {server.Url("/404"), dir.File("none.xml"), std::string("ftp://127.0.0.1/x")}) {
         SCOPED_TRACE(source);
-        const ProgramRun run = Vantiro({"--convert", Q(source), Q(out)});
+        const ProgramRun run = RunVantiro({"--convert", Q(source), Q(out)});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.rfind("vantiro: 加载错误:错误代码 0x", 0), 0u) << run.err;
         EXPECT_EQ(testsupport::ReadFile(out), "keep");
     }
-    const ProgramRun unwritable = Vantiro({"--convert", Q(dir.Write("in.xml", Rss("x"))), Q(dir.File("a/b/c.xml"))});
+    const ProgramRun unwritable = RunVantiro({"--convert", Q(dir.Write("in.xml", Rss("x"))), Q(dir.File("a/b/c.xml"))});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("保存发生错误"), std::string::npos) << unwritable.err;
 }
@@ -113,7 +88,7 @@ TEST_F(RefreshMode, DownloadsTheDueHeadlinesAndSavesThem) {
     server.Route("/a", Reply{200, "text/xml", Rss("头条A")});
     server.Route("/b", Reply{200, "text/xml", Rss("头条B")});
     WriteIndex(FeedItem("新闻 A", "/a") + FeedItem("新闻 B", "/b"));
-    const ProgramRun run = Vantiro({"--refresh", "--data-dir", Q(dir.Path())});
+    const ProgramRun run = RunVantiro({"--refresh", "--data-dir", Q(dir.Path())});
     EXPECT_EQ(run.status, 0) << run.err;
     // One line per feed, in the order the downloads finish.
     EXPECT_EQ(run.out.size(), ("新闻 A\t" + server.Url("/a") + "\t成功\n").size() * 2) << run.out;
@@ -129,7 +104,7 @@ TEST_F(RefreshMode, DownloadsTheDueHeadlinesAndSavesThem) {
 
     // Straight after, every copy is fresh: nothing to do, nothing fetched.
     const size_t before = server.Requests().size();
-    const ProgramRun again = Vantiro({"--refresh", "--data-dir", Q(dir.Path())});
+    const ProgramRun again = RunVantiro({"--refresh", "--data-dir", Q(dir.Path())});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, "");
     EXPECT_EQ(server.Requests().size(), before);
@@ -143,7 +118,7 @@ TEST_F(RefreshMode, SaysHowManyEntriesAFeedLeftOut) {
     single.erase(single.find(second), second.size());
     server.Route("/one", Reply{200, "text/xml", single});
     WriteIndex(FeedItem("two", "/two") + FeedItem("one", "/one"));
-    const ProgramRun run = Vantiro({"--refresh", "--data-dir", Q(dir.Path())}, dir.File("config"));
+    const ProgramRun run = RunVantiro({"--refresh", "--data-dir", Q(dir.Path())}, dir.File("config"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("two\t" + server.Url("/two") + "\t成功(1 个条目略去)\n"), std::string::npos)
         << run.out;
@@ -154,7 +129,7 @@ TEST_F(RefreshMode, AnyFailedDownloadMakesTheStatusOne) {
     server.Route("/ok", Reply{200, "text/xml", Rss("fine")});
     server.Route("/gone", Reply{404, "text/plain", "gone"});
     WriteIndex(FeedItem("ok", "/ok") + FeedItem("gone", "/gone"));
-    const ProgramRun run = Vantiro({"--refresh", "--data-dir", Q(dir.Path())});
+    const ProgramRun run = RunVantiro({"--refresh", "--data-dir", Q(dir.Path())});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("ok\t" + server.Url("/ok") + "\t成功\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("gone\t" + server.Url("/gone") + "\t加载错误:错误代码 0x800C0007"),
@@ -165,7 +140,7 @@ TEST_F(RefreshMode, AnyFailedDownloadMakesTheStatusOne) {
 
 TEST_F(RefreshMode, BrokenIndexFailsWithTheLoadError) {
     dir.Write("index.xml", "<Tree><TreeNode>");
-    const ProgramRun run = Vantiro({"--refresh", "--data-dir", Q(dir.Path())});
+    const ProgramRun run = RunVantiro({"--refresh", "--data-dir", Q(dir.Path())});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("加载文件:index.xml"), std::string::npos) << run.err;
     EXPECT_EQ(testsupport::ReadFile(dir.File("index.xml")), "<Tree><TreeNode>");

@@ -4,47 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <string>
 
 #include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
 
 namespace {
 
 using testsupport::LocalHttpServer;
+using testsupport::ProgramRun;
 using testsupport::Reply;
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Runs the real program with its settings in `configHome`, never the user's.
-CommandRun Convert(const std::string& source, const std::string& file,
+ProgramRun Convert(const std::string& source, const std::string& file,
                    const std::string& configHome) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(configHome));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VANTIRO_BINARY),
-                  {QStringLiteral("--convert"), Q(source), Q(file)});
-    CommandRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return testsupport::RunVantiro({QStringLiteral("--convert"), Q(source), Q(file)}, configHome);
 }
 
 std::string Fixture(const std::string& name) {
@@ -82,7 +61,7 @@ TEST(ConvertCommand, FeedsFromTheServerWithTheirContentType) {
         const std::string path = "/f" + std::to_string(n++);
         server.Route(path, Reply{200, c.contentType, testsupport::ReadFile(Fixture(c.fixture))});
         const std::string out = dir.File("rss/out.xml");
-        const CommandRun run = Convert(server.Url(path), out, dir.File("config"));
+        const ProgramRun run = Convert(server.Url(path), out, dir.File("config"));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(FirstTitle(out), c.firstTitle);
     }
@@ -98,7 +77,7 @@ TEST(ConvertCommand, FeedsFromFiles) {
     for (const ServedCase& c : cases) {
         SCOPED_TRACE(c.fixture);
         const std::string out = dir.File("out.xml");
-        const CommandRun run = Convert(Fixture(c.fixture), out, dir.File("config"));
+        const ProgramRun run = Convert(Fixture(c.fixture), out, dir.File("config"));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(FirstTitle(out), c.firstTitle);
     }
@@ -111,7 +90,7 @@ TEST(ConvertCommand, EntriesOverTheSettingAreLeftOutAndCounted) {
     for (int i = 0; i < 10; ++i) items += "<item><title>" + std::to_string(i) + "</title></item>";
     const std::string feed = dir.Write("feed.xml", "<rss><channel>" + items + "</channel></rss>");
     const std::string out = dir.File("out.xml");
-    const CommandRun run = Convert(feed, out, dir.File("config"));
+    const ProgramRun run = Convert(feed, out, dir.File("config"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("7 个条目略去"), std::string::npos) << run.out;
     dom::Document doc = dom::Document::Create();
@@ -130,7 +109,7 @@ TEST(ConvertCommand, NoFeedKeepsTheOldCopy) {
                                   "<!DOCTYPE html><html><body><form action=/login>请登录<input "
                                   "name=u></form></body></html>"});
     const std::string out = dir.Write("rss/out.xml", "old copy");
-    const CommandRun run = Convert(server.Url("/portal"), out, dir.File("config"));
+    const ProgramRun run = Convert(server.Url("/portal"), out, dir.File("config"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("加载错误:错误代码 0xC00CEFF4"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("不是订阅源"), std::string::npos) << run.err;

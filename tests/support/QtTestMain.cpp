@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include "browser/TreePageScheme.h"
@@ -27,7 +28,8 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    const testsupport::PrivateHome home;
+    std::optional<testsupport::PrivateHome> home;
+    home.emplace();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
     // run at exit runs here instead.
     std::fflush(stdout);
     std::fflush(stderr);
+    home.reset();  // no destructor runs after _Exit
 #if VANTIRO_LEAK_CHECK
     __lsan_do_leak_check();
 #endif
