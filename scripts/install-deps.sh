@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev
   xvfb xauth fonts-noto-cjk qt6-translations-l10n
   desktop-file-utils appstream
-  python3 util-linux time
+  python3 util-linux time tzdata
 )
 # With --ci: what the checks of scripts/ci.sh add (clang for the fuzz,
 # tidy and sanitizer builds, its runtime libraries, formatting).

@@ -21,6 +21,7 @@ constexpr std::string_view kMediaRss = "http://search.yahoo.com/mrss/";
 // Feeds copy Media RSS's namespace with and without the closing slash.
 constexpr std::string_view kMediaRssNoSlash = "http://search.yahoo.com/mrss";
 constexpr std::string_view kItunes = "http://www.itunes.com/dtds/podcast-1.0.dtd";
+constexpr std::string_view kDcTerms = "http://purl.org/dc/terms/";
 
 bool IsMediaRss(std::string_view uri) { return uri == kMediaRss || uri == kMediaRssNoSlash; }
 
@@ -57,6 +58,14 @@ FieldInfo ClassifyShared(const ElementName& name, std::string_view type) {
         (name.uri == kItunes && name.local == "summary")) {
         return Field(FieldKind::PlainDescription, html ? TextType::Html : TextType::Text);
     }
+    // Dates under other names: the first of them, where the format's own are missing.
+    const std::string_view local = name.local;
+    if (name.uri == kDcTerms &&
+        (local == "issued" || local == "modified" || local == "created" || local == "date"))
+        return Field(FieldKind::LateDate);
+    if (IsAtomNamespace(name.uri) && (local == "published" || local == "updated"))
+        return Field(FieldKind::LateDate);
+    if (name.uri == kDublinCore && local == "date") return Field(FieldKind::LateDate);
     return {};
 }
 
@@ -230,6 +239,10 @@ void EntryBuilder::AddField(const FieldInfo& field, int position, std::string va
         case FieldKind::EnclosureLink:
             if (!value.empty()) SetFirst(m_enclosureLink, position, std::move(value));
             break;
+        case FieldKind::LateDate:
+            if (!TrimXmlSpace(value).empty())
+                SetFirst(m_lateDate, position, std::string(TrimXmlSpace(value)));
+            break;
         case FieldKind::AtomLinkText:
             // Goes through AddAtomLink, which knows the link's rel.
             break;
@@ -281,7 +294,7 @@ FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
               EntryAttribute::Href);
     }
 
-    Value date = m_date.Present() ? m_date : m_fallbackDate;
+    Value date = m_date.Present() ? m_date : m_fallbackDate.Present() ? m_fallbackDate : m_lateDate;
     if (date.Present()) CutToChars(date.text, limits.maxDateChars);
     place(date, EntryAttribute::Date);
 

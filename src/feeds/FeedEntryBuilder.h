@@ -33,6 +33,7 @@ enum class FieldKind {
     PlainDescription,     // media:description, itunes:summary: text unless typed html
     EnclosureLink,        // an enclosure's or media:content's url, the link of last resort
     AtomLinkText,         // an Atom link that gives its address as text, not href
+    LateDate,             // dcterms dates, Atom dates in RSS, dc:date in Atom: the last resort
 };
 
 // How an Atom text construct's content is to be read.
@@ -95,6 +96,7 @@ private:
     Value m_mediaTitle;
     Value m_plainDescription;
     Value m_enclosureLink;
+    Value m_lateDate;
 };
 
 // Which field of an entry a child element is, by the entry's format.

@@ -239,6 +239,7 @@ size_t SaxFeedReader::CapFor(FieldKind kind) const {
             return m_limits.maxTitleChars * 4 + 4;
         case FieldKind::Date:
         case FieldKind::FallbackDate:
+        case FieldKind::LateDate:
             return m_limits.maxDateChars * 4 + 4;
         case FieldKind::Link:
         case FieldKind::PermalinkGuid:
@@ -578,7 +579,7 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
         if (kind == FieldKind::Title) {
             if (type != TextType::Text) value = HtmlAsText(value);
             value = std::string(TrimXmlSpace(value));
-        } else if (kind == FieldKind::Date) {
+        } else if (kind == FieldKind::Date || kind == FieldKind::LateDate) {
             value = std::string(TrimXmlSpace(value));
         } else if (type == TextType::Text) {
             value = TextAsHtml(value);

@@ -5,17 +5,13 @@
 
 #include "exchange/FeedDiscovery.h"
 #include "exchange/FeedLookup.h"
+#include "support/FeedTexts.h"
 #include "support/LocalHttpServer.h"
 
 namespace {
 
+using testsupport::ChannelRss;
 using testsupport::Reply;
-
-std::string Rss(const std::string& title, const std::string& site) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" +
-           title + "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
-           "1</link></item></channel></rss>";
-}
 
 const char* const kAtom =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
@@ -44,12 +40,12 @@ protected:
     void SetUp() override {
         server.Route("/blog/", Reply{200, "text/html; charset=utf-8", kPage});
         server.Route("/blog/feeds/posts.xml",
-                     Reply{200, "application/rss+xml", Rss("文章频道", "http://e.test/")});
+                     Reply{200, "application/rss+xml", ChannelRss("文章频道", "http://e.test/")});
         server.Route("/atom", Reply{200, "application/atom+xml", kAtom});
         server.Route("/feed.json", Reply{200, "application/feed+json", kJsonFeed});
         server.Route("/plain/",
                      Reply{200, "text/html", "<html><head><title>无</title></head></html>"});
-        server.Route("/feed", Reply{200, "text/xml", Rss("常规位置", "http://e.test/")});
+        server.Route("/feed", Reply{200, "text/xml", ChannelRss("常规位置", "http://e.test/")});
         server.Route("/broken.xml", Reply{200, "application/rss+xml",
                                           "<rss version=\"2.0\"><channel><title>坏了的</title>"
                                           "<item><title>A &mdash; B</title></item></channel></rss>"});
@@ -142,7 +138,7 @@ TEST(FeedIdentity, TitlesAndSitesOfEachFormat) {
         const char* title;
         const char* site;
     } cases[] = {
-        {"rss", Rss("频道", "https://e.test/"), true, "频道", "https://e.test/"},
+        {"rss", ChannelRss("频道", "https://e.test/"), true, "频道", "https://e.test/"},
         {"rdf",
          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
          "xmlns=\"http://purl.org/rss/1.0/\"><channel><title>RDF</title><link>http://e.test/r</"
@@ -151,7 +147,7 @@ TEST(FeedIdentity, TitlesAndSitesOfEachFormat) {
          true, "RDF", "http://e.test/r"},
         {"atom", kAtom, true, "原子频道", "http://e.test/"},
         {"json feed", kJsonFeed, true, "JSON 频道", "https://e.test/json/"},
-        {"site not on the web", Rss("x", "javascript:alert(1)"), true, "x", ""},
+        {"site not on the web", ChannelRss("x", "javascript:alert(1)"), true, "x", ""},
         // Feeds every reader reads although they are not well-formed XML.
         {"an HTML entity in the feed",
          "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>"

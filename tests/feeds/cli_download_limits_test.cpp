@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/FeedTexts.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using testsupport::LocalHttpServer;
+using testsupport::OneItemRss;
 using testsupport::ProgramRun;
 using testsupport::Reply;
 using testsupport::Request;
@@ -50,11 +52,6 @@ protected:
     LocalHttpServer server;
 };
 
-std::string Rss(const std::string& title) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><item><title>" + title +
-           "</title><link>http://e.test/1</link></item></channel></rss>";
-}
-
 TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline) {
     if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "--refresh is not built without the GUI";
     const std::string url = server.Url("/feed");
@@ -64,7 +61,7 @@ TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline)
     data.Write("rss/新闻.xml", copy);
     data.SetAge("rss/新闻.xml", 5 * 60);  // due: a feed in an ordinary document is due after minutes
     server.Handler("/feed", [](const Request& r) {
-        return r.Header("If-None-Match") == "\"v1\"" ? Reply{304, "", ""} : Reply{200, "text/xml", Rss("不该下载")};
+        return r.Header("If-None-Match") == "\"v1\"" ? Reply{304, "", ""} : Reply{200, "text/xml", OneItemRss("不该下载")};
     });
     WriteIndex(FeedItem("新闻", "/feed"));
 
@@ -87,8 +84,8 @@ TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline)
 
 TEST_F(ProgramTest, TwoItemsWithOneTitleDoNotShareACopy) {
     if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "--refresh is not built without the GUI";
-    server.Route("/a", Reply{200, "text/xml", Rss("甲的头条")});
-    server.Route("/b", Reply{200, "text/xml", Rss("乙的头条")});
+    server.Route("/a", Reply{200, "text/xml", OneItemRss("甲的头条")});
+    server.Route("/b", Reply{200, "text/xml", OneItemRss("乙的头条")});
     WriteIndex(FeedItem("同名", "/a") + FeedItem("同名", "/b"));
     const ProgramRun run = Refresh();
     EXPECT_EQ(run.status, 1) << run.err;
@@ -107,7 +104,7 @@ TEST_F(ProgramTest, TwoItemsWithOneTitleDoNotShareACopy) {
 
 TEST_F(ProgramTest, RefreshRefusesALinkAtTheCopysPath) {
     if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "--refresh is not built without the GUI";
-    server.Route("/feed", Reply{200, "text/xml", Rss("头条")});
+    server.Route("/feed", Reply{200, "text/xml", OneItemRss("头条")});
     const std::string target = data.Write("elsewhere/mine.xml", "<Tree><TreeNode Title=\"mine\"/></Tree>");
     ::mkdir(data.File("rss").c_str(), 0755);
     ASSERT_EQ(::symlink(target.c_str(), data.File("rss/新闻.xml").c_str()), 0);
@@ -123,7 +120,7 @@ TEST_F(ProgramTest, RefreshRefusesALinkAtTheCopysPath) {
 
 TEST_F(ProgramTest, ATricklingServerEndsAtTheStallTimeOfTheSettings) {
     Settings("MinDownloadSpeed=1024\nStallSeconds=2\n");
-    server.Route("/slow", Reply::Slow(Rss(std::string(200000, 'x')), 100));
+    server.Route("/slow", Reply::Slow(OneItemRss(std::string(200000, 'x')), 100));
     const std::string out = data.Write("out.xml", "keep");
     const ProgramRun run = Run({"--convert", Q(server.Url("/slow")), Q(out)});
     EXPECT_EQ(run.status, 1);

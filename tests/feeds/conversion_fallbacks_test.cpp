@@ -64,6 +64,15 @@ TEST(ConvertFallbacks, RssEntriesFillGapsFromOtherFields) {
              "</item>"),
          "TreeNode[Href=http://e.test/a]\nTreeNode[]\nTreeNode[Href=http://e.test/own]\n"
          "TreeNode[Href=http://e.test/a]\n"},
+        {"dates under other names: dcterms, atom; pubDate and dc:date still win",
+         Rss("<item xmlns:dcterms=\"http://purl.org/dc/terms/\"><dcterms:modified> 2024-06-01 "
+             "</dcterms:modified><a10:updated>2024-06-02</a10:updated></item>"
+             "<item><a10:published>2024-07-01</a10:published></item>"
+             "<item xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><a10:updated>x</a10:updated>"
+             "<dc:date>2024-08-01</dc:date></item>"
+             "<item><pubDate>Mon, 02 Sep 2024</pubDate><a10:updated>y</a10:updated></item>"),
+         "TreeNode[Date=2024-06-01]\nTreeNode[Date=2024-07-01]\nTreeNode[Date=2024-08-01]\n"
+         "TreeNode[Date=Mon, 02 Sep 2024]\n"},
         {"media:group's children stand for the entry's",
          Rss("<item><media:group><media:title>G</media:title><media:content "
              "url=\"http://e.test/g.mp4\"/><media:description>about</media:description>"
@@ -92,6 +101,11 @@ TEST(ConvertFallbacks, AtomEntriesFillGapsFromOtherFields) {
               "<media:description>d</media:description></media:group></entry>"),
          "TreeNode[Title=V Href=http://e.test/v{Desc:d &amp; e}]\n"
          "TreeNode[Title=own Href=http://e.test/own{Desc:s}]\n"},
+        {"dc:date and dcterms dates where Atom's own are missing",
+         Atom("<entry xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:date>2024-01-01</dc:date>"
+              "</entry><entry xmlns:dcterms=\"http://purl.org/dc/terms/\"><dcterms:issued>"
+              "2024-02-02</dcterms:issued><updated>2024-03-03</updated></entry>"),
+         "TreeNode[Date=2024-01-01]\nTreeNode[Date=2024-03-03]\n"},
     };
     for (const FallbackCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "feeds/DownloadAndConvert.h"
+#include "support/FeedTexts.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
@@ -18,16 +19,12 @@
 namespace {
 
 using testsupport::LocalHttpServer;
+using testsupport::OneItemRss;
 using testsupport::Reply;
 using testsupport::Request;
 
 const char* const kEtag = "\"rev-42\"";
 const char* const kDate = "Mon, 21 Dec 2026 10:00:00 GMT";
-
-std::string Rss(const std::string& title) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><item><title>" +
-           title + "</title><link>http://e.test/1</link></item></channel></rss>";
-}
 
 // A copy as an earlier download of `source` left it.
 std::string Copy(const std::string& source, const std::string& title, bool validators = true) {
@@ -42,7 +39,7 @@ Reply Conditional(const Request& request) {
     if (request.Header("If-None-Match") == kEtag || request.Header("If-Modified-Since") == kDate) {
         return {304, "", ""};
     }
-    return {200, "text/xml", Rss("新的"), {{"ETag", kEtag}, {"Last-Modified", kDate}}};
+    return {200, "text/xml", OneItemRss("新的"), {{"ETag", kEtag}, {"Last-Modified", kDate}}};
 }
 
 class DownloadCopyTest : public ::testing::Test {

@@ -13,17 +13,13 @@
 #include "editing/EditingFixture.h"
 #include "editing/ReadOnlyFile.h"
 #include "exchange/TreeImport.h"
+#include "support/FeedTexts.h"
 #include "treeview/download_support.h"
 
 namespace {
 
+using testsupport::ChannelRss;
 using testsupport::Reply;
-
-std::string Rss(const std::string& title, const std::string& site) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" +
-           title + "</title><link>" + site + "</link><item><title>头条</title><link>" + site +
-           "1</link></item></channel></rss>";
-}
 
 const char* const kAtom =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
@@ -43,7 +39,7 @@ protected:
         LivingTree::SetUp();
         server.Route("/blog/", Reply{200, "text/html; charset=utf-8", kPage});
         server.Route("/blog/feeds/posts.xml",
-                     Reply{200, "application/rss+xml", Rss("文章频道", server.Url("/blog/"))});
+                     Reply{200, "application/rss+xml", ChannelRss("文章频道", server.Url("/blog/"))});
         server.Route("/atom", Reply{200, "application/atom+xml", kAtom});
         dir.Write("index.xml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
