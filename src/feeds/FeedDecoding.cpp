@@ -219,7 +219,21 @@ DecodedFeed ByLabel(std::string_view bytes, const WebEncoding* encoding) {
         // whose escape sequences are ASCII bytes: only that one needs decoding.
         if (nonAscii || std::strcmp(encoding->name, "ISO-2022-JP") != 0) return Borrowed(bytes);
     }
-    return Converted(bytes, encoding);
+    DecodedFeed decoded = Converted(bytes, encoding);
+    if (!decoded.lossy || IsUtf16(encoding)) return decoded;
+    // Bytes the label's encoding cannot read are in another one (EUC-JP
+    // under a Shift_JIS label, a site's old template): when the detector
+    // names one that reads them all, it is that one. The copy says it was
+    // mended either way.
+    const WebEncoding* detected = Detect(bytes);
+    if (detected && detected != encoding && !IsUtf8(detected) && !IsUtf16(detected)) {
+        DecodedFeed other = Converted(bytes, detected);
+        if (!other.lossy) {
+            other.lossy = true;
+            return other;
+        }
+    }
+    return decoded;
 }
 
 std::string_view SkipSpace(std::string_view s) {

@@ -1,6 +1,5 @@
 #include "treeview/CLeftView.h"
 
-#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -254,64 +253,6 @@ bool CLeftView::HasTaskForItem(QTreeWidgetItem* item) {
         if (task->item == item) return true;
     }
     return false;
-}
-
-// ------------------------------------------------------------ column width
-
-bool CLeftView::IsRowShown(QTreeWidgetItem* item) const {
-    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) {
-        if (!parent->isExpanded()) return false;
-    }
-    return !item->isHidden();
-}
-
-int CLeftView::RowWidth(QTreeWidgetItem* item, const QStyleOptionViewItem& option) const {
-    int level = rootIsDecorated() ? 1 : 0;
-    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) ++level;
-    const QModelIndex index = indexFromItem(item);
-    return itemDelegateForIndex(index)->sizeHint(option, index).width() + level * indentation();
-}
-
-int CLeftView::WidestShownRow(QTreeWidgetItem* parent, int first, int last,
-                              const QStyleOptionViewItem& option) const {
-    int widest = 0;
-    QTreeWidgetItem* container = parent ? parent : invisibleRootItem();
-    for (int i = first; i <= last && i < container->childCount(); ++i) {
-        QTreeWidgetItem* child = container->child(i);
-        if (child->isHidden()) continue;
-        widest = std::max(widest, RowWidth(child, option));
-        if (child->isExpanded() && child->childCount() > 0) {
-            widest = std::max(widest, WidestShownRow(child, 0, child->childCount() - 1, option));
-        }
-    }
-    return widest;
-}
-
-void CLeftView::WidenColumnTo(int width) {
-    if (width > header()->sectionSize(0)) header()->resizeSection(0, width);
-}
-
-void CLeftView::WidenColumnFor(QTreeWidgetItem* item) {
-    if (!item || !IsRowShown(item)) return;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    WidenColumnTo(RowWidth(item, option));
-}
-
-void CLeftView::WidenColumnForChildren(QTreeWidgetItem* item) {
-    if (!item || item->childCount() == 0 || !IsRowShown(item)) return;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    WidenColumnTo(WidestShownRow(item, 0, item->childCount() - 1, option));
-}
-
-void CLeftView::OnRowsInserted(const QModelIndex& parent, int first, int last) {
-    // One pass over the rows just added (a whole document at once, usually).
-    QTreeWidgetItem* parentItem = parent.isValid() ? itemFromIndex(parent) : nullptr;
-    if (parentItem && (!parentItem->isExpanded() || !IsRowShown(parentItem))) return;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    WidenColumnTo(WidestShownRow(parentItem, first, last, option));
 }
 
 // ------------------------------------------------------------ events

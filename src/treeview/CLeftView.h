@@ -3,6 +3,7 @@
 // loads branches lazily, opens items, edits them, and owns the download queue.
 // Its members are defined across several files by concern:
 //   CLeftView.cpp           items, loading documents, hit testing
+//   CLeftViewColumnWidth.cpp the column as wide as the widest caption shown
 //   CLeftViewExpand.cpp     start-up, closing, expanding, clicking
 //   CLeftViewDownloads.cpp  the download queue and applying finished downloads
 //   CLeftViewRefresh.cpp    the timer and the refresh command
@@ -214,10 +215,13 @@ private:
     // own document when its branch is not in memory; none when it cannot take one.
     dom::Node FolderDropParent(QTreeWidgetItem* folder);
     void ForgetDropFolder();
-    // Column width: widened to the widest caption shown, a row at a time.
+    // Column width: widened to the widest caption shown, as rows appear.
     bool IsRowShown(QTreeWidgetItem* item) const;
-    int RowWidth(QTreeWidgetItem* item, const QStyleOptionViewItem& option) const;
-    int WidestShownRow(QTreeWidgetItem* parent, int first, int last,
+    // The indentation of the rows under `parent`.
+    int Indent(const QModelIndex& parent) const;
+    int DelegateWidth(const QModelIndex& index, const QStyleOptionViewItem& option) const;
+    // The widest of rows first..last under `parent` and of the open branches below them.
+    int WidestShownRow(const QModelIndex& parent, int first, int last,
                        const QStyleOptionViewItem& option) const;
     void WidenColumnTo(int width);
     void WidenColumnFor(QTreeWidgetItem* item);

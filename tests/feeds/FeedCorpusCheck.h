@@ -144,6 +144,13 @@ inline Outcome CheckGofeed(const Converted& got, const std::string& expectedJson
                 return outcome;
             }
         }
+        // gofeed gives a date as the feed wrote it; ours must be there too.
+        const bool dated = (item.contains("published") && item["published"].is_string()) ||
+                           (item.contains("updated") && item["updated"].is_string());
+        if (dated && got.dates[i].empty()) {
+            outcome.why = "entry " + std::to_string(i) + ": no date, expected one";
+            return outcome;
+        }
     }
     outcome.passed = true;
     return outcome;

@@ -73,6 +73,11 @@ TEST(ConvertEncodings, ReadAsBrowsersReadThem) {
         // A stray windows-1252 byte in UTF-8: read as the character it was,
         // and the copy says it was mended.
         {"encoding/cp1252-stray-in-utf8.xml", "", "Don’t panic — 别慌", true},
+        {"encoding/euc-kr-declared.xml", "", "오늘의 주요 뉴스", false},
+        // EUC-JP bytes under a Shift_JIS label, which cannot read them: the
+        // detector's encoding reads them all, and the copy says it was mended.
+        {"encoding/eucjp-under-shift-jis-label.xml", "text/xml; charset=Shift_JIS",
+         "東京都は今日、新しい交通計画を発表しました", true},
     };
     ExpectFirstTitles(std::begin(cases), std::end(cases));
 }

@@ -3,8 +3,11 @@
 // whole tree on every change.
 
 #include <QHeaderView>
+#include <vector>
 
 #include "download_support.h"
+#include "support/RecordingModalUi.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -77,6 +80,47 @@ TEST_F(ColumnWidth, HeadlinesAndDownloadedEntriesWidenIt) {
     ASSERT_EQ(Child(feeds, "g")->childCount(), 2);
     EXPECT_GT(Column(), beforeEntries);
     EXPECT_EQ(Column(), Widest()) << "after downloaded entries appear";
+}
+
+// A caption among rows of one letter repeated 1 to 40 times: whatever its
+// width, some rung of the ladder lies just below or above it.
+std::vector<std::string> Ladder(const std::string& caption) {
+    std::vector<std::string> titles{caption};
+    for (int n = 1; n <= 40; ++n) titles.push_back(std::string(static_cast<size_t>(n), 'x'));
+    return titles;
+}
+
+// A long list of siblings is measured by comparing texts, with only the
+// widest text of each icon measured in full: captions where the width of the
+// text and the width the row takes part ways.
+TEST(ColumnWidthOfSiblings, EqualsAFullMeasureOfEveryRow) {
+    struct {
+        const char* name;
+        std::vector<std::string> titles;  // attribute values, XML-escaped
+    } cases[] = {
+        {"ManyNarrowLettersAgainstFewWide", {"iiiiiiiiiiiiiiiiiiii", "WWWWWWWWWWWW", "mmmm"}},
+        {"SpacesAtTheEndTakeNoRoom", {"abcdef                         ", "abcdefgh"}},
+        {"TabsGoToStops", Ladder("a&#9;&#9;b")},
+        {"CaptionOnTwoLines", Ladder("a caption&#10;on two lines")},
+        {"MixedScriptsMarksAndEmoji",
+         {"条目 一二三四五", "Ünïcödé é́́", "مرحبا بالعالم", "👍👍👍", "ﬀﬁﬂ ffi"}},
+        {"DigitsOfEqualWidth", {"条目 11111", "条目 00000", "条目 1", "条目 99999"}},
+        {"EmptyCaptions", {"", "", "x"}},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir dir;
+        testsupport::RecordingModalUi modalUi;
+        CLeftView view(modalUi);
+        std::string body = "<Tree>";
+        for (const std::string& title : c.titles) body += "<TreeNode Title=\"" + title + "\"/>";
+        // Rows of another icon compete on their own.
+        body += "<TreeNode Title=\"feed\" Rss=\"http://127.0.0.1:9/f\"/></Tree>";
+        ASSERT_TRUE(view.LoadTreeDocument(dir.Write("doc.xml", body), nullptr)) << c.name;
+        view.show();
+        EXPECT_EQ(view.header()->sectionSize(0),
+                  static_cast<const QAbstractItemView&>(view).sizeHintForColumn(0))
+            << c.name;
+    }
 }
 
 }  // namespace
