@@ -301,7 +301,7 @@ void CLeftView::OnExportOpml() {
 
 void CLeftView::OnExportBookmarks() {
     Guard(*this, [&] {
-        const dom::Node node = ItemNode(currentItem());
+        const dom::Node node = ItemNode(SelectedItem());
         if (!node) {
             m_modalUi.Warning(this, ui::kAppName, T(kMsgSelectDocument));
             return;

@@ -8,6 +8,7 @@
 #include "exchange/BookmarkHtml.h"
 #include "exchange/ExchangeItem.h"
 #include "exchange/Opml.h"
+#include "treeview/ExchangeTexts.h"
 #include "treeview/download_support.h"
 
 namespace {
@@ -158,6 +159,36 @@ TEST_F(ImportExport, ExportsWriteWhatTheTreeHolds) {
     EXPECT_TRUE(html.items[1].folder);
     ASSERT_EQ(html.items[1].children.size(), 1u);
     EXPECT_EQ(html.items[1].children[0].href, "https://www.zhihu.com/");
+}
+
+// The keyboard's current item and the selection can differ (a click on empty
+// space clears the selection and leaves the current item): the export is of
+// the selected item's document, and asks for one when nothing is selected.
+TEST_F(ImportExport, BookmarkExportTakesTheSelectedItemNotTheCurrentOne) {
+    QTreeWidgetItem* news = view->topLevelItem(0);
+    QTreeWidgetItem* favourites = view->topLevelItem(1);
+    view->ExpandItem(favourites);
+    view->setCurrentItem(favourites->child(0));
+    view->setCurrentItem(news, 0, QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(view->currentItem(), news);
+    ASSERT_EQ(view->SelectedItem(), favourites->child(0));
+    std::filesystem::create_directories(dir.File("out"));
+    ui.fileAnswers.push_back(QString::fromStdString(dir.File("out/a.html")));
+    view->OnExportBookmarks();
+    const exchange::ImportResult html = exchange::ReadBookmarkHtml(dir.Read("out/a.html"));
+    ASSERT_EQ(html.items.size(), 2u) << "the favourites document, not index.xml";
+    EXPECT_EQ(html.items[0].title, "百度");
+
+    view->clearSelection();
+    ASSERT_EQ(view->currentItem(), news);
+    ui.boxes.clear();
+    ui.fileAnswers.push_back(QString::fromStdString(dir.File("out/b.html")));
+    view->OnExportBookmarks();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].kind, testsupport::ShownBox::Warning);
+    EXPECT_EQ(ui.boxes[0].text, QString::fromUtf8(treeview::kMsgSelectDocument));
+    EXPECT_EQ(ui.fileAnswers.size(), 1u) << "no file was asked for";
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out/b.html")));
 }
 
 }  // namespace
