@@ -9,6 +9,7 @@
 #include "feeds/FeedConversion.h"
 #include "feeds/FeedConverter.h"
 #include "feeds/FeedTexts.h"
+#include "feeds/FeedValues.h"
 #include "feeds/Headline.h"
 #include "feeds/RemoteTree.h"
 #include "treedoc/Dom.h"
@@ -41,6 +42,7 @@ struct Fetched {
     std::string contentType;
     std::string etag;
     std::string lastModified;
+    std::string contentLocation;  // absolute: where the feed's relative links start
 };
 
 // The location's URL as the copy records it: a web address as asked for
@@ -68,6 +70,11 @@ bool FetchSource(const std::string& location, const dom::Validators& validators,
         out.contentType = std::move(fetched.contentType);
         out.etag = std::move(fetched.etag);
         out.lastModified = std::move(fetched.lastModified);
+        if (!fetched.contentLocation.empty()) {
+            out.contentLocation =
+                ResolveUri(fetched.contentLocation,
+                           fetched.effectiveUrl.empty() ? location : fetched.effectiveUrl);
+        }
         return true;
     }
     const dom::LocalPath local = dom::LocalPathFromLocation(location);
@@ -131,8 +138,9 @@ int KeepCopy(const CopyState& copy, DownloadJob& task) {
 
 int ConvertAndSave(Fetched& fetched, const Target& target, DownloadJob& task,
                    const DownloadOptions& options) {
-    FeedSource source{std::move(fetched.bytes), fetched.url, fetched.contentType, fetched.etag,
-                      fetched.lastModified};
+    FeedSource source{std::move(fetched.bytes), fetched.url,
+                      fetched.contentType,      fetched.etag,
+                      fetched.lastModified,     fetched.contentLocation};
     ConvertedFeed converted = ConvertFeed(source, options.feedLimits);
     if (!converted.ok) {
         dom::ParseError error{converted.errorCode, converted.errorLine, converted.errorColumn,

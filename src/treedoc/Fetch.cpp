@@ -360,6 +360,7 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
     }
     result.etag = LastHeader(h, "ETag");
     result.lastModified = LastHeader(h, "Last-Modified");
+    result.contentLocation = LastHeader(h, "Content-Location");
 
     if (conditional && result.httpStatus == 304) {
         result.ok = true;

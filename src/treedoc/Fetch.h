@@ -64,6 +64,7 @@ struct FetchResult {
     std::string contentType;
     std::string etag;
     std::string lastModified;
+    std::string contentLocation;  // as the reply wrote it, maybe relative
     // The reason in Chinese, the words a user reads in the tree, when !ok.
     std::string error;
     FetchFailure failure = FetchFailure::None;
