@@ -40,21 +40,22 @@ Result OffTheUiThread(Work work) {
     std::mutex lock;
     std::optional<Result> handedOver;
     std::exception_ptr failure;
-    std::thread worker([&lock, &handedOver, &failure, &doneSignal, work = std::move(work)]() mutable {
-        std::optional<Result> result;
-        std::exception_ptr thrown;
-        try {
-            result.emplace(work());
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            handedOver = std::move(result);
-            failure = thrown;
-        }
-        emit doneSignal.done();
-    });
+    std::thread worker(
+        [&lock, &handedOver, &failure, &doneSignal, work = std::move(work)]() mutable {
+            std::optional<Result> result;
+            std::exception_ptr thrown;
+            try {
+                result.emplace(work());
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                handedOver = std::move(result);
+                failure = thrown;
+            }
+            emit doneSignal.done();
+        });
     // The signal may come before the loop runs: it waits in the queue. A loop
     // that ends otherwise (the program quitting) still waits for the worker.
     loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -19,8 +19,10 @@ TEST(OffTheUiThread, TheUiThreadServesEventsWhileTheWorkRuns) {
     QTimer::singleShot(0, [&fromUiThread] { fromUiThread.set_value("served"); });
     std::shared_future<std::string> served = fromUiThread.get_future().share();
     const std::thread::id uiThread = std::this_thread::get_id();
-    const auto [text, ranElsewhere] = treeview::OffTheUiThread<std::pair<std::string, bool>>(
-        [served, uiThread] { return std::make_pair(served.get(), std::this_thread::get_id() != uiThread); });
+    const auto [text, ranElsewhere] =
+        treeview::OffTheUiThread<std::pair<std::string, bool>>([served, uiThread] {
+            return std::make_pair(served.get(), std::this_thread::get_id() != uiThread);
+        });
     EXPECT_EQ(text, "served");
     EXPECT_TRUE(ranElsewhere);
 }
