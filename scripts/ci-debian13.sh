@@ -73,19 +73,40 @@ in_root() {
 }
 if [ "$suite" = bookworm ]; then
   # The README's two commands and nothing else: they must do all the set-up.
-  in_root '
-    cd /src
-    bash scripts/test.sh
-    # The window needs no display here: run.sh starts it in xvfb-run. Still
-    # running when the timeout ends it means it reached the event loop.
-    rc=0
-    timeout 20 bash scripts/run.sh || rc=$?
-    if [ "$rc" -ne 124 ]; then
-      echo "ci-debian12: scripts/run.sh ended by itself (exit $rc) before its window was up" >&2
-      exit 1
-    fi
-    echo "ci-debian12: scripts/run.sh was still running its window after 20 s"
-  '
+  cat >"$target/readme-commands.sh" <<'STEPS'
+set -euo pipefail
+cd /src
+bash scripts/test.sh
+# A vantiro-window process in process group $1 (ours, not a colleague's).
+window_in_group() {
+  local stat line rest state ppid group
+  for stat in /proc/[0-9]*/stat; do
+    { read -r line <"$stat"; } 2>/dev/null || continue
+    [[ "$line" == *"(vantiro-window) "* ]] || continue
+    rest="${line##*) }"
+    read -r state ppid group _ <<<"$rest"
+    [ "$group" = "$1" ] && return 0
+  done
+  return 1
+}
+# run.sh starts the window in xvfb-run (no display here). timeout leads its
+# own process group, so the window is found by that group and ended with it.
+timeout 20 bash scripts/run.sh &
+group=$!
+up=0
+while kill -0 "$group" 2>/dev/null; do
+  window_in_group "$group" && up=1
+  sleep 1
+done
+rc=0
+wait "$group" || rc=$?
+if [ "$up" != 1 ] || [ "$rc" -ne 124 ]; then
+  echo "ci-debian12: the window did not come up and stay (up=$up, exit $rc)" >&2
+  exit 1
+fi
+echo "ci-debian12: scripts/run.sh built and ran the window until the 20 s timeout"
+STEPS
+  in_root 'bash /readme-commands.sh'
 else
   in_root '
     cd /src

@@ -214,6 +214,12 @@ bool CDlgTreePro::OnInitDialog() {
     SetControlText(IDC_EDIT_DESC, m_strDesc);
     setWindowTitle(m_strTitle.empty() ? QString::fromUtf8(kNewItemCaption) : Q(m_strDocLocation));
     EnableControl(IDOK_BUTTON, m_bCanSave);
+    // The keyboard goes to the title, selected so typing replaces it;
+    // otherwise the first control, the OK button, would take it.
+    if (auto* title = qobject_cast<QLineEdit*>(Control(IDC_EDIT_TITLE))) {
+        title->setFocus(Qt::OtherFocusReason);
+        title->selectAll();
+    }
     return true;
 }
 

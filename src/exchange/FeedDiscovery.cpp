@@ -1,10 +1,13 @@
 #include "exchange/FeedDiscovery.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/xmlstring.h>
 #include <libxml/tree.h>
 #include <libxml/uri.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -116,15 +119,36 @@ FeedIdentity IdentifyJsonFeed(const std::string& bytes) {
     return identity;
 }
 
-}  // namespace
+// The document as libxml2's recovery reads a feed that is not well-formed,
+// written out again as UTF-8 XML; empty when nothing could be read.
+// `textReadable` says whether its text is what the feed meant: the bytes were
+// UTF-8 or declared their encoding, so nothing was decoded by a guess.
+std::string RecoveredXml(const std::string& bytes, bool& textReadable) {
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) return {};
+    using XmlDocHandle = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+    auto parse = [&bytes](const char* encoding) {
+        const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                            XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
+        return XmlDocHandle(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                          encoding, options),
+                            &xmlFreeDoc);
+    };
+    XmlDocHandle doc = parse(nullptr);
+    textReadable = xmlCheckUTF8(dom::Xml(bytes.c_str())) != 0 || (doc && doc->encoding);
+    // Undeclared bytes that are not UTF-8 stop the parser at the first one;
+    // read as Latin-1 every byte is a character, and the structure shows.
+    if (!textReadable) doc = parse("ISO-8859-1");
+    if (!doc || !xmlDocGetRootElement(doc.get())) return {};
+    xmlChar* out = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc.get(), &out, &size, "UTF-8");
+    std::string text = out ? std::string(reinterpret_cast<const char*>(out), size) : std::string();
+    xmlFree(out);
+    return text;
+}
 
-FeedIdentity IdentifyFeed(const std::string& bytes) {
-    const size_t first = bytes.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    if (first != std::string::npos && bytes[first] == '{') return IdentifyJsonFeed(bytes);
-
+FeedIdentity IdentifyXmlFeed(const dom::Document& doc) {
     FeedIdentity identity;
-    dom::Document doc = dom::Document::Create();
-    if (!doc.LoadBytes(bytes, std::string())) return identity;
     const dom::Node root = doc.DocumentElement();
     if (!root) return identity;
     const std::string name = root.Name();
@@ -148,6 +172,24 @@ FeedIdentity IdentifyFeed(const std::string& bytes) {
             }
         }
     }
+    return identity;
+}
+
+}  // namespace
+
+FeedIdentity IdentifyFeed(const std::string& bytes) {
+    const size_t first = bytes.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (first != std::string::npos && bytes[first] == '{') return IdentifyJsonFeed(bytes);
+
+    dom::Document doc = dom::Document::Create();
+    if (doc.LoadBytes(bytes, std::string())) return IdentifyXmlFeed(doc);
+    // Feeds are read leniently (an HTML entity, a stray "&"), so they are
+    // recognised the same way.
+    bool titleReadable = false;
+    const std::string recovered = RecoveredXml(bytes, titleReadable);
+    if (recovered.empty() || !doc.LoadBytes(recovered, std::string())) return {};
+    FeedIdentity identity = IdentifyXmlFeed(doc);
+    if (!titleReadable) identity.title.clear();
     return identity;
 }
 

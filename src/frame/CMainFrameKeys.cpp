@@ -1,8 +1,8 @@
 // The keys every browser has, while the browser pane has the focus: reload,
-// stop, back and forward, find, the address box and the text sizes (find and
-// the address box in the address box too). They are bound to widgets, not to
-// the window, so the tree and the address box keep their own meaning for the
-// other keys; the menus' accelerator table is not touched.
+// stop, back and forward, find and the text sizes (find in the address box
+// too), and the address box's own keys anywhere in the window. The others are
+// bound to widgets, not to the window, so the tree and the address box keep
+// their own meaning for them; the menus' accelerator table is not touched.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequence>
@@ -51,24 +51,26 @@ void CMainFrame::CreateBrowserPaneKeys() {
     bind({"Ctrl+F"}, [view] { view->OnEditFind(); });
     bind({"F3"}, [this] { OnFindAgain(false); });
     bind({"Shift+F3"}, [this] { OnFindAgain(true); });
-    bind({"Ctrl+L", "Alt+D"}, [this] { OnFocusAddressBox(); });
     // Ctrl+= is Ctrl+plus without Shift on most keyboards.
     bind({"Ctrl++", "Ctrl+="}, [this] { OnZoomStep(+1); });
     bind({"Ctrl+-"}, [this] { OnZoomStep(-1); });
     bind({"Ctrl+0"}, [view] { view->OnZoom(2); });
 
-    // Go leaves the focus in the address box; finding in the page and
-    // selecting the address to type over it work from there too, as in
-    // every browser. The box's own editing keys are not among these.
+    // Wherever the focus is, these go to the address box, as in every
+    // browser: neither the tree nor the box has a meaning of its own for
+    // them, and what is typed next must not go to the tree's type-ahead.
+    for (const char* key : {"Ctrl+L", "Alt+D"}) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { OnFocusAddressBox(); });
+    }
+
+    // Go leaves the focus in the address box; finding in the page works from
+    // there too.
     if (!m_pAddressBox) return;
-    auto bindInBox = [this](const char* key, auto handler) {
-        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), m_pAddressBox);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, handler);
-    };
-    bindInBox("Ctrl+L", [this] { OnFocusAddressBox(); });
-    bindInBox("Alt+D", [this] { OnFocusAddressBox(); });
-    bindInBox("Ctrl+F", [view] { view->OnEditFind(); });
+    auto* find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), m_pAddressBox);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [view] { view->OnEditFind(); });
 }
 
 void CMainFrame::OnFindAgain(bool backwards) {

@@ -13,6 +13,7 @@
 //   CLeftViewKeys.cpp       the keyboard: open, properties, delete
 //   CLeftViewExchange.cpp   subscribe, import and export
 //   CLeftViewDragDrop.cpp   moving items by drag and drop
+// (OffTheUiThread.h runs the exchange commands' network look-ups beside it.)
 // Everything runs on the UI thread.
 
 #include <QStyleOptionViewItem>

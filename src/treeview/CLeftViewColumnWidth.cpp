@@ -70,9 +70,11 @@ int CLeftView::WidestShownRow(const QModelIndex& parent, int first, int last,
         } else {
             const QVariant decoration = item->data(0, Qt::DecorationRole);
             const qint64 iconKey = decoration.isValid() ? decoration.value<QIcon>().cacheKey() : 0;
-            auto look = std::find_if(looks.begin(), looks.end(),
-                                     [iconKey](const WidestOfALook& l) { return l.iconKey == iconKey; });
-            if (look == looks.end()) look = looks.insert(looks.end(), WidestOfALook{iconKey, -1, {}});
+            auto look = std::find_if(looks.begin(), looks.end(), [iconKey](const WidestOfALook& l) {
+                return l.iconKey == iconKey;
+            });
+            if (look == looks.end())
+                look = looks.insert(looks.end(), WidestOfALook{iconKey, -1, {}});
             const qreal advance = metrics.horizontalAdvance(text);
             if (advance > look->advance) {
                 look->advance = advance;

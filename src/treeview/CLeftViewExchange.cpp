@@ -5,9 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <thread>
 
 #include "exchange/BookmarkHtml.h"
 #include "exchange/ChromiumBookmarks.h"
@@ -23,6 +21,7 @@
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 #include "treeview/ExchangeTexts.h"
+#include "treeview/OffTheUiThread.h"
 #include "treeview/SubscribeDialogs.h"
 #include "ui/ModalUi.h"
 
@@ -33,7 +32,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString T(const char* text) { return QString::fromUtf8(text); }
 
-// Looking a page up runs on the UI thread while the user waits for it, so it
+// The user waits for a look-up (the window only draws meanwhile), so it
 // gets tighter limits than a download.
 dom::FetchLimits LookupLimits() {
     dom::FetchLimits limits = dom::DefaultFetchLimits();
@@ -43,30 +42,12 @@ dom::FetchLimits LookupLimits() {
     return limits;
 }
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+// A feed choice with what its page said, filled in off the UI thread.
+struct CompletedChoice {
+    bool complete = false;
+    exchange::FeedChoice feed;
+    std::string error;
 };
-
-// Runs `work` (fetches, parsing: nothing of the tree) on a thread of its own
-// while the window keeps drawing and downloads keep being applied. The
-// result comes back through a queued call into this loop, which may be
-// posted before the loop runs: it waits in the queue. The thread is joined
-// only after it has posted, so the wait cannot block on it.
-template <typename Result, typename Work>
-Result OffTheUiThread(Work work) {
-    WaitCursor wait;
-    QEventLoop loop;
-    Result result;
-    std::thread worker([&] {
-        result = work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    return result;
-}
 
 // Saves a document the tree holds; on failure the caller undoes its change,
 // so what is shown is what is on disk.
@@ -140,8 +121,9 @@ void CLeftView::OnSubscribe(const QString& address) {
 
         // An address already subscribed needs no trip to the network.
         if (TellAlreadySubscribed(*this, typed)) return;
+        const dom::FetchLimits limits = LookupLimits();
         const exchange::FeedLookup lookup = OffTheUiThread<exchange::FeedLookup>(
-            [typed] { return exchange::LookUpFeeds(typed, LookupLimits()); });
+            [typed, limits] { return exchange::LookUpFeeds(typed, limits); });
         if (lookup.choices.empty()) {
             m_modalUi.Warning(this, ui::kAppName, Q(lookup.error));
             return;
@@ -166,13 +148,17 @@ void CLeftView::OnSubscribe(const QString& address) {
             return;
         }
         if (TellAlreadySubscribed(*this, feed.url)) return;
-        std::string error;
-        const bool complete = OffTheUiThread<bool>(
-            [&feed, &error] { return exchange::CompleteFeedChoice(feed, LookupLimits(), error); });
-        if (!complete) {
-            m_modalUi.Warning(this, ui::kAppName, Q(error));
+        const CompletedChoice completed = OffTheUiThread<CompletedChoice>([feed, limits]() mutable {
+            CompletedChoice out;
+            out.complete = exchange::CompleteFeedChoice(feed, limits, out.error);
+            out.feed = std::move(feed);
+            return out;
+        });
+        if (!completed.complete) {
+            m_modalUi.Warning(this, ui::kAppName, Q(completed.error));
             return;
         }
+        feed = completed.feed;
         exchange::ExchangeItem item;
         item.title = feed.title;
         item.feedUrl = feed.url;

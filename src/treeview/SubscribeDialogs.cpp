@@ -28,6 +28,8 @@ CSubscribeDialog::CSubscribeDialog(const QString& address, QWidget* parent) : QD
     m_pAddress = new QLineEdit(address, this);
     m_pAddress->setObjectName(QStringLiteral("address"));
     m_pAddress->setMinimumWidth(420);
+    // The proposal is selected, so typing another address replaces it.
+    m_pAddress->selectAll();
     layout->addWidget(m_pAddress);
     layout->addWidget(OkCancel(this));
 }

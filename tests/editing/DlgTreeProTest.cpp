@@ -383,6 +383,35 @@ TEST(DialogEnding, EnterInTheDescriptionBreaksTheLineEnterElsewhereIsOk) {
     EXPECT_EQ(dlg.m_strDesc, "一\n二");
 }
 
+// Whoever opens the dialog means to type a title: new or existing, it is
+// where the keyboard goes, with an existing title selected to type over.
+TEST(DialogOpening, TheTitleHasTheFocus) {
+    const struct {
+        const char* name;
+        Filled fields;
+        const char* selected;
+    } cases[] = {
+        {"a new item", {}, ""},
+        {"an item's properties", {"常用网站", "https://e.test/", "", "", "", "/fav/a.xml"}, "常用网站"},
+        {"an item that cannot be saved", {"新闻订阅", "", "", "", "", "/index.xml", false}, "新闻订阅"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingModalUi ui;
+        CDlgTreePro dlg(ui);
+        QWidget* focused = nullptr;
+        QString selected;
+        RunFilled(ui, dlg, c.fields, [&](QDialog& d) {
+            d.show();
+            focused = d.focusWidget();
+            selected = Line(d, 1000)->selectedText();
+            return static_cast<int>(QDialog::Rejected);
+        });
+        EXPECT_EQ(focused, Line(dlg, 1000));
+        EXPECT_EQ(selected, QString::fromUtf8(c.selected));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The controls themselves.
 

@@ -46,6 +46,9 @@ protected:
         server.Route("/plain/",
                      Reply{200, "text/html", "<html><head><title>无</title></head></html>"});
         server.Route("/feed", Reply{200, "text/xml", ChannelRss("常规位置", "http://e.test/")});
+        server.Route("/broken.xml", Reply{200, "application/rss+xml",
+                                          "<rss version=\"2.0\"><channel><title>坏了的</title>"
+                                          "<item><title>A &mdash; B</title></item></channel></rss>"});
     }
     testsupport::LocalHttpServer server;
 };
@@ -65,6 +68,8 @@ TEST_F(Discovery, AddressesLeadToTheirFeeds) {
          "127.0.0.1:" + std::to_string(server.Port()) + "/atom",
          {server.Url("/atom")}},
         {"none announced: the usual place", server.Url("/plain/"), {server.Url("/feed")}},
+        {"a feed that is not well-formed is itself, not the site's usual place",
+         server.Url("/broken.xml"), {server.Url("/broken.xml")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +148,22 @@ TEST(FeedIdentity, TitlesAndSitesOfEachFormat) {
         {"atom", kAtom, true, "原子频道", "http://e.test/"},
         {"json feed", kJsonFeed, true, "JSON 频道", "https://e.test/json/"},
         {"site not on the web", ChannelRss("x", "javascript:alert(1)"), true, "x", ""},
+        // Feeds every reader reads although they are not well-formed XML.
+        {"an HTML entity in the feed",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>"
+         "<title>咖啡馆</title><link>https://e.test/</link><item><title>Caf&eacute;</title>"
+         "</item></channel></rss>",
+         true, "咖啡馆", "https://e.test/"},
+        {"a raw ampersand in an entry",
+         "<rss version=\"2.0\"><channel><title>猫和老鼠</title><item><title>Tom & Jerry"
+         "</title></item></channel></rss>",
+         true, "猫和老鼠", ""},
+        // Undeclared GBK: the title cannot be read without guessing; the feed
+        // is still a feed.
+        {"a broken feed in an undeclared encoding",
+         "<rss version=\"2.0\"><channel><title>\xD6\xD0\xCE\xC4</title><item><title>&nbsp;"
+         "</title></item></channel></rss>",
+         true, "", ""},
         {"html page", kPage, false, "", ""},
         {"other json", "{\"version\": 1}", false, "", ""},
     };

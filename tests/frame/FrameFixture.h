@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QSettings>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,13 @@
 namespace frametest {
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The entries of the address box's history, top first.
+inline QStringList History(QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
 
 class FrameTest : public ::testing::Test {
 protected:

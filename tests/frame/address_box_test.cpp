@@ -17,12 +17,6 @@ using testsupport::LoadAndWait;
 using testsupport::Pump;
 using testsupport::WaitUntil;
 
-QStringList History(QComboBox* box) {
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
-    return items;
-}
-
 const QString kSearch = QStringLiteral("http://127.0.0.1:9/find?words=%s&from=box");
 
 TEST(TypedAddress, TextIsOpenedAsAnAddressOrSearchedFor) {

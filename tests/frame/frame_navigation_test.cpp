@@ -21,12 +21,6 @@ using testsupport::Pump;
 using testsupport::Record;
 using testsupport::WaitUntil;
 
-QStringList History(QComboBox* box) {
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
-    return items;
-}
-
 // A port nothing listens on: the browser shows its error page at once.
 const QString kDead = QStringLiteral("http://127.0.0.1:9");
 

@@ -262,6 +262,17 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
              QLineEdit* edit = mainFrame->AddressBox()->lineEdit();
              return edit->hasFocus() && edit->selectedText() == QStringLiteral("127.0.0.1/typed");
          }},
+        {"Ctrl+L in the tree goes to the address box, so what is typed next is an address",
+         Where::Tree, Qt::Key_L, Qt::ControlModifier,
+         [&] {
+             ShowInBrowser("/one");
+             SelectInTree(QStringLiteral("站点"));
+         },
+         [&] {
+             QLineEdit* edit = mainFrame->AddressBox()->lineEdit();
+             return edit->hasFocus() && !edit->text().isEmpty() &&
+                    edit->selectedText() == edit->text();
+         }},
         {"Ctrl+F in the address box opens find", Where::Browser, Qt::Key_F, Qt::ControlModifier,
          [&] {
              ShowInBrowser("/one");

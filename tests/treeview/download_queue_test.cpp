@@ -97,6 +97,10 @@ TEST_F(DownloadQueue, NoMoreThanTwoAtOnceFromOneServer) {
     EXPECT_TRUE(Started(F(feeds, 1)));
     EXPECT_FALSE(Started(F(feeds, 2)));
     EXPECT_FALSE(Started(F(feeds, 3)));
+    // A started worker may not have sent its request yet; the order of the
+    // server's requests is only checked once the first two are in.
+    ASSERT_TRUE(server.WaitForRequests("/f0", 1));
+    ASSERT_TRUE(server.WaitForRequests("/f1", 1));
     ASSERT_TRUE(WaitFor([&] { return Label(F(feeds, 4)) == "other0"; }));
     EXPECT_EQ(server.RequestCount("/f2"), 0u);
     EXPECT_EQ(view->RunningWorkers(), 2) << "the server's two, and no third";

@@ -111,15 +111,18 @@ TEST_F(SubscribeCommand, AChosenFeedOfAPageIsAddedOnceAndFetched) {
     EXPECT_EQ(NewsCaptions().size(), 2);
 }
 
+// Proposed, and selected: typing another address replaces it.
 TEST_F(SubscribeCommand, TheAddressBoxIsProposedAndCancelChangesNothing) {
     const std::string before = dir.Read("index.xml");
-    QString proposed;
-    ui.dialogAnswers.push_back([&proposed](QDialog& d) {
+    QString proposed, selected;
+    ui.dialogAnswers.push_back([&proposed, &selected](QDialog& d) {
         proposed = d.findChild<QLineEdit*>("address")->text();
+        selected = d.findChild<QLineEdit*>("address")->selectedText();
         return int(QDialog::Rejected);
     });
     view->OnSubscribe(QString::fromStdString(server.Url("/blog/")));
     EXPECT_EQ(proposed.toStdString(), server.Url("/blog/"));
+    EXPECT_EQ(selected, proposed);
     EXPECT_EQ(dir.Read("index.xml"), before);
     EXPECT_EQ(server.RequestCount("/blog/"), 0u);
 }
