@@ -10,7 +10,7 @@
 // Usage: bench_feeds_corpus [--verbose] DIR...
 //   e.g. a checkout of github.com/mmcdole/gofeed (testdata/), of
 //   github.com/kurtmckee/feedparser (tests/), of github.com/feed-rs/feed-rs
-//   (feed-rs/fixture/) and of github.com/feedjira/feedjira (spec/sample_feeds/).
+//   (feed-rs/fixture/) and the sample feeds of github.com/feedjira/feedjira.
 
 #include <chrono>
 #include <cstdio>
