@@ -8,7 +8,6 @@
 
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
-#include "app/DataDirectory.h"
 #include "app/DownloadStartup.h"
 #include "treedoc/Dom.h"
 
@@ -21,9 +20,8 @@ int main(int argc, char** argv) {
     // Before any thread exists: libxml2's and libcurl's global set-up.
     dom::InitializeDomService();
     app::ApplyDownloadSettings();
-    if (!app::SetUpDataDirectory(cl.dataDir)) {
+    if (!app::EnterDataFolder(cl.dataDir)) {
         return 1;
     }
-    app::RemoveStaleSaves();
     return app::RunRefreshMode(argc, argv);
 }

@@ -1,15 +1,15 @@
 // The window executable, started by the vantiro command for the window and
 // --version; the command has chosen the data folder already.
 
-#include <QtGlobal>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+#include <QtGlobal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
-#include "app/DataDirectory.h"
 #include "app/DownloadStartup.h"
 #include "treedoc/Dom.h"
 
@@ -44,9 +44,8 @@ int main(int argc, char** argv) {
     // Before any thread exists: libxml2's and libcurl's global set-up.
     dom::InitializeDomService();
     app::ApplyDownloadSettings();
-    if (!app::SetUpDataDirectory(cl.dataDir)) {
+    if (!app::EnterDataFolder(cl.dataDir)) {
         return 1;
     }
-    app::RemoveStaleSaves();
     return app::RunWindowMode(argc, argv);
 }

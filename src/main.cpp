@@ -26,10 +26,9 @@ int RunWindowFreeMode(const app::CommandLine& cl) {
     // folder becomes the working directory below.
     std::vector<std::string> files = cl.args;
     for (std::string& file : files) file = app::AbsoluteFromHere(file);
-    if (!app::SetUpDataDirectory(cl.dataDir)) {
+    if (!app::EnterDataFolder(cl.dataDir)) {
         return 1;
     }
-    app::RemoveStaleSaves();
     switch (cl.mode) {
         case app::RunMode::ImportOpml:
             return app::RunImportOpmlMode(files[0], cl.into == "news");

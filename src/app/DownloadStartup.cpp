@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 
+#include "app/DataDirectory.h"
 #include "feeds/RemoteTree.h"
 #include "treedoc/DomFiles.h"
 #include "treedoc/Fetch.h"
@@ -35,6 +36,14 @@ void RemoveStaleSaves() {
     for (const char* folder : {".", "fav", "rss", "url"}) {
         dom::RemoveStaleTemporaryFiles(folder);
     }
+}
+
+bool EnterDataFolder(const std::string& dataDirOption) {
+    if (!SetUpDataDirectory(dataDirOption)) {
+        return false;
+    }
+    RemoveStaleSaves();
+    return true;
 }
 
 }  // namespace app

@@ -3,6 +3,8 @@
 // what a download may cost, read into the limits every download uses, and
 // the temporary files that saves cut short by a kill left in the data folder.
 
+#include <string>
+
 namespace app {
 
 // Keys in the per-user settings (Vantiro.conf):
@@ -17,5 +19,10 @@ void ApplyDownloadSettings();
 // Removes, in the data folder (the working directory) and its fav/, rss/ and
 // url/ folders, the temporary files of saves whose process has ended.
 void RemoveStaleSaves();
+
+// Chooses the data folder and makes it the working directory, then clears it
+// of stale saves: what every mode that works in the data folder does first.
+// False when no data folder could be set up (the reason is printed).
+bool EnterDataFolder(const std::string& dataDirOption);
 
 }  // namespace app
