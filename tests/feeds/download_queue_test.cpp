@@ -140,27 +140,40 @@ struct QueueCase {
 
 const QueueCase kCases[] = {
     {"FiveSideBySideThenTheNextInOrder",
-     {{"a", 0, false}, {"b", 1, false}, {"c", 2, false}, {"d", 3, false}, {"e", 4, false},
-      {"f", 5, false}, {"g", 6, false}},
+     {{"a", 0, false},
+      {"b", 1, false},
+      {"c", 2, false},
+      {"d", 3, false},
+      {"e", 4, false},
+      {"f", 5, false},
+      {"g", 6, false}},
      {{"", {"a", "b", "c", "d", "e"}},
       {"c", {"a", "b", "d", "e", "f"}},
       {"a", {"b", "d", "e", "f", "g"}}}},
     {"TwoPerServerLetAnotherServerPass",
      {{"s1", 0, false}, {"s2", 0, false}, {"s3", 0, false}, {"s4", 0, false}, {"o", 1, false}},
-     {{"", {"o", "s1", "s2"}},
-      {"o", {"s1", "s2"}},
-      {"s2", {"s1", "s3"}},
-      {"s1", {"s3", "s4"}}}},
+     {{"", {"o", "s1", "s2"}}, {"o", {"s1", "s2"}}, {"s2", {"s1", "s3"}}, {"s1", {"s3", "s4"}}}},
     {"HeadTaskPassesBothLimits",
-     {{"p1", 0, false}, {"p2", 0, false}, {"q", 1, false}, {"r", 2, false}, {"t", 3, false},
-      {"w", 4, false}, {"head", 0, true}},
+     {{"p1", 0, false},
+      {"p2", 0, false},
+      {"q", 1, false},
+      {"r", 2, false},
+      {"t", 3, false},
+      {"w", 4, false},
+      {"head", 0, true}},
      {{"", {"head", "p1", "p2", "q", "r", "t"}},
       // Six run: a finish that leaves five starts nothing.
       {"head", {"p1", "p2", "q", "r", "t"}},
       {"q", {"p1", "p2", "r", "t", "w"}}}},
     {"FinishesStartTheWaitingTasksInQueueOrder",
-     {{"h1", 0, true}, {"h2", 0, true}, {"h3", 0, true}, {"h4", 1, true}, {"h5", 1, true},
-      {"x", 2, false}, {"y", 3, false}, {"z", 4, false}},
+     {{"h1", 0, true},
+      {"h2", 0, true},
+      {"h3", 0, true},
+      {"h4", 1, true},
+      {"h5", 1, true},
+      {"x", 2, false},
+      {"y", 3, false},
+      {"z", 4, false}},
      {{"", {"h1", "h2", "h3", "h4", "h5"}},
       {"h1", {"h2", "h3", "h4", "h5", "x"}},
       {"h4", {"h2", "h3", "h5", "x", "y"}},
@@ -217,7 +230,8 @@ TEST(DownloadQueue, ServersAreToldApartBySchemeHostAndPort) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        EXPECT_EQ(feeds::DownloadQueue::ServerOf(c.a) == feeds::DownloadQueue::ServerOf(c.b), c.same);
+        EXPECT_EQ(feeds::DownloadQueue::ServerOf(c.a) == feeds::DownloadQueue::ServerOf(c.b),
+                  c.same);
     }
 }
 
