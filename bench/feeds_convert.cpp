@@ -6,10 +6,14 @@
 //   (b) `vantiro --convert` of the same feed, as a separate process (the
 //       streaming converter, keeping the default 5 000 entries),
 //   (c) `vantiro --refresh` of 200 feeds x 50 items served from 127.0.0.1,
-//   (d) in-process: ConvertFeed of a 1-item feed against xmlReadMemory of it.
+//   (d) in-process: ConvertFeed of a 1-item feed against xmlReadMemory of it,
+//   (e) whole processes, fork + exec to exit, median of many runs: `vantiro
+//       --convert` of the 1-item feed against `xmllint --noout` of it (the
+//       floor) and the 10 ms goal; `vantiro --help` and `--check`, and
+//       `vantiro-window --version` (its start-up before any window).
 // Prints wall time, items per second, peak memory and the ratios b / a.
 //
-// Usage: bench_feeds_convert [--max-items N] [--keep]
+// Usage: bench_feeds_convert [--max-items N] [--keep] [--processes-only] [--runs N]
 // Peak memory comes from /usr/bin/time -v; each measurement runs in its own
 // process so one's peak does not hide another's.
 
@@ -182,6 +186,86 @@ int BareParse(const char* path) {
     return 0;
 }
 
+// One run of argv, its output thrown away: fork + exec to exit, in ms;
+// negative when it did not exit with status 0.
+double RunQuietlyMs(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    std::vector<std::string> copy = argv;
+    for (std::string& a : copy) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(127);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// (e): the small commands as a user starts them. The runs of every command
+// are interleaved, so a busy moment of the machine falls on all of them.
+void OneItemProcesses(const fs::path& work, const std::string& vantiro, int runs) {
+    const fs::path feed = work / "one-item.xml";
+    const fs::path out = work / "one-item-tree.xml";
+    const fs::path data = work / "check-data";
+    std::ofstream(feed, std::ios::binary) << kFeedHead << Item(1) << kFeedTail;
+    fs::create_directories(data);
+    std::ofstream(data / "index.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"收藏\">"
+           "<TreeNode Title=\"一个链接\" Url=\"http://news.example.test/\"/></TreeNode></Tree>";
+    const std::string window = (fs::path(vantiro).parent_path() / "vantiro-window").string();
+    struct Command {
+        const char* label;
+        std::vector<std::string> argv;
+        std::vector<double> ms = {};
+        bool failed = false;
+    };
+    std::vector<Command> commands;
+    if (fs::exists("/usr/bin/xmllint")) {
+        commands.push_back({"xmllint --noout (the floor)",
+                            {"/usr/bin/xmllint", "--noout", "--nonet", feed.string()}});
+    }
+    commands.push_back({"vantiro --convert", {vantiro, "--convert", feed.string(), out.string()}});
+    commands.push_back({"vantiro --help", {vantiro, "--help"}});
+    commands.push_back({"vantiro --check", {vantiro, "--data-dir", data.string(), "--check"}});
+    if (fs::exists(window)) commands.push_back({"vantiro-window --version", {window, "--version"}});
+    for (int i = 0; i < runs; ++i) {
+        for (Command& c : commands) {
+            const double ms = RunQuietlyMs(c.argv);
+            if (ms < 0)
+                c.failed = true;
+            else
+                c.ms.push_back(ms);
+        }
+    }
+    std::printf("(e) whole processes, fork + exec to exit, median of %d runs:\n", runs);
+    const double floor =
+        commands.front().argv.front() == "/usr/bin/xmllint" ? Median(commands.front().ms) : 0;
+    for (const Command& c : commands) {
+        const double median = Median(c.ms);
+        std::printf("    %-28s %7.2f ms", c.label, median);
+        if (floor > 0) std::printf("  %5.2fx the floor", median / floor);
+        if (c.argv.size() > 1 && c.argv[1] == "--convert") {
+            std::printf("  (goal 10 ms: %s)", median <= 10.0 ? "met" : "missed");
+        }
+        std::printf("%s\n", c.failed ? "  (a run failed)" : "");
+    }
+    fs::remove(feed);
+    fs::remove(out);
+    fs::remove_all(data);
+}
+
 int FreeLoopbackPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -267,10 +351,14 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--bare-parse") return BareParse(argv[2]);
     size_t maxItems = 1000000;
     bool keep = false;
+    bool processesOnly = false;
+    int runs = 201;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--max-items" && i + 1 < argc) maxItems = std::stoul(argv[++i]);
+        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::stoi(argv[++i]));
         if (a == "--keep") keep = true;
+        if (a == "--processes-only") processesOnly = true;
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string vantiro = (fs::path(SelfDir()).parent_path() / "vantiro").string();
@@ -281,6 +369,11 @@ int main(int argc, char** argv) {
     const fs::path work =
         fs::temp_directory_path() / ("vantiro-bench-feeds-" + std::to_string(getpid()));
     fs::create_directories(work);
+    if (processesOnly) {
+        OneItemProcesses(work, vantiro, runs);
+        if (!keep) fs::remove_all(work);
+        return 0;
+    }
 
     std::printf("%-10s %10s %9s | %9s %9s | %9s %9s %11s | %6s %6s\n", "feed", "items", "feed MiB",
                 "(a) s", "(a) MiB", "(b) s", "(b) MiB", "(b) items/s", "b/a", "mem");
@@ -323,6 +416,7 @@ int main(int argc, char** argv) {
     std::printf(
         "(a) is a DOM of the whole feed; (b) keeps the first 5 000 entries and counts the rest.\n");
     InProcessOneItem();
+    OneItemProcesses(work, vantiro, runs);
     Refresh(work, vantiro);
     if (!keep) fs::remove_all(work);
     return 0;

@@ -12,6 +12,15 @@ packages=(
   desktop-file-utils appstream
   python3 util-linux time tzdata
 )
+# libcurl's runtime library: nothing links it (the program opens it when the
+# first download starts), so it is named here and not only reached through
+# the -dev package. Debian 13 renamed it.
+version="$(. /etc/os-release && echo "${VERSION_ID:-0}")"
+if [ "${version%%.*}" -ge 13 ] 2>/dev/null; then
+  packages+=(libcurl4t64)
+else
+  packages+=(libcurl4)
+fi
 # With --ci: what the checks of scripts/ci.sh add (clang for the fuzz,
 # tidy and sanitizer builds, its runtime libraries, formatting).
 # With --bench: what some benchmarks compare against (newsboat, xmllint).

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
             return 2;
     }
 
-    // Before any thread exists: libxml2's and libcurl's global set-up.
+    // Before any thread exists: libxml2's global set-up. libcurl's waits for
+    // the first download, which opens the library.
     dom::InitializeDomService();
     app::ApplyDownloadSettings();
     if (!app::EnterDataFolder(cl.dataDir)) {

@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
             break;
     }
 
-    // Before any thread exists: libxml2's and libcurl's global set-up.
+    // Before any thread exists: libxml2's global set-up. libcurl's waits for
+    // the first download, which opens the library.
     dom::InitializeDomService();
     app::ApplyDownloadSettings();
     Finish(RunWindowFreeMode(cl));

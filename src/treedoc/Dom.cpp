@@ -104,7 +104,6 @@ void InitializeDomService() {
     xmlInitParser();
     xmlSetExternalEntityLoader(RefuseExternalEntity);
     xmlSetStructuredErrorFunc(nullptr, SilentError);
-    InitializeFetch();
 }
 
 // ---------------------------------------------------------------- Node

@@ -1,13 +1,12 @@
 #include "treedoc/Fetch.h"
 
-#include <curl/curl.h>
-
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "treedoc/CurlLibrary.h"
 #include "treedoc/FetchTexts.h"
 
 #ifndef VANTIRO_VERSION
@@ -50,13 +49,13 @@ int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // handles of the pool below instead.
 class Share {
 public:
-    Share() : m_share(curl_share_init()) {
+    Share() : m_share(Curl().share_init()) {
         if (!m_share) return;
-        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, Lock);
-        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, Unlock);
-        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        Curl().share_setopt(m_share, CURLSHOPT_LOCKFUNC, Lock);
+        Curl().share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, Unlock);
+        Curl().share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        Curl().share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        Curl().share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
     CURLSH* Handle() const { return m_share; }
 
@@ -98,14 +97,14 @@ public:
                 return h;
             }
         }
-        return curl_easy_init();
+        return Curl().easy_init();
     }
 
     void Release(CURL* h, std::string origin) {
-        curl_easy_reset(h);  // keeps the handle's connections and caches
+        Curl().easy_reset(h);  // keeps the handle's connections and caches
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_idle.size() >= kMaxIdle) {
-            curl_easy_cleanup(m_idle.front().first);
+            Curl().easy_cleanup(m_idle.front().first);
             m_idle.erase(m_idle.begin());
         }
         m_idle.emplace_back(h, std::move(origin));
@@ -148,9 +147,9 @@ private:
 
 struct HeaderList {
     curl_slist* list = nullptr;
-    ~HeaderList() { curl_slist_free_all(list); }
+    ~HeaderList() { Curl().slist_free_all(list); }
     void Add(const std::string& line) {
-        if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+        if (curl_slist* grown = Curl().slist_append(list, line.c_str())) list = grown;
     }
 };
 
@@ -171,27 +170,27 @@ struct UrlParts {
 
 UrlParts PartsOf(const std::string& url) {
     UrlParts parts;
-    CURLU* u = curl_url();
+    CURLU* u = Curl().url();
     if (!u) return parts;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (Curl().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         auto part = [u](CURLUPart which, unsigned flags) {
             char* text = nullptr;
             std::string out;
-            if (curl_url_get(u, which, &text, flags) == CURLUE_OK && text) out = text;
-            curl_free(text);
+            if (Curl().url_get(u, which, &text, flags) == CURLUE_OK && text) out = text;
+            Curl().free(text);
             return out;
         };
         parts.host = part(CURLUPART_HOST, 0);
         parts.origin = part(CURLUPART_SCHEME, 0) + "://" + parts.host + ":" +
                        part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
     }
-    curl_url_cleanup(u);
+    Curl().url_cleanup(u);
     return parts;
 }
 
 std::string LastHeader(CURL* h, const char* name) {
     curl_header* header = nullptr;
-    if (curl_easy_header(h, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header &&
+    if (Curl().easy_header(h, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header &&
         header->value) {
         return header->value;
     }
@@ -248,44 +247,37 @@ std::string Reason(FetchFailure failure, CURLcode rc, const std::string& host, c
             return rc == CURLE_TOO_MANY_REDIRECTS ? kFetchTooManyRedirects : kFetchBadRedirect;
         case FetchFailure::Cancelled: return kFetchCancelled;
         default:
-            return std::string(kFetchOther) + (detail[0] ? detail : curl_easy_strerror(rc));
+            return std::string(kFetchOther) + (detail[0] ? detail : Curl().easy_strerror(rc));
     }
 }
 
 void SetOptions(CURL* h, const std::string& url, const FetchLimits& limits, Transfer& transfer,
                 char* errorBuffer, const HeaderList& headers) {
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_SHARE, TheShare().Handle());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
-    curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent().c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(h, CURLOPT_SHARE, TheShare().Handle());
+    Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
+    Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+    Curl().easy_setopt(h, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
+    Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+    Curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    Curl().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
+    Curl().easy_setopt(h, CURLOPT_USERAGENT, UserAgent().c_str());
+    Curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
+    Curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     if (limits.maxBytes < (size_t(1) << 62)) {
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+        Curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     }
 }
 
 }  // namespace
-
-void InitializeFetch() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    TheShare();
-    ThePool();
-    UserAgent();
-}
 
 FetchLimits& DefaultFetchLimits() {
     static FetchLimits limits;
@@ -299,8 +291,9 @@ std::atomic<bool>& FetchCancelFlag() {
 
 const std::string& UserAgent() {
     static const std::string agent = [] {
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
         std::string text = "Vantiro/" VANTIRO_VERSION " (X11; Linux)";
+        if (!OpenCurlLibrary().functions) return text;
+        const curl_version_info_data* info = Curl().version_info(CURLVERSION_NOW);
         if (info && info->version) text += std::string(" libcurl/") + info->version;
         return text;
     }();
@@ -322,6 +315,8 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
         return result;
     };
     if (!treedoc::IsWebUrl(url)) return fail(FetchFailure::NotWeb, kFetchNotWeb + url);
+    const CurlLibrary& library = OpenCurlLibrary();
+    if (!library.functions) return fail(FetchFailure::Other, library.error);
 
     const UrlParts parts = PartsOf(url);
     PooledHandle handle(parts.origin);
@@ -339,10 +334,10 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
     char errorBuffer[CURL_ERROR_SIZE] = {};
     SetOptions(h, url, limits, transfer, errorBuffer, headers);
 
-    const CURLcode rc = curl_easy_perform(h);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+    const CURLcode rc = Curl().easy_perform(h);
+    Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpStatus);
     char* effective = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    if (Curl().easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
         result.effectiveUrl = effective;
     }
     if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
@@ -355,7 +350,7 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
         return fail(failure, Reason(failure, rc, parts.host, errorBuffer));
     }
     char* contentType = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+    if (Curl().easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
         result.contentType = contentType;
     }
     result.etag = LastHeader(h, "ETag");

@@ -4,6 +4,8 @@
 // total timeouts, and a cap on the decoded bytes. Conditional requests with
 // the validators of an earlier reply; connections, DNS answers and TLS
 // sessions are reused from one fetch to the next. Safe on any thread.
+// libcurl itself is opened by the first fetch (treedoc/CurlLibrary.h); when
+// it cannot be, every fetch fails with FetchFailure::Other and says why.
 
 #include <atomic>
 #include <cstddef>
@@ -79,10 +81,8 @@ FetchLimits& DefaultFetchLimits();
 // next progress callback.
 std::atomic<bool>& FetchCancelFlag();
 
-// libcurl's global set-up; part of InitializeDomService.
-void InitializeFetch();
-
 // "Vantiro/<version> (...) libcurl/<version>", sent with every request.
+// Opens libcurl to learn its version; without it, no libcurl part.
 const std::string& UserAgent();
 
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits = DefaultFetchLimits());

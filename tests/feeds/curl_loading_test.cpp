@@ -1,0 +1,176 @@
+// libcurl is opened by the first download and not before: the commands that
+// need no network run without it, a download opens it and works, downloads
+// that start together on many threads share one set-up, and a library that
+// cannot be opened fails every download with a reason instead of a crash.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <filesystem>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "treedoc/Dom.h"
+#include "treedoc/Fetch.h"
+
+namespace {
+
+using testsupport::LocalHttpServer;
+using testsupport::ProgramRun;
+using testsupport::Reply;
+
+const std::string kFeed =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>频道</title>"
+    "<item><title>第一条</title><link>http://127.0.0.1/1</link></item></channel></rss>";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The real command with extra environment variables; its settings in
+// `configHome`, never the user's.
+ProgramRun RunWithEnvironment(const QStringList& arguments,
+                              const std::vector<std::pair<QString, QString>>& variables,
+                              const std::string& configHome) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(configHome));
+    for (const auto& [name, value] : variables) env.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VANTIRO_BINARY), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+// The dynamic loader reports every library it opens on stderr.
+ProgramRun RunTracingLibraries(const QStringList& arguments, const std::string& configHome) {
+    return RunWithEnvironment(arguments, {{QStringLiteral("LD_DEBUG"), QStringLiteral("libs")}},
+                              configHome);
+}
+
+// The end of a long loader trace, where a failure's own message is.
+std::string Tail(const std::string& err) {
+    return err.size() > 2000 ? err.substr(err.size() - 2000) : err;
+}
+
+std::string FirstTitle(const std::string& path) {
+    dom::Document doc = dom::Document::Create();
+    if (!doc.Load(path)) return "(unreadable: " + doc.GetParseError().reason + ")";
+    const dom::Node first = doc.DocumentElement().FirstChild();
+    return first ? first.GetAttribute("Title") : "(no entry)";
+}
+
+TEST(CurlLoading, CommandsWithoutNetworkNeverOpenLibcurl) {
+    testsupport::TempDir dir;
+    const std::string feed = dir.Write("in.xml", kFeed);
+    const std::string data = dir.Path() + "/data";
+    dir.Write("data/index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"收藏\">"
+              "<TreeNode Title=\"链接\" Url=\"http://127.0.0.1/\"/></TreeNode></Tree>");
+    const bool gui = VANTIRO_WINDOW_BUILT;
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool built;
+    } cases[] = {
+        {"--convert of a local file", {"--convert", Q(feed), Q(dir.File("out.xml"))}, true},
+        {"--convert of a file URL",
+         {"--convert", Q("file://" + feed), Q(dir.File("out2.xml"))},
+         true},
+        {"--check", {"--data-dir", Q(data), "--check"}, true},
+        {"--help", {"--help"}, true},
+        {"--version, from the window program", {"--version"}, gui},
+        {"--refresh with no feed, from the refresh program",
+         {"--data-dir", Q(data), "--refresh"},
+         gui},
+    };
+    for (const auto& c : cases) {
+        if (!c.built) continue;
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunTracingLibraries(c.arguments, dir.File("config"));
+        EXPECT_EQ(run.status, 0) << Tail(run.err);
+        // The trace is there (libxml2 is always loaded), and libcurl is not in it.
+        EXPECT_NE(run.err.find("libxml2.so"), std::string::npos) << "no loader trace";
+        EXPECT_EQ(run.err.find("libcurl"), std::string::npos);
+    }
+    EXPECT_EQ(FirstTitle(dir.File("out.xml")), "第一条");
+    EXPECT_EQ(FirstTitle(dir.File("out2.xml")), "第一条");
+}
+
+TEST(CurlLoading, ConvertOfAWebFeedOpensLibcurlAndConverts) {
+    testsupport::TempDir dir;
+    LocalHttpServer server;
+    server.Route("/feed", Reply{200, "application/rss+xml", kFeed});
+    const std::string out = dir.File("out.xml");
+    const ProgramRun run =
+        RunTracingLibraries({"--convert", Q(server.Url("/feed")), Q(out)}, dir.File("config"));
+    EXPECT_EQ(run.status, 0) << Tail(run.err);
+    EXPECT_NE(run.err.find("libcurl"), std::string::npos);
+    EXPECT_EQ(FirstTitle(out), "第一条");
+    ASSERT_EQ(server.RequestCount("/feed"), 1u);
+    EXPECT_NE(server.Requests().at(0).Header("User-Agent").find(" libcurl/"), std::string::npos);
+}
+
+TEST(CurlLoading, WithoutLibcurlEveryDownloadFailsWithTheReason) {
+    testsupport::TempDir dir;
+    LocalHttpServer server;
+    server.Route("/feed", Reply{200, "application/rss+xml", kFeed});
+    const struct {
+        const char* name;
+        std::string library;
+        const char* detail;  // what the loader said, in the reason
+    } cases[] = {
+        {"no such file", dir.File("gone/libcurl.so.4"), "gone/libcurl.so.4"},
+        {"a library that is not libcurl", "libz.so.1", "curl_global_init"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.File("out.xml");
+        const ProgramRun run = RunWithEnvironment(
+            {"--convert", Q(server.Url("/feed")), Q(out)},
+            {{QStringLiteral("VANTIRO_LIBCURL"), Q(c.library)}}, dir.File("config"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("无法加载 libcurl: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.detail), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    EXPECT_EQ(server.RequestCount("/feed"), 0u);
+}
+
+// In a fresh process (as ctest runs each test) these are the first fetches:
+// all of them wait for the one set-up, none uses libcurl before it is done.
+TEST(CurlLoading, FirstFetchesOnManyThreadsAtOnceAllSucceed) {
+    LocalHttpServer server;
+    server.Route("/feed", Reply{200, "text/xml", kFeed});
+    constexpr int kThreads = 8;
+    std::latch start(kThreads);
+    std::vector<dom::FetchResult> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            results[i] = dom::FetchUrl(server.Url("/feed"));
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const dom::FetchResult& r : results) {
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.body, kFeed);
+    }
+    EXPECT_EQ(server.RequestCount("/feed"), static_cast<size_t>(kThreads));
+}
+
+}  // namespace
