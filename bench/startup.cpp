@@ -32,6 +32,7 @@
 #include "app/CQuorinApp.h"
 #include "app/DataDirectory.h"
 #include "browser/CQuorinView.h"
+#include "browser/TreePageScheme.h"
 #include "frame/CMainFrame.h"
 #include "support/LocalHttpServer.h"
 #include "treedoc/Dom.h"
@@ -65,6 +66,8 @@ int WindowChild(int argc, char** argv, const std::string& dataDir) {
     PrepareQt();
     dom::InitializeDomService();
     if (!app::SetUpDataDirectory(dataDir)) return 1;
+    // As the window mode does: the engine learns our scheme before it starts.
+    browser::RegisterTreePageScheme();
     QApplication application(argc, argv);
     QSettings settings(QString::fromStdString(dataDir + "/bench-settings.ini"),
                        QSettings::IniFormat);

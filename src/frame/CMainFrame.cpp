@@ -340,7 +340,9 @@ void CMainFrame::SetStatusText(const QString& text) {
     m_promptShown = false;
     statusBar()->clearMessage();
     m_messagePane->setText(text);
-    statusBar()->repaint();
+    // Drawn at once, as a download starting should show while the UI thread
+    // works on; only the pane, as the other panes have not changed.
+    m_messagePane->repaint();
 }
 
 QString CMainFrame::MessagePaneText() const {

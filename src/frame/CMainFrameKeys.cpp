@@ -3,13 +3,18 @@
 // too), and the address box's own keys anywhere in the window. The others are
 // bound to widgets, not to the window, so the tree and the address box keep
 // their own meaning for them; the menus' accelerator table is not touched.
+// The mouse's back and forward buttons work anywhere in the window.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QWebEnginePage>
 #include <cmath>
+#include <functional>
 
 #include "browser/CFindDialog.h"
 #include "browser/CQuorinView.h"
@@ -32,6 +37,38 @@ int NearestZoomLevel(qreal factor) {
     }
     return best;
 }
+
+// The mouse's back and forward buttons over a window, outside its page: they
+// go back or forward when released, as over the page. The press is taken
+// too, so that the tree does not select the row under the pointer.
+class HistoryButtons : public QObject {
+public:
+    HistoryButtons(QWidget* window, QWidget* page, std::function<void(bool)> go)
+        : QObject(window), m_window(window), m_page(page), m_go(std::move(go)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick) {
+            return false;
+        }
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button != Qt::BackButton && button != Qt::ForwardButton) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !m_page || widget->window() != m_window || widget == m_page ||
+            m_page->isAncestorOf(widget)) {
+            return false;
+        }
+        if (type == QEvent::MouseButtonRelease) m_go(button == Qt::ForwardButton);
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    QPointer<QWidget> m_page;  // goes first when the window does
+    std::function<void(bool)> m_go;
+};
 
 }  // namespace
 
@@ -64,6 +101,16 @@ void CMainFrame::CreateBrowserPaneKeys() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { OnFocusAddressBox(); });
     }
+
+    // The page answers the mouse's history buttons itself; the rest of the
+    // window (the tree, the bars) learns them here.
+    qApp->installEventFilter(new HistoryButtons(this, view, [this](bool forward) {
+        if (forward) {
+            OnGoForward();
+        } else {
+            OnGoBack();
+        }
+    }));
 
     // Go leaves the focus in the address box; finding in the page works from
     // there too.

@@ -249,7 +249,7 @@ QTreeWidgetItem* CLeftView::SelectedItem() const {
 
 bool CLeftView::HasTaskForItem(QTreeWidgetItem* item) {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-    for (const feeds::DownloadTask* task : m_taskQueue) {
+    for (const feeds::DownloadTask* task : m_taskQueue.Tasks()) {
         if (task->item == item) return true;
     }
     return false;

@@ -35,6 +35,7 @@ namespace ui {
 class IModalUi;
 }
 #include "feeds/DownloadDispatcher.h"
+#include "feeds/DownloadQueue.h"
 #include "feeds/DownloadTask.h"
 
 namespace exchange {
@@ -169,13 +170,13 @@ public:
     TreeHit HitTest(const QPoint& viewportPos) const;
     // Where the item's caption is drawn, in viewport coordinates.
     QRect LabelRect(QTreeWidgetItem* item, QRect* iconRect = nullptr) const;
-    int RunningWorkers() const { return m_runningWorkers; }
+    int RunningWorkers() const { return m_taskQueue.RunningWorkers(); }
     // The limit on workers started from the queue (5); 1 runs appended
     // downloads one after another, for comparison.
-    void SetMaxWorkers(int maxWorkers) { m_maxWorkers = std::max(1, maxWorkers); }
+    void SetMaxWorkers(int maxWorkers) { m_taskQueue.SetMaxWorkers(maxWorkers); }
     int CompletedDownloads() const { return m_completedDownloads; }
     QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }
-    const std::list<feeds::DownloadTask*>& TaskQueue() const { return m_taskQueue; }
+    const std::list<feeds::DownloadTask*>& TaskQueue() const { return m_taskQueue.Tasks(); }
     const ItemImages& ImageList() const { return m_imageList; }
     ui::IModalUi& ModalUi() const { return m_modalUi; }
 
@@ -242,9 +243,9 @@ private:
 
     ui::IModalUi& m_modalUi;
 
-    std::list<feeds::DownloadTask*> m_taskQueue;
-    int m_maxWorkers = 5;
-    int m_runningWorkers = 0;
+    // The waiting and running downloads and the limits on them (m_maxWorkers
+    // workers, two per server); this view starts them and applies their results.
+    feeds::DownloadQueue m_taskQueue;
     int m_completedDownloads = 0;
     QTreeWidgetItem* m_copiedItem = nullptr;
     ItemImages m_imageList;
@@ -252,8 +253,6 @@ private:
     // while it is held runs a nested event loop in which a worker's hand-back
     // takes it again on the same thread.
     std::recursive_mutex m_queueLock;
-    // Running workers by server (scheme, host and port).
-    std::unordered_map<std::string, int> m_workersPerHost;
     // Results reach this view only while it is registered.
     feeds::SinkRegistration m_sink{this};
 

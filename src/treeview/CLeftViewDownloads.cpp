@@ -1,45 +1,26 @@
 // The download queue and applying finished downloads.
 //
-// Appended tasks start while fewer than m_maxWorkers workers run and no more
-// than kMaxWorkersPerHost of them fetch from the same server; a finished
-// download starts waiting tasks, in queue order, up to those limits. Tasks put
-// at the head start at once, whatever runs. The queue, the counters and the
-// worker marks are touched only on the UI thread under m_queueLock; results
-// are applied there one at a time.
+// Which task starts when is the queue's policy (feeds::DownloadQueue): five
+// workers side by side, two per server, head tasks at once, and a finished
+// download starting the waiting tasks in queue order. This view starts the
+// workers, shows the box when one cannot be made, and applies the results.
+// The queue is touched only on the UI thread under m_queueLock; results are
+// applied there one at a time.
 
-#include <QUrl>
 #include <exception>
 
-#include "feeds/CDownloadThread.h"
 #include "feeds/DownloadDispatcher.h"
 #include "feeds/DownloadTask.h"
 #include "feeds/FeedTexts.h"
-#include "feeds/Headline.h"
+#include "feeds/HeadlineDownload.h"
 #include "feeds/ThreadChecks.h"
 #include "treeview/CLeftView.h"
 #include "ui/ModalUi.h"
 
 namespace {
 
-// Servers are not hit by more than two of our downloads at once, as browsers
-// and feed readers keep it; the others wait their turn in the queue.
-constexpr int kMaxWorkersPerHost = 2;
-
-// The server a location is fetched from: scheme, host and port, as a
-// connection pool tells servers apart.
-std::string ServerOf(const std::string& location) {
-    const QUrl url(QString::fromStdString(location));
-    if (!url.isValid() || url.host().isEmpty()) {
-        return location;
-    }
-    const QString scheme = url.scheme().toLower();
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    return (scheme + "://" + url.host().toLower() + ":" + QString::number(port)).toStdString();
-}
-
 // Shows one finished download in the tree, by its mode. Counts applied
-// headlines in `completedDownloads` and writes their document back on the
-// 1st, 11th, 21st... of them. Throws DomError.
+// headlines in `completedDownloads`. Throws DomError.
 void ApplyDownload(CLeftView& view, CTreeItem* item, const feeds::DownloadTask& task,
                    int& completedDownloads) {
     const feeds::DownloadJob& job = task.job;
@@ -53,24 +34,10 @@ void ApplyDownload(CLeftView& view, CTreeItem* item, const feeds::DownloadTask& 
         return;
     }
     if (task.mode == feeds::APPLY_HEADLINE) {
-        // The worker read the entry; the copy is not parsed here.
-        if (!job.firstEntry) {
-            return;
+        if (const feeds::FirstEntry* entry =
+                feeds::ApplyHeadlineDownload(item->Node(), job, completedDownloads)) {
+            CLeftView::SetItemText(item, entry->title);
         }
-        const dom::Node node = item->Node();
-        if (!node) {
-            return;
-        }
-        feeds::ApplyHeadline(node, *job.firstEntry, job.localFile);
-        CLeftView::SetItemText(item, job.firstEntry->title);
-        if (completedDownloads % 10 == 0) {
-            const dom::Document owner = node.OwnerDocument();
-            const std::string url = owner ? owner.Url() : std::string();
-            if (!url.empty()) {
-                owner.Save(url);
-            }
-        }
-        ++completedDownloads;
         return;
     }
     // Both children modes end the same way: the item shows the new copy's
@@ -91,7 +58,7 @@ feeds::DownloadTask* CLeftView::NewTask(QTreeWidgetItem* item, std::string sourc
     if (CTreeItem* treeItem = AsTreeItem(item)) {
         task->itemSerial = treeItem->Serial();
     }
-    task->host = ServerOf(feedUrl.empty() ? source : feedUrl);
+    task->host = feeds::DownloadQueue::ServerOf(feedUrl.empty() ? source : feedUrl);
     task->mode = mode;
     task->job.source = std::move(source);
     task->job.localFile = std::move(localFile);
@@ -104,7 +71,7 @@ int CLeftView::QueueDownload(QTreeWidgetItem* item, std::string source, std::str
                              std::string feedUrl, int mode) {
     feeds::AssertUiThread("CLeftView::QueueDownload");
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-    m_taskQueue.push_back(
+    m_taskQueue.Append(
         NewTask(item, std::move(source), std::move(localFile), std::move(feedUrl), mode));
     StartWaitingTasks();
     return 1;
@@ -116,7 +83,7 @@ int CLeftView::StartDownloadNow(QTreeWidgetItem* item, std::string source,
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     feeds::DownloadTask* task =
         NewTask(item, std::move(source), std::move(localFile), std::move(feedUrl), mode);
-    m_taskQueue.push_front(task);
+    m_taskQueue.PushFront(task);
     StartDownload(task);
     return 1;
 }
@@ -126,52 +93,30 @@ int CLeftView::StartDownload(feeds::DownloadTask* task) {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     emit statusTextRequested(QString::fromStdString(task->job.feedUrl));
 
-    auto* thread = new feeds::CDownloadThread(task);
-    if (thread->Start()) {
-        ++m_runningWorkers;
-        ++m_workersPerHost[task->host];
+    if (m_taskQueue.StartWorker(task)) {
         return 1;
     }
-    delete thread;
     m_modalUi.Warning(this, ui::kAppName, QString::fromUtf8(feeds::kCannotStartThread));
-    // The box ran an event loop: look the task up again rather than trust an
-    // iterator taken before it.
-    for (auto it = m_taskQueue.begin(); it != m_taskQueue.end(); ++it) {
-        if (*it == task) {
-            m_taskQueue.erase(it);
-            break;
-        }
-    }
+    // The box ran an event loop: the task is looked up again, not trusted to
+    // stand where it stood.
+    m_taskQueue.Remove(task);
     delete task;
     return 0;
 }
 
 void CLeftView::StartWaitingTasks() {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-    bool restart = true;
-    while (restart && m_runningWorkers < m_maxWorkers) {
-        restart = false;
-        for (feeds::DownloadTask* waiting : m_taskQueue) {
-            if (m_runningWorkers >= m_maxWorkers) {
-                break;
-            }
-            if (waiting->worker != nullptr ||
-                m_workersPerHost[waiting->host] >= kMaxWorkersPerHost) {
-                continue;
-            }
-            if (StartDownload(waiting) == 0) {
-                // Its failure box ran an event loop; the queue may have changed.
-                restart = true;
-                break;
-            }
-        }
+    // A start that fails shows a box and takes its task out, so the next call
+    // looks at the queue as it is after that.
+    while (feeds::DownloadTask* next = m_taskQueue.NextToStart()) {
+        StartDownload(next);
     }
 }
 
 void CLeftView::ShowDownloadCounts() {
-    const int running = m_runningWorkers;
-    const int waiting = static_cast<int>(m_taskQueue.size()) - running;
-    if (m_taskQueue.empty()) {
+    const int running = m_taskQueue.RunningWorkers();
+    const int waiting = m_taskQueue.WaitingTasks();
+    if (m_taskQueue.Empty()) {
         emit statusTextRequested(QString());
     } else if (waiting > 0) {
         emit statusTextRequested(
@@ -199,23 +144,9 @@ void CLeftView::OnDownloadDone(feeds::DownloadTask* task) {
         }
     }
 
-    --m_runningWorkers;
-    if (m_runningWorkers < 0) {
-        m_runningWorkers = 0;
-    }
-
-    for (auto it = m_taskQueue.begin(); it != m_taskQueue.end(); ++it) {
-        if (*it == task) {
-            if (task->worker != nullptr) {
-                const auto host = m_workersPerHost.find(task->host);
-                if (host != m_workersPerHost.end() && --host->second <= 0) {
-                    m_workersPerHost.erase(host);
-                }
-            }
-            m_taskQueue.erase(it);
-            delete task;
-            break;
-        }
+    // A task that is not in the queue (a stranger) is left to its owner.
+    if (task && m_taskQueue.Remove(task)) {
+        delete task;
     }
 
     StartWaitingTasks();

@@ -61,7 +61,7 @@ void CLeftView::OnRefresh() {
     const dom::Node node = item->Node();
     std::string type, base;
     treedoc::GetItemDocumentInfo(node, type, base);
-    if (type == treedoc::kTypeHot && m_runningWorkers > 0) {
+    if (type == treedoc::kTypeHot && m_taskQueue.RunningWorkers() > 0) {
         return;
     }
 

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolBar>
 #include <QWebEngineFindTextResult>
 #include <functional>
 
@@ -46,7 +48,7 @@ protected:
         const std::string page =
             "<html><head><title>%s</title></head><body>apple pie, apple tart, "
             "apple cake</body></html>";
-        for (const char* name : {"one", "two"}) {
+        for (const char* name : {"one", "two", "three"}) {
             std::string body = page;
             body.replace(body.find("%s"), 2, name);
             server.Route(std::string("/") + name, {200, "text/html", body});
@@ -322,6 +324,62 @@ TEST_F(Keys, EachKeyDoesWhatItsRowSays) {
         EXPECT_TRUE(WaitUntil([&] { return !mainFrame->PageLoading(); }));
         if (Browser()->FindDialog()) Browser()->FindDialog()->hide();
         Browser()->setZoomFactor(1.0);
+    }
+}
+
+// The mouse's back and forward buttons go exactly one page, wherever the
+// pointer is in the window: the page answers them itself, the frame answers
+// them over the tree and the bars, and nobody answers twice.
+TEST_F(Keys, MouseHistoryButtonsGoOnePageAnywhereInTheWindow) {
+    CLeftView* tree = mainFrame->LeftView();
+    struct Row {
+        const char* name;
+        std::function<QWidget*()> target;
+        QPoint at;
+        Qt::MouseButton button;
+        const char* expected;
+    };
+    const QPoint firstRow = tree->visualItemRect(tree->topLevelItem(0)).center();
+    const Row rows[] = {
+        {"back over a row of the tree", [&] { return tree->viewport(); }, firstRow, Qt::BackButton,
+         "/two"},
+        {"forward over the toolbar", [&] { return mainFrame->MainToolBar(); }, QPoint(2, 2),
+         Qt::ForwardButton, "/three"},
+        {"back over the page", [&] { return Browser()->focusProxy(); }, QPoint(20, 20),
+         Qt::BackButton, "/two"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShowInBrowser("/one");
+        ShowInBrowser("/two");
+        ShowInBrowser("/three");
+        if (row.button == Qt::ForwardButton) {
+            Browser()->GoBack();
+            ASSERT_TRUE(WaitUntil([&] {
+                return Browser()->url() == QUrl(Q(server.Url("/two"))) && !mainFrame->PageLoading();
+            }));
+        }
+        tree->clearSelection();
+        QWidget* target = row.target();
+        ASSERT_NE(target, nullptr);
+        const QPoint global = target->mapToGlobal(row.at);
+        QMouseEvent press(QEvent::MouseButtonPress, row.at, global, row.button, row.button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, row.at, global, row.button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+
+        const QUrl expected(Q(server.Url(row.expected)));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return Browser()->url() == expected && !mainFrame->PageLoading(); }, 10000));
+        // A second answer to the same button would have started by the time
+        // the page has run a script of ours.
+        bool ran = false;
+        Browser()->page()->runJavaScript(QStringLiteral("1"), [&](const QVariant&) { ran = true; });
+        ASSERT_TRUE(WaitUntil([&] { return ran && !mainFrame->PageLoading(); }));
+        EXPECT_EQ(Browser()->url(), expected);
+        EXPECT_TRUE(tree->selectedItems().isEmpty()) << "the button selected a row";
     }
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+// The download queue's policy, without any window: the tasks that wait and
+// run, in queue order, and which of them may start. Appended tasks start
+// while fewer than the worker limit run and no more than the server limit of
+// them fetch from one server; a task put at the head starts at once, whatever
+// runs; a finished task frees its places, and the waiting tasks then start in
+// queue order up to the limits. The tree view and the window-free refresh
+// both run their downloads through it. UI thread only.
+
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "feeds/DownloadTask.h"
+
+namespace feeds {
+
+class DownloadQueue {
+public:
+    static constexpr int kDefaultMaxWorkers = 5;
+    // Servers are not hit by more than two of our downloads at once, as
+    // browsers and feed readers keep it.
+    static constexpr int kMaxWorkersPerServer = 2;
+
+    // The server a location is fetched from: scheme, host and port, as a
+    // connection pool tells servers apart.
+    static std::string ServerOf(const std::string& location);
+
+    // Running and waiting tasks, in queue order. The queue does not own them.
+    const std::list<DownloadTask*>& Tasks() const { return m_tasks; }
+    bool Empty() const { return m_tasks.empty(); }
+    int RunningWorkers() const { return m_runningWorkers; }
+    int WaitingTasks() const { return static_cast<int>(m_tasks.size()) - m_runningWorkers; }
+
+    // The limit on workers started from the queue; 1 runs appended downloads
+    // one after another.
+    void SetMaxWorkers(int maxWorkers);
+    int MaxWorkers() const { return m_maxWorkers; }
+
+    // To the tail, to wait its turn; then start what NextToStart gives.
+    void Append(DownloadTask* task);
+    // To the head, to be started at once by the caller.
+    void PushFront(DownloadTask* task);
+
+    // The first waiting task, in queue order, that the limits let start now;
+    // null when none may.
+    DownloadTask* NextToStart();
+
+    // Starts the task's worker thread. False when no thread could be made: the
+    // task then stays in the queue, unstarted, for the caller to Remove.
+    bool StartWorker(DownloadTask* task);
+
+    // Takes the task out of the queue; a running one frees its places. False
+    // when it was not in the queue (nothing changes then).
+    bool Remove(DownloadTask* task);
+
+private:
+    bool IsRunning(const DownloadTask* task) const { return task->worker != nullptr; }
+
+    std::list<DownloadTask*> m_tasks;
+    // Where each queued task stands, so that taking one out costs no search.
+    std::unordered_map<const DownloadTask*, std::list<DownloadTask*>::iterator> m_positions;
+    int m_maxWorkers = kDefaultMaxWorkers;
+    int m_runningWorkers = 0;
+    // Running workers by server.
+    std::unordered_map<std::string, int> m_workersPerServer;
+};
+
+}  // namespace feeds

@@ -1,0 +1,18 @@
+#pragma once
+// A finished headline download recorded on its item's node, as the tree and
+// the window-free refresh both do it.
+
+#include "feeds/DownloadJob.h"
+#include "treedoc/Dom.h"
+
+namespace feeds {
+
+// Applies the entry the worker handed back to `node` (ApplyHeadline), when
+// the download worked and there is one, and writes the node's document back
+// to its URL on the 1st, 11th, 21st... headline applied, so a crash loses
+// at most ten. `applied` counts the headlines applied so far. Returns the
+// entry applied, or null when nothing was. Throws DomError.
+const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job,
+                                        int& applied);
+
+}  // namespace feeds
