@@ -59,7 +59,11 @@ private:
     int m_units;
     QList<QSize> m_designedSizes;
     std::array<IconDrawing, 4> m_drawings;           // by QIcon::Mode; Normal is always set
-    std::map<std::pair<int, int>, QPixmap> m_drawn;  // by (side, mode)
+    struct Drawn {
+        QPixmap picture;
+        qint64 palette = 0;  // the palette a derived picture was made with
+    };
+    std::map<std::pair<int, int>, Drawn> m_drawn;  // by (side, mode)
 };
 
 // An icon of `normal`, drawn when first shown.
