@@ -35,31 +35,32 @@ int RunRefreshMode(int argc, char** argv) {
     // Nobody is there to answer: the tree's boxes become lines on stderr, and
     // every one counts as a failure of the run.
     int warnings = 0;
-    feeds::HeadlineRefresh refresh([&warnings](const std::string& caption, const std::string& text) {
-        ++warnings;
-        std::fprintf(stderr, "vantiro: %s %s\n", caption.c_str(), text.c_str());
-    });
+    feeds::HeadlineRefresh refresh(
+        [&warnings](const std::string& caption, const std::string& text) {
+            ++warnings;
+            std::fprintf(stderr, "vantiro: %s %s\n", caption.c_str(), text.c_str());
+        });
     size_t total = 0;
     size_t finished = 0;
     size_t failed = 0;
 
-    QObject::connect(
-        feeds::DownloadDispatcher::Instance(), &feeds::DownloadDispatcher::taskFinished,
-        &application,
-        [&](quint64 serial, const QString& feedUrl, const QString& source, const QString& error,
-            quint64 omittedEntries) {
-            ++finished;
-            if (!error.isEmpty()) ++failed;
-            const std::string location = (feedUrl.isEmpty() ? source : feedUrl).toStdString();
-            std::string result = error.isEmpty() ? "成功" : error.toStdString();
-            if (error.isEmpty() && omittedEntries > 0) {
-                result += "(" + std::to_string(omittedEntries) + " 个条目略去)";
-            }
-            std::printf("%s\t%s\t%s\n", refresh.TitleOf(serial).c_str(), location.c_str(),
-                        result.c_str());
-            std::fflush(stdout);
-            std::fprintf(stderr, "[%zu/%zu]\n", finished, std::max(total, finished));
-        });
+    QObject::connect(feeds::DownloadDispatcher::Instance(),
+                     &feeds::DownloadDispatcher::taskFinished, &application,
+                     [&](quint64 serial, const QString& feedUrl, const QString& source,
+                         const QString& error, quint64 omittedEntries) {
+                         ++finished;
+                         if (!error.isEmpty()) ++failed;
+                         const std::string location =
+                             (feedUrl.isEmpty() ? source : feedUrl).toStdString();
+                         std::string result = error.isEmpty() ? "成功" : error.toStdString();
+                         if (error.isEmpty() && omittedEntries > 0) {
+                             result += "(" + std::to_string(omittedEntries) + " 个条目略去)";
+                         }
+                         std::printf("%s\t%s\t%s\n", refresh.TitleOf(serial).c_str(),
+                                     location.c_str(), result.c_str());
+                         std::fflush(stdout);
+                         std::fprintf(stderr, "[%zu/%zu]\n", finished, std::max(total, finished));
+                     });
     refresh.OnApplied([&refresh] {
         if (refresh.Queue().Empty()) QCoreApplication::quit();
     });

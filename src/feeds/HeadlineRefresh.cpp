@@ -4,8 +4,8 @@
 
 #include "feeds/FeedTexts.h"
 #include "feeds/HeadlineDownload.h"
+#include "feeds/ItemOpening.h"
 #include "feeds/ThreadChecks.h"
-#include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
 #include "treedoc/TreeItems.h"
 
@@ -42,32 +42,21 @@ void HeadlineRefresh::OpenFirstItem() {
     if (!treedoc::HasChildrenToLoad(m_firstItem)) return;
     m_children.push_back({++m_lastSerial, dom::Node()});  // the placeholder
 
-    std::string source, localFile, feedUrl;
-    switch (treedoc::ResolveItem(m_firstItem, source, localFile, feedUrl)) {
-        case treedoc::RESOLVE_LOCAL:
+    const ItemOpening opening = PlanItemOpening(m_firstItem);
+    if (opening.inlineChildren) {
+        if (const dom::Node first = m_firstItem.FirstChild()) {
             ClearChildren();
-            LoadChildren(source);
-            break;
-        case treedoc::RESOLVE_FRESH:
-            ClearChildren();
-            LoadChildren(localFile);
-            break;
-        case treedoc::RESOLVE_STALE:
-            // The stale copy shows below the placeholder until the new one is in.
-            LoadChildren(localFile);
-            StartDownloadNow(NewTask(m_firstSerial, source, localFile, feedUrl,
-                                     APPLY_UNDER_FIRST_CHILD));
-            break;
-        case treedoc::RESOLVE_MISSING:
-            StartDownloadNow(
-                NewTask(m_firstSerial, source, localFile, feedUrl, APPLY_AS_CHILDREN));
-            break;
-        default:
-            if (const dom::Node first = m_firstItem.FirstChild()) {
-                ClearChildren();
-                AddChildren(first);
-            }
-            break;
+            AddChildren(first);
+        }
+    }
+    if (!opening.document.empty()) {
+        if (!opening.keepsPlaceholder) ClearChildren();
+        LoadChildren(opening.document);
+    }
+    if (opening.downloadMode != 0) {
+        m_queue.PushFront(NewTask(m_firstSerial, opening.source, opening.localFile, opening.feedUrl,
+                                  opening.downloadMode));
+        StartDownload(m_queue.Tasks().front());
     }
 }
 
@@ -79,9 +68,7 @@ void HeadlineRefresh::QueueDueChildren() {
     for (const Child& child : m_children) {
         if (!child.node) continue;
         std::string source, localFile, feedUrl;
-        const int status = treedoc::ResolveItem(child.node, source, localFile, feedUrl);
-        if ((status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) &&
-            !feedUrl.empty()) {
+        if (IsHeadlineDue(child.node, source, localFile, feedUrl)) {
             due.push_back(NewTask(child.serial, source, localFile, feedUrl, APPLY_HEADLINE));
         }
     }
@@ -151,11 +138,6 @@ void HeadlineRefresh::StartDownload(DownloadTask* task) {
     m_warning(kAppName, kCannotStartThread);
     m_queue.Remove(task);
     delete task;
-}
-
-void HeadlineRefresh::StartDownloadNow(DownloadTask* task) {
-    m_queue.PushFront(task);
-    StartDownload(task);
 }
 
 void HeadlineRefresh::StartWaitingTasks() {

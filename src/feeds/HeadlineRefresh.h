@@ -67,7 +67,6 @@ private:
     DownloadTask* NewTask(uint64_t serial, std::string source, std::string localFile,
                           std::string feedUrl, int mode);
     void StartDownload(DownloadTask* task);
-    void StartDownloadNow(DownloadTask* task);
     void StartWaitingTasks();
     void Apply(const DownloadTask& task, const dom::Node& node);
 

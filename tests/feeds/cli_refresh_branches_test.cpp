@@ -31,8 +31,8 @@ protected:
         if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "built without the refresh executable";
     }
     ProgramRun Refresh() {
-        return testsupport::RunVantiro({"--refresh", "--data-dir", QString::fromStdString(dir.Path())},
-                                       dir.File("config"));
+        return testsupport::RunVantiro(
+            {"--refresh", "--data-dir", QString::fromStdString(dir.Path())}, dir.File("config"));
     }
     std::string Document(const std::string& items) {
         return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree>" + items + "</Tree>";
@@ -67,18 +67,18 @@ TEST_F(RefreshBranches, InlineChildrenAreJudgedOneByOneAndOnlyTheDueOnesFetched)
     server.Route("/stale", Reply{200, "text/xml", Rss("更新的")});
     server.Route("/fresh", Reply{200, "text/xml", Rss("不该下载")});
     server.Route("/deep", Reply{200, "text/xml", Rss("不该下载")});
-    const std::string copy = "<?xml version=\"1.0\"?><Tree Type=\"rss\"><TreeNode Title=\"旧\"/></Tree>";
+    const std::string copy =
+        "<?xml version=\"1.0\"?><Tree Type=\"rss\"><TreeNode Title=\"旧\"/></Tree>";
     dir.Write("rss/stale.xml", copy);
     dir.SetAge("rss/stale.xml", 5 * 60);  // a feed of an ordinary document is due after minutes
     dir.Write("rss/fresh.xml", copy);
     dir.Write("links.xml", Document("<TreeNode Title=\"link\"/>"));
-    dir.Write("index.xml",
-              Document("<TreeNode Title=\"Feeds\"><Desc>about</Desc><!-- a note -->" +
-                       FeedItem("missing", "/missing") + FeedItem("stale", "/stale") +
-                       FeedItem("fresh", "/fresh") +
-                       "<TreeNode Title=\"links\" NodeSrc=\"links.xml\"/>"
-                       "<TreeNode Title=\"folder\">" + FeedItem("deep", "/deep") +
-                       "</TreeNode></TreeNode>"));
+    dir.Write("index.xml", Document("<TreeNode Title=\"Feeds\"><Desc>about</Desc><!-- a note -->" +
+                                    FeedItem("missing", "/missing") + FeedItem("stale", "/stale") +
+                                    FeedItem("fresh", "/fresh") +
+                                    "<TreeNode Title=\"links\" NodeSrc=\"links.xml\"/>"
+                                    "<TreeNode Title=\"folder\">" +
+                                    FeedItem("deep", "/deep") + "</TreeNode></TreeNode>"));
 
     const ProgramRun run = Refresh();
     EXPECT_EQ(run.status, 0) << run.err;
@@ -96,8 +96,8 @@ TEST_F(RefreshBranches, InlineChildrenAreJudgedOneByOneAndOnlyTheDueOnesFetched)
 TEST_F(RefreshBranches, FirstItemOfARemoteDocumentNotYetCopiedDownloadsItAsItsChildren) {
     server.Route("/tree.xml", Reply{200, "text/xml", Document(FeedItem("inner", "/inner"))});
     server.Route("/inner", Reply{200, "text/xml", Rss("x")});
-    const std::string index = Document("<TreeNode Title=\"远程\" NodeSrc=\"" +
-                                       server.Url("/tree.xml") + "\"/>");
+    const std::string index =
+        Document("<TreeNode Title=\"远程\" NodeSrc=\"" + server.Url("/tree.xml") + "\"/>");
     dir.Write("index.xml", index);
 
     const ProgramRun run = Refresh();
@@ -127,14 +127,16 @@ TEST_F(RefreshBranches, BrokenDocumentOfTheFirstItemFailsWithItsLoadError) {
     dir.Write("bad.xml", broken);
     const ProgramRun run = Refresh();
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("vantiro: 加载文件:" + dir.File("bad.xml") + " 错误代码 0x"), std::string::npos)
+    EXPECT_NE(run.err.find("vantiro: 加载文件:" + dir.File("bad.xml") + " 错误代码 0x"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(dir.Read("bad.xml"), broken);
 }
 
 TEST_F(RefreshBranches, LoadsNoGuiLibrary) {
     server.Route("/f", Reply{200, "text/xml", Rss("x")});
-    dir.Write("index.xml", Document("<TreeNode Title=\"Feeds\">" + FeedItem("f", "/f") + "</TreeNode>"));
+    dir.Write("index.xml",
+              Document("<TreeNode Title=\"Feeds\">" + FeedItem("f", "/f") + "</TreeNode>"));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir.File("config")));
