@@ -3,14 +3,17 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/DrawnIconEngine.h"
+
 namespace app {
 
-QImage AppIconImage(int size) {
-    QImage pm(size, size, QImage::Format_ARGB32_Premultiplied);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+namespace {
+
+// The side of the square the drawing paints in.
+constexpr int kUnits = 32;
+
+void DrawAppIcon(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
 
     // The globe.
     QRadialGradient sea(QPointF(12, 10), 18);
@@ -33,16 +36,18 @@ QImage AppIconImage(int size) {
     p.setBrush(QColor(0xff, 0xc8, 0x30));
     p.drawRect(QRectF(11, 21, 5, 4));
     p.drawRect(QRectF(11, 25, 5, 4));
-    p.end();
-    return pm;
 }
+
+}  // namespace
+
+QImage AppIconImage(int size) { return ui::DrawIconImage(DrawAppIcon, kUnits, size); }
 
 QPixmap AppIconPixmap(int size) { return QPixmap::fromImage(AppIconImage(size)); }
 
 QIcon AppIcon() {
-    QIcon icon;
-    for (int size : kAppIconSizes) icon.addPixmap(AppIconPixmap(size));
-    return icon;
+    QList<QSize> sizes;
+    for (int size : kAppIconSizes) sizes.append(QSize(size, size));
+    return ui::DrawnIcon(kUnits, sizes, DrawAppIcon);
 }
 
 }  // namespace app

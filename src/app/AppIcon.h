@@ -9,8 +9,9 @@
 
 namespace app {
 
-// The sizes drawn: the window's icon holds them all, and each is installed
-// into the desktop's hicolor icon theme.
+// The sizes the icon is designed for: the window's icon offers them all
+// (each drawn when first asked for), and each is installed into the
+// desktop's hicolor icon theme.
 inline constexpr int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // Needs no application object, so a build step can write the icon files.

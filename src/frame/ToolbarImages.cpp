@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include "ui/DrawnIconEngine.h"
+
 namespace frame {
 
 namespace {
@@ -11,24 +13,6 @@ namespace {
 const QColor kGreen(0x2e, 0x9e, 0x3a);
 const QColor kDarkGreen(0x1d, 0x6b, 0x26);
 const QColor kOutline(0x55, 0x55, 0x55);
-
-// The device pixel ratios drawn for; an icon takes the nearest one up.
-constexpr qreal kScales[] = {1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0};
-
-// A blank picture for `scale` device pixels per unit, and a painter on it
-// that draws in the 18-unit space of the pictures, so every scale is drawn
-// rather than blown up.
-QPixmap Blank(qreal scale) {
-    const int side = qRound(kToolbarImageSize * scale);
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    return pm;
-}
-
-void Prepare(QPainter& p, const QPixmap& pm) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(pm.width() / qreal(kToolbarImageSize), pm.height() / qreal(kToolbarImageSize));
-}
 
 // A sheet of paper with a folded corner, used by new, stop and refresh.
 void DrawPage(QPainter& p) {
@@ -104,10 +88,8 @@ void DrawNavigationPane(QPainter& p) {
     p.drawPolygon(QPolygonF({{8, 10.5}, {12, 7}, {12, 9}, {15, 9}, {15, 12}, {12, 12}, {12, 14}}));
 }
 
-QPixmap DrawMainToolbarImage(int index, qreal scale) {
-    QPixmap pm = Blank(scale);
-    QPainter p(&pm);
-    Prepare(p, pm);
+void DrawMainToolbarImage(QPainter& p, int index) {
+    p.setRenderHint(QPainter::Antialiasing);
     switch (index) {
         case 0: DrawNew(p); break;
         case 1: DrawArrowDisc(p, -1); break;
@@ -118,41 +100,44 @@ QPixmap DrawMainToolbarImage(int index, qreal scale) {
         case 6: DrawNavigationPane(p); break;
         default: break;
     }
-    return pm;
 }
 
-QPixmap DrawGoImage(bool hot, qreal scale) {
-    QPixmap pm = Blank(scale);
-    QPainter p(&pm);
-    Prepare(p, pm);
+void DrawGoImage(QPainter& p, bool hot) {
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(hot ? kGreen : kDarkGreen, 1));
     p.setBrush(hot ? QColor(0x5c, 0xc8, 0x66) : kGreen);
     p.drawRoundedRect(QRectF(1.5, 1.5, 15, 15), 2, 2);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawPolygon(QPolygonF({{14, 9}, {9, 4}, {9, 7}, {4, 7}, {4, 11}, {9, 11}, {9, 14}}));
-    return pm;
 }
+
+QPixmap AtScaleOne(const ui::IconDrawing& drawing) {
+    return QPixmap::fromImage(ui::DrawIconImage(drawing, kToolbarImageSize, kToolbarImageSize));
+}
+
+QList<QSize> DesignedSizes() { return {QSize(kToolbarImageSize, kToolbarImageSize)}; }
 
 }  // namespace
 
-QPixmap MainToolbarImage(int index) { return DrawMainToolbarImage(index, 1.0); }
+QPixmap MainToolbarImage(int index) {
+    return AtScaleOne([index](QPainter& p) { DrawMainToolbarImage(p, index); });
+}
 
-QPixmap GoImage(bool hot) { return DrawGoImage(hot, 1.0); }
+QPixmap GoImage(bool hot) {
+    return AtScaleOne([hot](QPainter& p) { DrawGoImage(p, hot); });
+}
 
 QIcon MainToolbarIcon(int index) {
-    QIcon icon;
-    for (qreal scale : kScales) icon.addPixmap(DrawMainToolbarImage(index, scale));
-    return icon;
+    return ui::DrawnIcon(kToolbarImageSize, DesignedSizes(),
+                         [index](QPainter& p) { DrawMainToolbarImage(p, index); });
 }
 
 QIcon GoIcon() {
-    QIcon icon;
-    for (qreal scale : kScales) {
-        icon.addPixmap(DrawGoImage(false, scale), QIcon::Normal);
-        icon.addPixmap(DrawGoImage(true, scale), QIcon::Active);
-    }
-    return icon;
+    auto* engine = new ui::DrawnIconEngine(kToolbarImageSize, DesignedSizes(),
+                                           [](QPainter& p) { DrawGoImage(p, false); });
+    engine->SetDrawing(QIcon::Active, [](QPainter& p) { DrawGoImage(p, true); });
+    return QIcon(engine);
 }
 
 }  // namespace frame

@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the main toolbar and of the Go button, 18x18 each, drawn
-// by the program itself. The icons hold each picture drawn for several
-// device pixel ratios, so they stay sharp on scaled screens.
+// by the program itself. The icons draw each picture when it is first shown,
+// at the screen's scale, so they stay sharp on scaled screens.
 
 #include <QIcon>
 #include <QPixmap>
@@ -16,7 +16,7 @@ QPixmap MainToolbarImage(int index);
 // The Go button; `hot` is the lighter picture shown while the mouse is over it.
 QPixmap GoImage(bool hot);
 
-// The same as icons, for every scale; the Go icon's Active mode is the hot one.
+// The same as icons, for any scale; the Go icon's Active mode is the hot one.
 QIcon MainToolbarIcon(int index);
 QIcon GoIcon();
 

@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
-#include <iterator>
+
+#include "ui/DrawnIconEngine.h"
 
 namespace {
 
@@ -110,14 +111,7 @@ void DrawFailureBadge(QPainter& g) {
     g.drawRect(QRectF(11.25, 13.75, 1.5, 1.5));
 }
 
-// One picture drawn for `scale` device pixels per unit, so it is sharp on
-// any screen instead of a 16-pixel picture blown up.
-QPixmap Draw(int index, bool failed, qreal scale) {
-    const int side = qRound(kItemImageSize * scale);
-    QPixmap p(side, side);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.scale(side / qreal(kItemImageSize), side / qreal(kItemImageSize));
+void DrawItemImage(QPainter& g, int index, bool failed) {
     g.setRenderHint(QPainter::Antialiasing, index != IMG_FOLDER && index != IMG_FOLDER_OPEN);
     switch (index) {
         case IMG_FOLDER: DrawFolder(g, false); break;
@@ -132,34 +126,45 @@ QPixmap Draw(int index, bool failed, qreal scale) {
         default: break;
     }
     if (failed) DrawFailureBadge(g);
-    return p;
 }
 
-// The device pixel ratios drawn for; the icon takes the nearest one up.
-constexpr qreal kScales[] = {1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0};
+ui::IconDrawing ItemDrawing(int index, bool failed) {
+    return [index, failed](QPainter& g) { DrawItemImage(g, index, failed); };
+}
+
+QIcon MakeIcon(int image, int selectedImage, bool failed) {
+    auto* engine = new ui::DrawnIconEngine(kItemImageSize, {QSize(kItemImageSize, kItemImageSize)},
+                                           ItemDrawing(image, failed));
+    engine->SetDrawing(QIcon::Selected, ItemDrawing(selectedImage, failed));
+    return QIcon(engine);
+}
+
+size_t IconSlot(int image, int selectedImage, bool failed) {
+    return (static_cast<size_t>(failed) * IMG_COUNT + static_cast<size_t>(image)) * IMG_COUNT +
+           static_cast<size_t>(selectedImage);
+}
 
 }  // namespace
 
 ItemImages::ItemImages() {
-    for (int i = 0; i < IMG_COUNT; ++i) {
-        for (qreal scale : kScales) m_drawn.push_back(Draw(i, false, scale));
-        m_pixmaps.push_back(m_drawn[static_cast<size_t>(i) * std::size(kScales)]);
-    }
-    for (int image = 0; image < IMG_COUNT; ++image) {
-        for (int selected = 0; selected < IMG_COUNT; ++selected) {
-            QIcon icon;
-            for (size_t k = 0; k < std::size(kScales); ++k) {
-                icon.addPixmap(m_drawn[static_cast<size_t>(image) * std::size(kScales) + k],
-                               QIcon::Normal);
-                icon.addPixmap(m_drawn[static_cast<size_t>(selected) * std::size(kScales) + k],
-                               QIcon::Selected);
+    // Making an icon draws nothing: each picture is drawn when first shown.
+    m_icons.resize(IconSlot(IMG_COUNT - 1, IMG_COUNT - 1, true) + 1);
+    for (bool failed : {false, true}) {
+        for (int image = 0; image < IMG_COUNT; ++image) {
+            for (int selected = 0; selected < IMG_COUNT; ++selected) {
+                m_icons[IconSlot(image, selected, failed)] = MakeIcon(image, selected, failed);
             }
-            m_icons.push_back(icon);
         }
     }
 }
 
 const QPixmap& ItemImages::Pixmap(int index) const {
+    if (m_pixmaps.empty()) {
+        for (int i = 0; i < IMG_COUNT; ++i) {
+            m_pixmaps.push_back(
+                Icon(i, i).pixmap(QSize(kItemImageSize, kItemImageSize), 1.0, QIcon::Normal));
+        }
+    }
     return m_pixmaps.at(static_cast<size_t>(index));
 }
 
@@ -167,24 +172,13 @@ QIcon ItemImages::Icon(int image, int selectedImage, bool failed) const {
     if (image < 0 || image >= IMG_COUNT || selectedImage < 0 || selectedImage >= IMG_COUNT) {
         return {};
     }
-    if (failed) {
-        // Failed items are few: their icons are drawn when asked for.
-        QIcon icon;
-        for (qreal scale : kScales) {
-            icon.addPixmap(Draw(image, true, scale), QIcon::Normal);
-            icon.addPixmap(Draw(selectedImage, true, scale), QIcon::Selected);
-        }
-        return icon;
-    }
-    return m_icons[static_cast<size_t>(image) * IMG_COUNT + static_cast<size_t>(selectedImage)];
+    return m_icons[IconSlot(image, selectedImage, failed)];
 }
 
 QPixmap ItemImages::Strip() const {
     QPixmap strip(kItemImageSize * IMG_COUNT, kItemImageSize);
     strip.fill(Qt::white);
     QPainter g(&strip);
-    for (int i = 0; i < IMG_COUNT; ++i) {
-        g.drawPixmap(kItemImageSize * i, 0, m_pixmaps[static_cast<size_t>(i)]);
-    }
+    for (int i = 0; i < IMG_COUNT; ++i) g.drawPixmap(kItemImageSize * i, 0, Pixmap(i));
     return strip;
 }

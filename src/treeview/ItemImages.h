@@ -1,8 +1,8 @@
 #pragma once
 // The nine 16x16 item images, drawn by the program itself in the order of
 // the item-image table, and icons made of an image and a selected image.
-// Each icon holds its pictures drawn for several device pixel ratios, so
-// they stay sharp on scaled screens.
+// Each icon draws its pictures when first shown, at the screen's scale, so
+// they stay sharp on scaled screens and cost nothing until then.
 
 #include <QIcon>
 #include <QPixmap>
@@ -26,7 +26,7 @@ inline constexpr int kItemImageSize = 16;
 class ItemImages {
 public:
     ItemImages();
-    // The picture at 16x16 device pixels.
+    // The picture at 16x16 device pixels, drawn on first use.
     const QPixmap& Pixmap(int index) const;
     // The icon shows `image` normally and `selectedImage` while selected;
     // `failed` adds the mark of an item whose last download failed.
@@ -35,7 +35,8 @@ public:
     QPixmap Strip() const;
 
 private:
-    std::vector<QPixmap> m_pixmaps;
-    std::vector<QPixmap> m_drawn;  // every picture at every scale, picture by picture
-    std::vector<QIcon> m_icons;  // every image / selected-image pair, made once
+    // Every image / selected-image pair, plain and failed, made once; the
+    // tree's items share them, and with them what each has drawn.
+    std::vector<QIcon> m_icons;
+    mutable std::vector<QPixmap> m_pixmaps;  // the 16x16 pictures, once asked for
 };

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <filesystem>
 #include <latch>
@@ -32,33 +30,10 @@ const std::string kFeed =
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The real command with extra environment variables; its settings in
-// `configHome`, never the user's.
-ProgramRun RunWithEnvironment(const QStringList& arguments,
-                              const std::vector<std::pair<QString, QString>>& variables,
-                              const std::string& configHome) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(configHome));
-    for (const auto& [name, value] : variables) env.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VANTIRO_BINARY), arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
-
 // The dynamic loader reports every library it opens on stderr.
 ProgramRun RunTracingLibraries(const QStringList& arguments, const std::string& configHome) {
-    return RunWithEnvironment(arguments, {{QStringLiteral("LD_DEBUG"), QStringLiteral("libs")}},
-                              configHome);
+    return testsupport::RunVantiro(arguments, configHome,
+                                   {{QStringLiteral("LD_DEBUG"), QStringLiteral("libs")}});
 }
 
 // The end of a long loader trace, where a failure's own message is.
@@ -139,9 +114,9 @@ TEST(CurlLoading, WithoutLibcurlEveryDownloadFailsWithTheReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = dir.File("out.xml");
-        const ProgramRun run = RunWithEnvironment(
-            {"--convert", Q(server.Url("/feed")), Q(out)},
-            {{QStringLiteral("VANTIRO_LIBCURL"), Q(c.library)}}, dir.File("config"));
+        const ProgramRun run = testsupport::RunVantiro(
+            {"--convert", Q(server.Url("/feed")), Q(out)}, dir.File("config"),
+            {{QStringLiteral("VANTIRO_LIBCURL"), Q(c.library)}});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("无法加载 libcurl: "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.detail), std::string::npos) << run.err;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -18,13 +20,20 @@ struct ProgramRun {
     std::chrono::milliseconds took{0};
 };
 
+// Extra variables for the program's environment, on top of this process's.
+using EnvironmentVariables = std::vector<std::pair<QString, QString>>;
+
 // With `configHome` set, the program reads its settings from there
 // (XDG_CONFIG_HOME) instead of the user's own.
-inline ProgramRun RunVantiro(const QStringList& arguments, const std::string& configHome = {}) {
+inline ProgramRun RunVantiro(const QStringList& arguments, const std::string& configHome = {},
+                             const EnvironmentVariables& variables = {}) {
     QProcess process;
-    if (!configHome.empty()) {
+    if (!configHome.empty() || !variables.empty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(configHome));
+        if (!configHome.empty()) {
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(configHome));
+        }
+        for (const auto& [name, value] : variables) env.insert(name, value);
         process.setProcessEnvironment(env);
     }
     const auto start = std::chrono::steady_clock::now();
