@@ -9,7 +9,8 @@
 //   (d) in-process: ConvertFeed of a 1-item feed against xmlReadMemory of it,
 //   (e) whole processes, fork + exec to exit, median of many runs: `vantiro
 //       --convert` of the 1-item feed against `xmllint --noout` of it (the
-//       floor) and the 10 ms goal; `vantiro --help` and `--check`, and
+//       floor) and the 10 ms goal; the same feed from 127.0.0.1 (the first
+//       download opens libcurl); `vantiro --help` and `--check`, and
 //       `vantiro-window --version` (its start-up before any window).
 // Prints wall time, items per second, peak memory and the ratios b / a.
 //
@@ -213,59 +214,6 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// (e): the small commands as a user starts them. The runs of every command
-// are interleaved, so a busy moment of the machine falls on all of them.
-void OneItemProcesses(const fs::path& work, const std::string& vantiro, int runs) {
-    const fs::path feed = work / "one-item.xml";
-    const fs::path out = work / "one-item-tree.xml";
-    const fs::path data = work / "check-data";
-    std::ofstream(feed, std::ios::binary) << kFeedHead << Item(1) << kFeedTail;
-    fs::create_directories(data);
-    std::ofstream(data / "index.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"收藏\">"
-           "<TreeNode Title=\"一个链接\" Url=\"http://news.example.test/\"/></TreeNode></Tree>";
-    const std::string window = (fs::path(vantiro).parent_path() / "vantiro-window").string();
-    struct Command {
-        const char* label;
-        std::vector<std::string> argv;
-        std::vector<double> ms = {};
-        bool failed = false;
-    };
-    std::vector<Command> commands;
-    if (fs::exists("/usr/bin/xmllint")) {
-        commands.push_back({"xmllint --noout (the floor)",
-                            {"/usr/bin/xmllint", "--noout", "--nonet", feed.string()}});
-    }
-    commands.push_back({"vantiro --convert", {vantiro, "--convert", feed.string(), out.string()}});
-    commands.push_back({"vantiro --help", {vantiro, "--help"}});
-    commands.push_back({"vantiro --check", {vantiro, "--data-dir", data.string(), "--check"}});
-    if (fs::exists(window)) commands.push_back({"vantiro-window --version", {window, "--version"}});
-    for (int i = 0; i < runs; ++i) {
-        for (Command& c : commands) {
-            const double ms = RunQuietlyMs(c.argv);
-            if (ms < 0)
-                c.failed = true;
-            else
-                c.ms.push_back(ms);
-        }
-    }
-    std::printf("(e) whole processes, fork + exec to exit, median of %d runs:\n", runs);
-    const double floor =
-        commands.front().argv.front() == "/usr/bin/xmllint" ? Median(commands.front().ms) : 0;
-    for (const Command& c : commands) {
-        const double median = Median(c.ms);
-        std::printf("    %-28s %7.2f ms", c.label, median);
-        if (floor > 0) std::printf("  %5.2fx the floor", median / floor);
-        if (c.argv.size() > 1 && c.argv[1] == "--convert") {
-            std::printf("  (goal 10 ms: %s)", median <= 10.0 ? "met" : "missed");
-        }
-        std::printf("%s\n", c.failed ? "  (a run failed)" : "");
-    }
-    fs::remove(feed);
-    fs::remove(out);
-    fs::remove_all(data);
-}
-
 int FreeLoopbackPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -295,6 +243,94 @@ bool WaitForPort(int port) {
     return false;
 }
 
+// Python's own HTTP server for `dir`, on the loopback address only; its pid,
+// or -1 when it did not come up.
+pid_t StartFileServer(const fs::path& dir, int port) {
+    std::fflush(stdout);
+    const pid_t server = fork();
+    if (server == 0) {
+        if (!std::freopen("/dev/null", "w", stderr) || !std::freopen("/dev/null", "w", stdout))
+            _exit(127);
+        const std::string portText = std::to_string(port);
+        const std::string folder = dir.string();
+        execlp("python3", "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+               folder.c_str(), portText.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (WaitForPort(port)) return server;
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return -1;
+}
+
+void StopFileServer(pid_t server) {
+    if (server <= 0) return;
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+}
+
+// (e): the small commands as a user starts them. The runs of every command
+// are interleaved, so a busy moment of the machine falls on all of them.
+void OneItemProcesses(const fs::path& work, const std::string& vantiro, int runs) {
+    const fs::path feed = work / "one-item.xml";
+    const fs::path out = work / "one-item-tree.xml";
+    const fs::path data = work / "check-data";
+    std::ofstream(feed, std::ios::binary) << kFeedHead << Item(1) << kFeedTail;
+    fs::create_directories(data);
+    std::ofstream(data / "index.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"收藏\">"
+           "<TreeNode Title=\"一个链接\" Url=\"http://news.example.test/\"/></TreeNode></Tree>";
+    const std::string window = (fs::path(vantiro).parent_path() / "vantiro-window").string();
+    struct Command {
+        const char* label;
+        std::vector<std::string> argv;
+        std::vector<double> ms = {};
+        bool failed = false;
+    };
+    std::vector<Command> commands;
+    if (fs::exists("/usr/bin/xmllint")) {
+        commands.push_back({"xmllint --noout (the floor)",
+                            {"/usr/bin/xmllint", "--noout", "--nonet", feed.string()}});
+    }
+    commands.push_back({"vantiro --convert", {vantiro, "--convert", feed.string(), out.string()}});
+    const int port = FreeLoopbackPort();
+    const pid_t server = StartFileServer(work, port);
+    if (server > 0) {
+        const std::string url =
+            "http://127.0.0.1:" + std::to_string(port) + "/" + feed.filename().string();
+        commands.push_back(
+            {"vantiro --convert from 127.0.0.1", {vantiro, "--convert", url, out.string()}});
+    }
+    commands.push_back({"vantiro --help", {vantiro, "--help"}});
+    commands.push_back({"vantiro --check", {vantiro, "--data-dir", data.string(), "--check"}});
+    if (fs::exists(window)) commands.push_back({"vantiro-window --version", {window, "--version"}});
+    for (int i = 0; i < runs; ++i) {
+        for (Command& c : commands) {
+            const double ms = RunQuietlyMs(c.argv);
+            if (ms < 0)
+                c.failed = true;
+            else
+                c.ms.push_back(ms);
+        }
+    }
+    std::printf("(e) whole processes, fork + exec to exit, median of %d runs:\n", runs);
+    const double floor =
+        commands.front().argv.front() == "/usr/bin/xmllint" ? Median(commands.front().ms) : 0;
+    for (const Command& c : commands) {
+        const double median = Median(c.ms);
+        std::printf("    %-34s %7.2f ms", c.label, median);
+        if (floor > 0) std::printf("  %5.2fx the floor", median / floor);
+        if (c.argv.size() > 1 && c.argv[1] == "--convert" && fs::exists(c.argv[2])) {
+            std::printf("  (goal 10 ms: %s)", median <= 10.0 ? "met" : "missed");
+        }
+        std::printf("%s\n", c.failed ? "  (a run failed)" : "");
+    }
+    StopFileServer(server);
+    fs::remove(feed);
+    fs::remove(out);
+    fs::remove_all(data);
+}
+
 void Refresh(const fs::path& work, const std::string& vantiro) {
     const fs::path served = work / "served";
     const fs::path data = work / "refresh-data";
@@ -313,19 +349,8 @@ void Refresh(const fs::path& work, const std::string& vantiro) {
     index += "</TreeNode></Tree>";
     std::ofstream(data / "index.xml") << index;
 
-    // Python's own HTTP server, on the loopback address only.
-    std::fflush(stdout);
-    const pid_t server = fork();
-    if (server == 0) {
-        if (!std::freopen("/dev/null", "w", stderr) || !std::freopen("/dev/null", "w", stdout))
-            _exit(127);
-        const std::string portText = std::to_string(port);
-        const std::string dir = served.string();
-        execlp("python3", "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-               dir.c_str(), portText.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (!WaitForPort(port)) {
+    const pid_t server = StartFileServer(served, port);
+    if (server < 0) {
         std::printf("(c) the loopback server did not start\n");
     } else {
         const Measured m = Measure({vantiro, "--refresh", "--data-dir", data.string()},
@@ -341,8 +366,7 @@ void Refresh(const fs::path& work, const std::string& vantiro) {
         std::printf("(c) --refresh again, all fresh: %.2f s, peak %.1f MiB, exit %d\n",
                     again.seconds, again.peakKb / 1024.0, again.status);
     }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    StopFileServer(server);
 }
 
 }  // namespace

@@ -53,16 +53,19 @@ QPixmap DrawnIconEngine::Draw(int side, QIcon::Mode mode) const {
 
 QPixmap DrawnIconEngine::Picture(int side, QIcon::Mode mode, qreal scale) {
     if (side <= 0 || !m_drawings[QIcon::Normal]) return {};
+    const bool ownDrawing = static_cast<bool>(m_drawings[static_cast<size_t>(mode)]);
+    // A derived picture is made for the palette of the moment (greyed against
+    // the window colour); after a change of palette it is derived anew.
+    const qint64 palette = ownDrawing || !qGuiApp ? 0 : QGuiApplication::palette().cacheKey();
     auto [it, inserted] = m_drawn.try_emplace({side, static_cast<int>(mode)});
-    if (inserted) {
-        if (m_drawings[static_cast<size_t>(mode)]) {
-            it->second = Draw(side, mode);
-        } else {
-            it->second = Generated(mode, Picture(side, QIcon::Normal, scale));
-        }
-        it->second.setDevicePixelRatio(scale);
+    Drawn& drawn = it->second;
+    if (inserted || drawn.palette != palette) {
+        drawn.picture =
+            ownDrawing ? Draw(side, mode) : Generated(mode, Picture(side, QIcon::Normal, scale));
+        drawn.picture.setDevicePixelRatio(scale);
+        drawn.palette = palette;
     }
-    QPixmap picture = it->second;
+    QPixmap picture = drawn.picture;
     picture.setDevicePixelRatio(scale);  // copies only when asked at another scale
     return picture;
 }

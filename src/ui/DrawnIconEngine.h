@@ -56,10 +56,15 @@ private:
     QPixmap Picture(int side, QIcon::Mode mode, qreal scale);
     QPixmap Draw(int side, QIcon::Mode mode) const;
 
+    struct Drawn {
+        QPixmap picture;
+        qint64 palette = 0;  // the palette a derived picture was made with
+    };
+
     int m_units;
     QList<QSize> m_designedSizes;
-    std::array<IconDrawing, 4> m_drawings;           // by QIcon::Mode; Normal is always set
-    std::map<std::pair<int, int>, QPixmap> m_drawn;  // by (side, mode)
+    std::array<IconDrawing, 4> m_drawings;         // by QIcon::Mode; Normal is always set
+    std::map<std::pair<int, int>, Drawn> m_drawn;  // by (side, mode)
 };
 
 // An icon of `normal`, drawn when first shown.

@@ -129,6 +129,25 @@ TEST(DrawnIcon, DrawsNothingUntilAskedAndEachPictureOnce) {
     EXPECT_EQ(drawn, 2);
 }
 
+TEST(DrawnIcon, ADisabledPictureFollowsThePalette) {
+    const QIcon icon = ui::DrawnIcon(kUnits, {QSize(kUnits, kUnits)}, LowBar);
+    const QSize side(kUnits, kUnits);
+    const QPixmap normal = icon.pixmap(side, 1.0);
+    const QPalette light = QGuiApplication::palette();
+    const QImage onLight = Argb(icon.pixmap(side, 1.0, QIcon::Disabled));
+
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x28));
+    QApplication::setPalette(dark);
+    const QImage onDark = Argb(icon.pixmap(side, 1.0, QIcon::Disabled));
+    const QImage styleOnDark = Argb(StyleDisabled(normal));
+    QApplication::setPalette(light);
+
+    EXPECT_NE(onDark, onLight) << "still greyed for the old palette";
+    EXPECT_EQ(onDark, styleOnDark);
+    EXPECT_EQ(Argb(icon.pixmap(side, 1.0, QIcon::Disabled)), onLight);
+}
+
 TEST(DrawnIcon, PaintsThePictureForThePaintersScale) {
     const QIcon icon = LineIcon();
     // A cell taller than wide: the picture is a square in its middle.
