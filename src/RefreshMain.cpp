@@ -1,6 +1,6 @@
-// vantiro-refresh, started by the vantiro command for --refresh: the tree
-// view's download queue without a window and without the web engine; the
-// command has chosen the data folder already.
+// vantiro-refresh, started by the vantiro command for --refresh: the download
+// queue on the documents, with Qt Core alone; the command has chosen the data
+// folder already.
 
 #include <cstdio>
 #include <string>

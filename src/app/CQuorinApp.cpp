@@ -12,6 +12,7 @@
 #include "app/CQuorinDoc.h"
 #include "browser/CQuorinView.h"
 #include "frame/CMainFrame.h"
+#include "treedoc/CurlLibrary.h"
 #include "ui/ModalUi.h"
 
 namespace app {
@@ -49,6 +50,9 @@ void CQuorinApp::AskForChinese(QWebEngineProfile* profile) {
 
 bool CQuorinApp::InitInstance() {
     try {
+        // Feeds are downloaded right after start; the web engine's start
+        // below leaves the time to open libcurl meanwhile.
+        dom::OpenCurlLibraryInBackground();
         SetUpChinese();
         QApplication::setWindowIcon(AppIcon());
         // Ties the window to its launcher (Wayland's app id, start-up notification).

@@ -1,10 +1,9 @@
 // vantiro --refresh: the feed work of a start and a close of the window,
-// without a window. Loads index.xml, expands the first item, lets the
-// headline downloads of its due or missing children run through the same
-// queue the window uses, then saves as closing does.
+// without a window. Loads index.xml, opens the first item, lets the headline
+// downloads of its due or missing children run through the download queue
+// the window uses, then saves as closing does. Qt Core only.
 
-#include <QApplication>
-#include <QDialog>
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,40 +12,11 @@
 #include "app/CliModes.h"
 #include "app/FeedSettings.h"
 #include "feeds/DownloadDispatcher.h"
-#include "treedoc/Fetch.h"
-#include "treedoc/TreeFormat.h"
-#include "treeview/CLeftView.h"
-#include "treeview/FirstBranchSave.h"
-#include "ui/ModalUi.h"
+#include "feeds/HeadlineRefresh.h"
 
 namespace app {
 
 namespace {
-
-// Nobody is there to answer: boxes become lines on stderr, dialogs are
-// cancelled. Every box counts as a failure of the run.
-class StderrModalUi : public ui::IModalUi {
-public:
-    void Warning(QWidget*, const QString& caption, const QString& text) override {
-        ++warnings;
-        std::fprintf(stderr, "vantiro: %s %s\n", caption.toStdString().c_str(),
-                     text.toStdString().c_str());
-    }
-    void Information(QWidget*, const QString& caption, const QString& text) override {
-        std::fprintf(stderr, "vantiro: %s %s\n", caption.toStdString().c_str(),
-                     text.toStdString().c_str());
-    }
-    int RunDialog(QDialog&) override { return QDialog::Rejected; }
-    QString GetOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString GetSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-
-    int warnings = 0;
-};
-
-std::string TitleOfItem(const CLeftView& view, quint64 serial) {
-    CTreeItem* item = view.FindLiveItem(serial);
-    return item ? treedoc::GetNodeAttribute(item->Node(), treedoc::kAttrTitle) : std::string();
-}
 
 [[noreturn]] void Finish(int status) {
     std::fflush(stdout);
@@ -59,49 +29,54 @@ std::string TitleOfItem(const CLeftView& view, quint64 serial) {
 }  // namespace
 
 int RunRefreshMode(int argc, char** argv) {
-    // No window is shown, and the mode must work from cron without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     ApplyFeedSettings();
 
-    StderrModalUi modalUi;
-    CLeftView view(modalUi);
+    // Nobody is there to answer: the tree's boxes become lines on stderr, and
+    // every one counts as a failure of the run.
+    int warnings = 0;
+    feeds::HeadlineRefresh refresh(
+        [&warnings](const std::string& caption, const std::string& text) {
+            ++warnings;
+            std::fprintf(stderr, "vantiro: %s %s\n", caption.c_str(), text.c_str());
+        });
     size_t total = 0;
     size_t finished = 0;
     size_t failed = 0;
 
-    QObject::connect(
-        feeds::DownloadDispatcher::Instance(), &feeds::DownloadDispatcher::taskFinished, &view,
-        [&](quint64 serial, const QString& feedUrl, const QString& source, const QString& error,
-            quint64 omittedEntries) {
-            ++finished;
-            if (!error.isEmpty()) ++failed;
-            const std::string location = (feedUrl.isEmpty() ? source : feedUrl).toStdString();
-            std::string result = error.isEmpty() ? "成功" : error.toStdString();
-            if (error.isEmpty() && omittedEntries > 0) {
-                result += "(" + std::to_string(omittedEntries) + " 个条目略去)";
-            }
-            std::printf("%s\t%s\t%s\n", TitleOfItem(view, serial).c_str(), location.c_str(),
-                        result.c_str());
-            std::fflush(stdout);
-            std::fprintf(stderr, "[%zu/%zu]\n", finished, std::max(total, finished));
-        });
-    QObject::connect(&view, &CLeftView::downloadApplied, &application, [&view] {
-        if (view.TaskQueue().empty()) QCoreApplication::quit();
+    QObject::connect(feeds::DownloadDispatcher::Instance(),
+                     &feeds::DownloadDispatcher::taskFinished, &application,
+                     [&](quint64 serial, const QString& feedUrl, const QString& source,
+                         const QString& error, quint64 omittedEntries) {
+                         ++finished;
+                         if (!error.isEmpty()) ++failed;
+                         const std::string location =
+                             (feedUrl.isEmpty() ? source : feedUrl).toStdString();
+                         std::string result = error.isEmpty() ? "成功" : error.toStdString();
+                         if (error.isEmpty() && omittedEntries > 0) {
+                             result += "(" + std::to_string(omittedEntries) + " 个条目略去)";
+                         }
+                         std::printf("%s\t%s\t%s\n", refresh.TitleOf(serial).c_str(),
+                                     location.c_str(), result.c_str());
+                         std::fflush(stdout);
+                         std::fprintf(stderr, "[%zu/%zu]\n", finished, std::max(total, finished));
+                     });
+    refresh.OnApplied([&refresh] {
+        if (refresh.Queue().Empty()) QCoreApplication::quit();
     });
 
-    view.OnInitialUpdate();
-    total = view.TaskQueue().size();
+    refresh.Start("index.xml");
+    total = refresh.Queue().Tasks().size();
     if (total > 0) {
-        QApplication::exec();
+        QCoreApplication::exec();
     }
 
-    const std::string saveError = SaveFirstBranchDocument(view);
+    const std::string saveError = refresh.SaveFirstBranch();
     if (!saveError.empty()) {
         std::fprintf(stderr, "vantiro: %s\n", saveError.c_str());
     }
     std::fprintf(stderr, "%zu/%zu 个下载完成, %zu 个失败\n", finished - failed, finished, failed);
-    const bool ok = failed == 0 && modalUi.warnings == 0 && saveError.empty();
+    const bool ok = failed == 0 && warnings == 0 && saveError.empty();
     Finish(ok ? 0 : 1);
 }
 

@@ -2,7 +2,7 @@
 // Starting the helper executables from the vantiro command. The command
 // itself links no Qt Widgets and no web engine; the window and --version
 // (which reports the engine's version) run in vantiro-window, --refresh in
-// vantiro-refresh, which has the tree view but no web engine.
+// vantiro-refresh, which works on the documents with Qt Core alone.
 
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ namespace app {
 std::string HelperExecutable(const std::string& executableDir, const std::string& name);
 // The window (with Qt Widgets and the web engine), also for --version.
 std::string WindowExecutable(const std::string& executableDir);
-// --refresh, which runs the tree view's download queue: Qt Widgets, no web engine.
+// --refresh, which runs the download queue without a window: Qt Core only.
 std::string RefreshExecutable(const std::string& executableDir);
 
 // The window's command line after the program name: the data folder the

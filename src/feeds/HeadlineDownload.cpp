@@ -1,8 +1,16 @@
 #include "feeds/HeadlineDownload.h"
 
 #include "feeds/Headline.h"
+#include "treedoc/ItemResolution.h"
 
 namespace feeds {
+
+bool IsHeadlineDue(const dom::Node& node, std::string& source, std::string& localFile,
+                   std::string& feedUrl) {
+    const int status = treedoc::ResolveItem(node, source, localFile, feedUrl);
+    return (status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) &&
+           !feedUrl.empty();
+}
 
 const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job,
                                         int& applied) {

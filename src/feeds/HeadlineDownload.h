@@ -2,10 +2,17 @@
 // A finished headline download recorded on its item's node, as the tree and
 // the window-free refresh both do it.
 
+#include <string>
+
 #include "feeds/DownloadJob.h"
 #include "treedoc/Dom.h"
 
 namespace feeds {
+
+// Whether the start-up pass downloads the headline of `node`: it names a
+// feed whose copy is stale or missing. Fills the locations as it resolved.
+bool IsHeadlineDue(const dom::Node& node, std::string& source, std::string& localFile,
+                   std::string& feedUrl);
 
 // Applies the entry the worker handed back to `node` (ApplyHeadline), when
 // the download worked and there is one, and writes the node's document back

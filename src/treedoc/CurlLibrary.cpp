@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "treedoc/FetchTexts.h"
 
@@ -83,5 +85,16 @@ const CurlLibrary& OpenCurlLibrary() {
 }
 
 const CurlFunctions& Curl() { return *OpenCurlLibrary().functions; }
+
+void OpenCurlLibraryInBackground() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            std::thread([] { OpenCurlLibrary(); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: the first download opens it.
+        }
+    });
+}
 
 }  // namespace dom

@@ -52,4 +52,10 @@ const CurlLibrary& OpenCurlLibrary();
 // The opened library's functions; only after OpenCurlLibrary() succeeded.
 const CurlFunctions& Curl();
 
+// Starts opening libcurl on a thread of its own and returns at once, for a
+// program that will download soon: the window, whose web engine keeps the UI
+// thread waiting at start anyway. Opened on the first download instead, it
+// holds the dynamic loader's lock while the UI thread needs it for the page.
+void OpenCurlLibraryInBackground();
+
 }  // namespace dom

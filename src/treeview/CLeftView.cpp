@@ -13,6 +13,7 @@
 #include "feeds/FeedTexts.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
+#include "treedoc/TreeItems.h"
 #include "treeview/DocumentCycle.h"
 #include "ui/ModalUi.h"
 
@@ -119,20 +120,16 @@ bool CLeftView::LoadTreeDocument(const std::string& path, QTreeWidgetItem* paren
                                  IMG_UPDATE, IMG_FOLDER_OPEN));
         return false;
     }
-    dom::Document doc = dom::Document::Create();
-    if (!doc) return false;
-    if (!doc.Load(path)) {
-        m_modalUi.Warning(this, QString::fromStdString("加载文件:" + path),
-                          QString::fromStdString(treedoc::FormatParseError(doc.GetParseError())));
+    const treedoc::TreeFileLoad load = treedoc::LoadTreeFile(path);
+    if (!load.ok) {
+        if (!load.caption.empty()) {
+            m_modalUi.Warning(this, QString::fromStdString(load.caption),
+                              QString::fromStdString(load.text));
+        }
         return false;
     }
-    const dom::Node root = doc.DocumentElement();
-    if (!root) {
-        m_modalUi.Warning(this, QStringLiteral("加载文件错误!"), QStringLiteral("空的文档!"));
-        return false;
-    }
-    if (root.Name() == treedoc::kTreeElement && root.HasChildNodes()) {
-        InsertNodeItems(root.FirstChild(), parent);
+    if (load.firstItem) {
+        InsertNodeItems(load.firstItem, parent);
     }
     // The items now hold the nodes, and the nodes the document.
     return true;
@@ -143,24 +140,14 @@ bool CLeftView::InsertNodeItems(const dom::Node& first, QTreeWidgetItem* parent)
     // one by one costs a layout update each.
     QList<QTreeWidgetItem*> items;
     bool complete = true;
-    for (dom::Node node = first; node; node = node.NextSibling()) {
-        if (!node.IsElement() || node.Name() != treedoc::kTreeNodeElement) continue;
-        if (!node.HasAttributeCollection()) {
-            complete = false;
-            break;
-        }
+    for (const dom::Node& node : treedoc::ItemNodes(first, &complete)) {
         int image = IMG_PAGE;
         int selectedImage = IMG_FOLDER_OPEN;
-        bool childrenToLoad = false;
+        const bool childrenToLoad = treedoc::HasChildrenToLoad(node);
         if (node.HasAttribute(kAttrRss)) {
             image = IMG_FEED;
-            childrenToLoad = true;
-        } else if (node.HasAttribute(kAttrNodeSrc)) {
+        } else if (childrenToLoad) {
             image = IMG_FOLDER;
-            childrenToLoad = true;
-        } else if (treedoc::HasInlineChildren(node)) {
-            image = IMG_FOLDER;
-            childrenToLoad = true;
         }
         const std::string img = node.GetAttribute(kAttrImg);
         if (img == treedoc::kTypeHot) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "feeds/DownloadTask.h"
+#include "feeds/HeadlineDownload.h"
+#include "feeds/ItemOpening.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
@@ -88,9 +90,7 @@ void CLeftView::OnInitialUpdate() {
             }
             const dom::Node node = child->Node();
             DueChild d{serial, {}, {}, {}};
-            const int status = treedoc::ResolveItem(node, d.source, d.localFile, d.feedUrl);
-            if ((status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) &&
-                !d.feedUrl.empty()) {
+            if (feeds::IsHeadlineDue(node, d.source, d.localFile, d.feedUrl)) {
                 due.push_back(std::move(d));
             }
             const std::string caption = RecordedCaption(node);
@@ -140,39 +140,28 @@ bool CLeftView::OnItemExpanding(QTreeWidgetItem* qitem) {
     BusyTree busy(this);
     item->SetExpandedOnce(true);
 
-    std::string source, localFile, feedUrl;
-    switch (treedoc::ResolveItem(node, source, localFile, feedUrl)) {
-        case treedoc::RESOLVE_LOCAL:
+    const feeds::ItemOpening opening = feeds::PlanItemOpening(node);
+    if (opening.inlineChildren) {
+        if (const dom::Node first = node.FirstChild()) {
             DeleteFirstChild(item);
-            LoadTreeDocument(source, item);
-            break;
-        case treedoc::RESOLVE_FRESH:
+            cancel = !InsertNodeItems(first, item);
+        }
+    }
+    if (!opening.document.empty()) {
+        if (!opening.keepsPlaceholder) {
             DeleteFirstChild(item);
-            LoadTreeDocument(localFile, item);
-            break;
-        case treedoc::RESOLVE_STALE:
-            LoadTreeDocument(localFile, item);
-            if (!FindLiveItem(serial)) {
-                break;
+        }
+        LoadTreeDocument(opening.document, item);
+    }
+    // A box shown while loading ran an event loop, in which the item may have gone.
+    if (opening.downloadMode != 0 && FindLiveItem(serial)) {
+        StartDownloadNow(item, opening.source, opening.localFile, opening.feedUrl,
+                         opening.downloadMode);
+        if (opening.keepsPlaceholder && FindLiveItem(serial)) {
+            if (QTreeWidgetItem* first = GetChildItem(item)) {
+                SetItemText(first, kPlaceholderUpdating);
             }
-            StartDownloadNow(item, source, localFile, feedUrl, feeds::APPLY_UNDER_FIRST_CHILD);
-            if (FindLiveItem(serial)) {
-                if (QTreeWidgetItem* first = GetChildItem(item)) {
-                    SetItemText(first, kPlaceholderUpdating);
-                }
-            }
-            break;
-        case treedoc::RESOLVE_MISSING:
-            StartDownloadNow(item, source, localFile, feedUrl, feeds::APPLY_AS_CHILDREN);
-            break;
-        default:
-            if (const dom::Node first = node.FirstChild()) {
-                DeleteFirstChild(item);
-                if (!InsertNodeItems(first, item)) {
-                    cancel = true;
-                }
-            }
-            break;
+        }
     }
     if (cancel) {
         // A cancelled expansion has not happened: the next one tries again.

@@ -1,9 +1,7 @@
 #include "treeview/DocumentCycle.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "treedoc/DomFiles.h"
+#include "treedoc/TreeItems.h"
 #include "treeview/CLeftView.h"
 
 bool DocumentHoldsItem(const std::string& location, QTreeWidgetItem* parent) {
@@ -25,13 +23,7 @@ bool DocumentHoldsItem(const std::string& location, QTreeWidgetItem* parent) {
             continue;
         }
         lastUrl = url;
-        const dom::LocalPath holder = dom::LocalPathFromLocation(url);
-        if (!holder.ok) {
-            continue;
-        }
-        // The same file whatever the spelling: links, "..", a relative path.
-        std::error_code error;
-        if (std::filesystem::equivalent(target.path, holder.path, error) && !error) {
+        if (treedoc::IsSameLocalDocument(target.path, url)) {
             return true;
         }
     }

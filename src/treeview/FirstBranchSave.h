@@ -1,7 +1,7 @@
 #pragma once
 // Writing back the document that holds the first root item's children: the
 // headline summaries of the feeds under that item live there. Done when the
-// tree window closes and at the end of the --refresh mode.
+// tree window closes; the window-free refresh does the same on its documents.
 
 #include <string>
 
