@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QVersionNumber>
 #include <algorithm>
 
 namespace ui {
@@ -13,6 +15,15 @@ namespace ui {
 namespace {
 
 int SquareSide(const QSize& size) { return std::max(0, std::min(size.width(), size.height())); }
+
+// Whether QIcon::pixmap hands scaledPixmap the logical size. Qt 6.8 and
+// later do; Qt before 6.8 hands it the size already multiplied by the
+// scale. The Qt library the program runs with decides, not the one it was
+// built with, as a program built with an older Qt runs with a newer one.
+bool ScaledPixmapGetsLogicalSize() {
+    static const bool logical = QLibraryInfo::version() >= QVersionNumber(6, 8);
+    return logical;
+}
 
 // What the style makes of a picture for a mode it has no picture of its own
 // for: greyed when disabled, tinted when selected. Without a widget style
@@ -71,7 +82,7 @@ QPixmap DrawnIconEngine::Picture(int side, QIcon::Mode mode, qreal scale) {
 }
 
 void DrawnIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-                            QIcon::State state) {
+                            QIcon::State) {
     const QPaintDevice* device = painter->device();
     const qreal scale = device    ? device->devicePixelRatio()
                         : qGuiApp ? qGuiApp->devicePixelRatio()
@@ -79,7 +90,7 @@ void DrawnIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mo
     const int logical = SquareSide(rect.size());
     QRect square(0, 0, logical, logical);
     square.moveCenter(rect.center());
-    const QPixmap picture = scaledPixmap(QSize(logical, logical) * scale, mode, state, scale);
+    const QPixmap picture = Picture(SquareSide(QSize(logical, logical) * scale), mode, scale);
     if (!picture.isNull()) painter->drawPixmap(square, picture);
 }
 
@@ -95,8 +106,8 @@ QPixmap DrawnIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::Stat
 
 QPixmap DrawnIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State,
                                       qreal scale) {
-    // `size` is in device pixels already.
-    return Picture(SquareSide(size), mode, scale);
+    const QSize device = ScaledPixmapGetsLogicalSize() ? size * scale : size;
+    return Picture(SquareSide(device), mode, scale);
 }
 
 QList<QSize> DrawnIconEngine::availableSizes(QIcon::Mode, QIcon::State) { return m_designedSizes; }
