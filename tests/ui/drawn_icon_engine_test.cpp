@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PictureCase{"NormalAtOne", QIcon::Normal, 1.0, ThinLine, 1},
                       PictureCase{"NormalAtTwo", QIcon::Normal, 2.0, ThinLine, 2},
                       PictureCase{"NormalAtThree", QIcon::Normal, 3.0, ThinLine, 3},
+                      PictureCase{"NormalAtOneAndAHalf", QIcon::Normal, 1.5, ThinLine, 2},
                       PictureCase{"ActiveIsNormalWithoutItsOwn", QIcon::Active, 2.0, ThinLine, 2},
                       PictureCase{"SelectedHasItsOwnAtOne", QIcon::Selected, 1.0, LowBar, 2},
                       PictureCase{"SelectedHasItsOwnAtTwo", QIcon::Selected, 2.0, LowBar, 4},
@@ -153,7 +154,7 @@ TEST(DrawnIcon, PaintsThePictureForThePaintersScale) {
     // A cell taller than wide: the picture is a square in its middle.
     const QRect cell(2, 2, kUnits, kUnits + 8);
     const QRect square(2, 6, kUnits, kUnits);
-    for (qreal scale : {1.0, 2.0}) {
+    for (qreal scale : {1.0, 1.5, 2.0}) {
         SCOPED_TRACE(scale);
         auto canvas = [scale] {
             QImage image(QSize(24, 28) * scale, QImage::Format_ARGB32);
