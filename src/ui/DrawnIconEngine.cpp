@@ -81,8 +81,7 @@ QPixmap DrawnIconEngine::Picture(int side, QIcon::Mode mode, qreal scale) {
     return picture;
 }
 
-void DrawnIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-                            QIcon::State) {
+void DrawnIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) {
     const QPaintDevice* device = painter->device();
     const qreal scale = device    ? device->devicePixelRatio()
                         : qGuiApp ? qGuiApp->devicePixelRatio()
