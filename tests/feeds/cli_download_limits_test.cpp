@@ -53,7 +53,6 @@ protected:
 };
 
 TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline) {
-    if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "--refresh is not built without the GUI";
     const std::string url = server.Url("/feed");
     const std::string copy =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" BaseURL=\"" + url +
@@ -83,7 +82,6 @@ TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline)
 }
 
 TEST_F(ProgramTest, TwoItemsWithOneTitleDoNotShareACopy) {
-    if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "--refresh is not built without the GUI";
     server.Route("/a", Reply{200, "text/xml", OneItemRss("甲的头条")});
     server.Route("/b", Reply{200, "text/xml", OneItemRss("乙的头条")});
     WriteIndex(FeedItem("同名", "/a") + FeedItem("同名", "/b"));
@@ -103,7 +101,6 @@ TEST_F(ProgramTest, TwoItemsWithOneTitleDoNotShareACopy) {
 }
 
 TEST_F(ProgramTest, RefreshRefusesALinkAtTheCopysPath) {
-    if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "--refresh is not built without the GUI";
     server.Route("/feed", Reply{200, "text/xml", OneItemRss("头条")});
     const std::string target = data.Write("elsewhere/mine.xml", "<Tree><TreeNode Title=\"mine\"/></Tree>");
     ::mkdir(data.File("rss").c_str(), 0755);

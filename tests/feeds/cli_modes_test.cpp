@@ -69,10 +69,6 @@ TEST(ConvertMode, FailureIsReportedOnStderrAndNothingIsWritten) {
 
 class RefreshMode : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // --refresh runs in the window executable, absent from a core-only build.
-        if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "built without the window executable";
-    }
     void WriteIndex(const std::string& children) {
         dir.Write("index.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"Feeds\">" +
                                    children + "</TreeNode><TreeNode Title=\"Other\"/></Tree>");

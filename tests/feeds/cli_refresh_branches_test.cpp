@@ -27,9 +27,6 @@ std::string Rss(const std::string& title) {
 
 class RefreshBranches : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "built without the refresh executable";
-    }
     ProgramRun Refresh() {
         return testsupport::RunVantiro(
             {"--refresh", "--data-dir", QString::fromStdString(dir.Path())}, dir.File("config"));
