@@ -130,6 +130,35 @@ TEST_F(RefreshBranches, BrokenDocumentOfTheFirstItemFailsWithItsLoadError) {
     EXPECT_EQ(dir.Read("bad.xml"), broken);
 }
 
+// A copy is named after its title. A feed that took over a title (the same
+// feed at a new address) finds the old feed's copy there: once nothing in the
+// branch subscribes to the old address the copy gives way, even a fresh one;
+// while something does, it stays, and the newcomer downloads nothing over it.
+TEST_F(RefreshBranches, ACopyOfAFeedNoLongerSubscribedGivesWayToTheOneThatTookItsTitle) {
+    server.Route("/moved", Reply{200, "text/xml", Rss("新地址的头条")});
+    server.Route("/newcomer", Reply{200, "text/xml", Rss("不该下载")});
+    auto copyOf = [](const std::string& source, const std::string& entry) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" BaseURL=\"" +
+               source + "\"><TreeNode Title=\"" + entry + "\"/></Tree>\n";
+    };
+    dir.Write("rss/搬家.xml", copyOf("http://old.example.test/feed", "旧地址的条目"));
+    const std::string kept = copyOf(server.Url("/keeper"), "还在订阅的条目");
+    dir.Write("rss/同名.xml", kept);
+    dir.Write("index.xml", Document("<TreeNode Title=\"Feeds\">" + FeedItem("搬家", "/moved") +
+                                    FeedItem("同名", "/keeper") + FeedItem("同名", "/newcomer") +
+                                    "</TreeNode>"));
+
+    const ProgramRun run = Refresh();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("搬家\t" + server.Url("/moved") + "\t成功\n"), std::string::npos)
+        << run.out;
+    const std::string moved = dir.Read("rss/搬家.xml");
+    EXPECT_NE(moved.find("BaseURL=\"" + server.Url("/moved") + "\""), std::string::npos) << moved;
+    EXPECT_NE(moved.find("新地址的头条"), std::string::npos) << moved;
+    EXPECT_EQ(dir.Read("rss/同名.xml"), kept);
+    EXPECT_EQ(server.RequestCount("/newcomer"), 0u);
+}
+
 TEST_F(RefreshBranches, LoadsNoGuiLibrary) {
     server.Route("/f", Reply{200, "text/xml", Rss("x")});
     dir.Write("index.xml",

@@ -111,6 +111,25 @@ TEST_F(SubscribeCommand, AChosenFeedOfAPageIsAddedOnceAndFetched) {
     EXPECT_EQ(NewsCaptions().size(), 2);
 }
 
+// A feed that moved keeps its title: the copy the old address left under that
+// title, subscribed to by nothing now, makes way for the new feed's own.
+TEST_F(SubscribeCommand, TheCopyAnUnsubscribedFeedLeftUnderTheTitleMakesWay) {
+    const std::string feed = server.Url("/blog/feeds/posts.xml");
+    dir.Write(
+        "rss/文章频道.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" "
+        "BaseURL=\"http://old.example.test/posts.xml\"><TreeNode Title=\"旧地址\"/></Tree>\n");
+    AnswerAddress(server.Url("/blog/"));
+    AnswerChoice(0);
+    view->OnSubscribe(QString());
+    ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
+    ASSERT_TRUE(server.WaitForRequests("/blog/feeds/posts.xml", 2));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(NewsCaptions(), QStringList({"旧", "头条"}));
+    const std::string copy = dir.Read("rss/文章频道.xml");
+    EXPECT_NE(copy.find("BaseURL=\"" + feed + "\""), std::string::npos) << copy;
+}
+
 // Proposed, and selected: typing another address replaces it.
 TEST_F(SubscribeCommand, TheAddressBoxIsProposedAndCancelChangesNothing) {
     const std::string before = dir.Read("index.xml");
