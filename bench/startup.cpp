@@ -3,7 +3,10 @@
 //   (a) the window with 15 feeds due: from start until the tree has applied
 //       every headline and the browser has loaded its first page (hot.xml);
 //       the feeds are served from 127.0.0.1 by this program;
-//   (b) the floor: a bare Qt WebEngine window opening the same page;
+//   (b) the floor: a bare Qt WebEngine window opening the same page: the
+//       HTML the window shows for hot.xml, from a file (the engine cannot
+//       run hot.xml's stylesheet itself, which calls our own functions, so
+//       the document given to it as it is would be a failed, shorter page);
 //   (c) the window-free command (vantiro --check of that data folder), and
 //       what it cost before the command stopped loading Qt Widgets and the
 //       web engine: the window executable, which links them, refusing
@@ -34,6 +37,7 @@
 #include "browser/CQuorinView.h"
 #include "browser/TreePageScheme.h"
 #include "frame/CMainFrame.h"
+#include "render/TreePage.h"
 #include "support/LocalHttpServer.h"
 #include "treedoc/Dom.h"
 #include "treeview/CLeftView.h"
@@ -209,6 +213,13 @@ int main(int argc, char** argv) {
     }
     const fs::path work = fs::temp_directory_path() / ("vantiro-bench-startup-" + std::to_string(getpid()));
     const fs::path data = MakeData(work, server);
+    // What the window shows for hot.xml, for the floor to open as it is.
+    dom::InitializeDomService();
+    render::InitializeRenderer();
+    const fs::path samePage = work / "hot.html";
+    std::ofstream(samePage) << render::RenderTreeDocument((data / "fav/hot.xml").string(),
+                                                          data.string())
+                                   .html;
     const std::string self = SelfPath();
     const fs::path buildDir = fs::path(self).parent_path().parent_path();
     const std::string vantiro = (buildDir / "vantiro").string();
@@ -222,7 +233,7 @@ int main(int argc, char** argv) {
         fs::create_directories(data / "rss");
         withFeeds.push_back(TimeRun({self, "--child-window", data.string()}, true, &status));
         if (status != 0 || withFeeds.back() < 0) std::printf("window run failed (status %d)\n", status);
-        bare.push_back(TimeRun({self, "--child-bare", (data / "fav/hot.xml").string()}, true, &status));
+        bare.push_back(TimeRun({self, "--child-bare", samePage.string()}, true, &status));
         check.push_back(TimeRun({vantiro, "--check", "--data-dir", data.string()}, false, &status));
         checkBefore.push_back(
             TimeRun({window, "--check", "--data-dir", data.string()}, false, &status));
