@@ -217,9 +217,8 @@ int main(int argc, char** argv) {
     dom::InitializeDomService();
     render::InitializeRenderer();
     const fs::path samePage = work / "hot.html";
-    std::ofstream(samePage) << render::RenderTreeDocument((data / "fav/hot.xml").string(),
-                                                          data.string())
-                                   .html;
+    std::ofstream(samePage)
+        << render::RenderTreeDocument((data / "fav/hot.xml").string(), data.string()).html;
     const std::string self = SelfPath();
     const fs::path buildDir = fs::path(self).parent_path().parent_path();
     const std::string vantiro = (buildDir / "vantiro").string();
