@@ -50,9 +50,10 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     const bool fromLocalPage = m_localDocumentMayBeLive && IsPageInitiated(type);
     // A server's redirect of a navigation the program started is not the
     // page's doing; a redirect the shown page starts (a refresh instruction)
-    // is.
-    const bool partOfOurs =
-        type == NavigationTypeRedirect && isMainFrame && m_navigationInFlight;
+    // is. No server stands behind a local page, so whatever redirects while
+    // one loads is its own refresh instruction, however early it fires.
+    const bool partOfOurs = type == NavigationTypeRedirect && isMainFrame && m_navigationInFlight &&
+                            !m_lastAcceptedWasLocal;
     if (fromLocalPage && !IsTreeSafeUrl(DocumentUrlOf(url))) {
         emit navigationRefused(url);
         return false;

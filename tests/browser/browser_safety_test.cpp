@@ -7,6 +7,7 @@
 
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <filesystem>
@@ -307,6 +308,40 @@ TEST(BrowserSafety, LocalPageReachesOnlyWebAndFileLocations) {
 // Local pages go nowhere by themselves: a refresh instruction or a form is
 // refused, in a local HTML file as in a tree page whose stylesheet lets
 // markup through; the reader's own click on a link still works.
+// The page's own decisions, in the order the engine asks them, whatever the
+// timing: a refresh instruction of a local page that fires while the page is
+// still loading is the page's doing (no server redirects a local page); a
+// server's redirect of a web page the program opened is not.
+TEST(BrowserSafety, ARedirectWhileALocalPageLoadsIsThePagesOwn) {
+    struct Probe : CBrowserPage {
+        using CBrowserPage::acceptNavigationRequest;
+        using CBrowserPage::CBrowserPage;
+    };
+    TempDir dir;
+    const QUrl local = QUrl::fromLocalFile(QString::fromStdString(dir.Write("a.html", "<p>a</p>")));
+    const QUrl web(QStringLiteral("http://127.0.0.1:9/start"));
+    const QUrl elsewhere(QStringLiteral("http://127.0.0.1:9/elsewhere"));
+    struct Case {
+        const char* name;
+        QUrl opened;
+        bool redirectAccepted;
+    };
+    const Case cases[] = {
+        {"a local page that redirects while it loads", local, false},
+        {"a web page the server redirects", web, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWebEngineProfile profile;
+        Probe page(&profile, nullptr);
+        ASSERT_TRUE(
+            page.acceptNavigationRequest(c.opened, QWebEnginePage::NavigationTypeTyped, true));
+        EXPECT_EQ(
+            page.acceptNavigationRequest(elsewhere, QWebEnginePage::NavigationTypeRedirect, true),
+            c.redirectAccepted);
+    }
+}
+
 TEST(BrowserSafety, LocalPagesNeverNavigateByThemselves) {
     LocalHttpServer server;
     server.Route("/went", {200, "text/html", "<html><head><title>went</title></head><body>w</body></html>"});
