@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <unordered_set>
+
 #include "treedoc/DomFiles.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
@@ -148,12 +151,26 @@ NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items
     CollectFeeds(items, feeds);
     NewsImport result;
     const dom::Document doc = news.OwnerDocument();
+    // A feed's copy is named after its title, so two feeds of one title
+    // (two blogs both called "Blog") would share one copy, and the second
+    // would be refused every download. A newcomer whose copy name is taken
+    // gets a number after its title instead.
+    std::unordered_set<std::string> copyNames;
+    for (dom::Node n = news.FirstChild(); n; n = n.NextSibling()) {
+        if (n.IsElement() && n.Name() == kTreeNodeElement && !n.GetAttribute(kAttrRss).empty()) {
+            copyNames.insert(CopyFileNameForTitle(n.GetAttribute(kAttrTitle)));
+        }
+    }
     for (const ExchangeItem* feed : feeds) {
         if (FindNewsFeed(news, feed->feedUrl)) {
             ++result.alreadyThere;
             continue;
         }
-        dom::Node node = NewTreeNode(doc, feed->title, feed->href, {}, feed->feedUrl, {});
+        std::string title = feed->title;
+        for (int number = 2; !copyNames.insert(CopyFileNameForTitle(title)).second; ++number) {
+            title = feed->title + " (" + std::to_string(number) + ")";
+        }
+        dom::Node node = NewTreeNode(doc, title, feed->href, {}, feed->feedUrl, {});
         result.added.push_back(news.AppendChild(node));
     }
     return result;

@@ -49,7 +49,9 @@ dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl);
 
 // Appends every feed of `items`, folders flattened, to the end of `news`,
 // leaving out feeds already there. Headlines are kept only for the direct
-// children of that item, hence the flattening. Does not save.
+// children of that item, hence the flattening. A feed whose title would name
+// the same copy as a feed of `news` gets " (2)", " (3)"… after it. Does not
+// save.
 struct NewsImport {
     std::vector<dom::Node> added;
     int alreadyThere = 0;

@@ -182,4 +182,28 @@ TEST_F(ExchangeModes, NewsInADocumentOfItsOwnGetsTheFeeds) {
               "<https://www.bbc.com/zhongwen/simp>\n");
 }
 
+// Two feeds of one title would share one copy: the newcomers get numbers.
+TEST_F(ExchangeModes, FeedsOfATitleAlreadyThereGetANumber) {
+    data.Write("index.xml",
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
+               "  <TreeNode Title=\"新闻订阅\"><TreeNode Title=\"Blog\" "
+               "Rss=\"https://a.example.test/feed\"/></TreeNode>\n</Tree>\n");
+    testsupport::TempDir in;
+    in.Write("blogs.opml",
+             "<?xml version=\"1.0\"?><opml version=\"2.0\"><body>"
+             "<outline text=\"Blog\" type=\"rss\" xmlUrl=\"https://b.example.test/feed\"/>"
+             "<outline text=\"Blog\" type=\"rss\" xmlUrl=\"https://c.example.test/feed\"/>"
+             "<outline text=\"Blog\" type=\"rss\" xmlUrl=\"https://a.example.test/feed\"/>"
+             "</body></opml>");
+    const ProgramRun run = Run({"--import-opml", Q(in.File("blogs.opml")), "--into", "news"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("2 feeds added, 1 already there"), std::string::npos) << run.out;
+    EXPECT_NE(Tree().find("folder 新闻订阅\n"
+                          "  feed Blog <https://a.example.test/feed>\n"
+                          "  feed Blog (2) <https://b.example.test/feed>\n"
+                          "  feed Blog (3) <https://c.example.test/feed>\n"),
+              std::string::npos)
+        << Tree();
+}
+
 }  // namespace
