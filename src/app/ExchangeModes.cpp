@@ -42,10 +42,10 @@ int ImportIntoNewDocument(const exchange::ImportResult& imported,
         index.Save(index.Url());
     } catch (const dom::DomError& error) {
         ::unlink(written.path.c_str());
-        return Fail(std::string("cannot save index.xml: ") + error.what());
+        return Fail(std::string("无法保存 index.xml：") + error.what());
     }
     const exchange::ItemCounts counts = exchange::CountItems(imported.items);
-    std::printf("%s\t%d links, %d feeds, %d folders; %d left out\n", written.path.c_str(),
+    std::printf("%s\t%d 个链接, %d 个订阅源, %d 个文件夹, %d 个略去\n", written.path.c_str(),
                 counts.links, counts.feeds, counts.folders, imported.dropped);
     return 0;
 }
@@ -77,16 +77,16 @@ std::string AbsoluteFromHere(const std::string& path) {
 int RunImportOpmlMode(const std::string& file, bool intoNews) {
     return Guarded([&] {
         const exchange::ImportResult imported = exchange::ReadOpml(exchange::ReadImportFile(file));
-        if (imported.items.empty()) return Fail("no feeds to import in " + file);
+        if (imported.items.empty()) return Fail("没有可导入的订阅源：" + file);
         if (!intoNews) return ImportIntoNewDocument(imported, "导入的订阅");
 
         dom::Document index = exchange::LoadTreeDocumentForExport(kIndex);
         const dom::Node news = exchange::NewsFeedParent(exchange::NewsNode(index));
-        if (!news) return Fail("the first top-level item of index.xml cannot take feeds");
+        if (!news) return Fail("index.xml 的第一个顶层项目不能放订阅源");
         const exchange::NewsImport added = exchange::AddFeedsToNews(news, imported.items);
         const dom::Document saved = news.OwnerDocument();
         if (!added.added.empty()) saved.Save(saved.Url());
-        std::printf("%zu feeds added, %d already there; %d left out\n", added.added.size(),
+        std::printf("已加入 %zu 个订阅源, %d 个已在新闻订阅中, %d 个略去\n", added.added.size(),
                     added.alreadyThere, imported.dropped);
         return 0;
     });
@@ -97,7 +97,7 @@ int RunExportOpmlMode(const std::string& file) {
         const dom::Document index = exchange::LoadTreeDocumentForExport(kIndex);
         const auto feeds = exchange::FeedsOnly(exchange::ReadTreeItems(index));
         dom::WriteFileAtomically(file, exchange::WriteOpml("Vantiro 订阅", feeds));
-        std::printf("%d feeds written to %s\n", exchange::CountItems(feeds).feeds, file.c_str());
+        std::printf("%d 个订阅源已写入 %s\n", exchange::CountItems(feeds).feeds, file.c_str());
         return 0;
     });
 }
@@ -106,7 +106,7 @@ int RunImportBookmarksMode(const std::string& file) {
     return Guarded([&] {
         exchange::ImportResult imported =
             exchange::ReadBookmarkFile(exchange::ReadImportFile(file));
-        if (imported.items.empty()) return Fail("no bookmarks to import in " + file);
+        if (imported.items.empty()) return Fail("没有可导入的书签：" + file);
         // Browsers title their files "Bookmarks"; our own name says what it is.
         imported.title.clear();
         return ImportIntoNewDocument(imported, "导入的书签");
@@ -121,7 +121,7 @@ int RunExportBookmarksMode(const std::string& documentFromHere, const std::strin
         const auto items = exchange::ReadTreeItems(doc);
         dom::WriteFileAtomically(file, exchange::WriteBookmarkHtml("书签", items));
         const exchange::ItemCounts counts = exchange::CountItems(items);
-        std::printf("%d links, %d feeds, %d folders written to %s\n", counts.links, counts.feeds,
+        std::printf("%d 个链接, %d 个订阅源, %d 个文件夹已写入 %s\n", counts.links, counts.feeds,
                     counts.folders, file.c_str());
         return 0;
     });

@@ -94,7 +94,7 @@ TEST_F(ExchangeModes, ImportIntoNewsAddsEachFeedOnce) {
     const ProgramRun again =
         Run({"--import-opml", Q(Fixture("thunderbird.opml")), "--into", "news"});
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.out.find("0 feeds added, 3 already there"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("已加入 0 个订阅源, 3 个已在新闻订阅中"), std::string::npos) << again.out;
     dom::Document index = exchange::LoadTreeDocumentForExport(data.File("index.xml"));
     const std::string tree = Dump(exchange::ReadTreeItems(index));
     // Folders flattened; sspai was there already; the new ones come last.
@@ -170,7 +170,7 @@ TEST_F(ExchangeModes, NewsInADocumentOfItsOwnGetsTheFeeds) {
                "<TreeNode Title=\"少数派\" Rss=\"https://sspai.com/feed\"/></Tree>\n");
     const ProgramRun run = Run({"--import-opml", Q(Fixture("thunderbird.opml")), "--into", "news"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("2 feeds added, 1 already there"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("已加入 2 个订阅源, 1 个已在新闻订阅中"), std::string::npos) << run.out;
     EXPECT_EQ(ReadFile(data.File("index.xml")), index);
     const std::string news = Dump(
         exchange::ReadTreeItems(exchange::LoadTreeDocumentForExport(data.File("fav/news.xml"))));
@@ -197,7 +197,7 @@ TEST_F(ExchangeModes, FeedsOfATitleAlreadyThereGetANumber) {
              "</body></opml>");
     const ProgramRun run = Run({"--import-opml", Q(in.File("blogs.opml")), "--into", "news"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("2 feeds added, 1 already there"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("已加入 2 个订阅源, 1 个已在新闻订阅中"), std::string::npos) << run.out;
     EXPECT_NE(Tree().find("folder 新闻订阅\n"
                           "  feed Blog <https://a.example.test/feed>\n"
                           "  feed Blog (2) <https://b.example.test/feed>\n"
