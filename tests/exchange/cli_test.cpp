@@ -94,7 +94,8 @@ TEST_F(ExchangeModes, ImportIntoNewsAddsEachFeedOnce) {
     const ProgramRun again =
         Run({"--import-opml", Q(Fixture("thunderbird.opml")), "--into", "news"});
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.out.find("已加入 0 个订阅源, 3 个已在新闻订阅中"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("已加入 0 个订阅源, 3 个已在新闻订阅中"), std::string::npos)
+        << again.out;
     dom::Document index = exchange::LoadTreeDocumentForExport(data.File("index.xml"));
     const std::string tree = Dump(exchange::ReadTreeItems(index));
     // Folders flattened; sspai was there already; the new ones come last.
