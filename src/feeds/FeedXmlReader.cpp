@@ -422,9 +422,11 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
             : EntryField::None;
     const bool isTitle =
         m_format == RootFormat::Rss ? rssField == EntryField::Title : name.local == "title";
-    const bool isLink = m_format == RootFormat::Rss
-                            ? rssField == EntryField::Href
-                            : name.local == "link" && name.qualified == name.local;
+    // Atom's own link, prefixed (a:link) or not, as an entry's is read.
+    const bool isLink =
+        m_format == RootFormat::Rss
+            ? rssField == EntryField::Href
+            : name.local == "link" && (name.uri.empty() || IsAtomNamespace(name.uri));
     if (m_format == RootFormat::Rss && !isTitle && name.local == "title" &&
         name.uri == "http://purl.org/dc/elements/1.1/" && !m_haveChannelTitle) {
         // dc:title names the channel where no title does; a later title still wins.
