@@ -2,9 +2,9 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
-#include <libxml/xmlstring.h>
 #include <libxml/tree.h>
 #include <libxml/uri.h>
+#include <libxml/xmlstring.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exchange/ExchangeItem.h"
+#include "feeds/FeedConverter.h"
 #include "treedoc/Dom.h"
 #include "treedoc/XmlString.h"
 
@@ -175,6 +176,27 @@ FeedIdentity IdentifyXmlFeed(const dom::Document& doc) {
     return identity;
 }
 
+// Bytes the quick looks above do not take for a feed, as the feed converter
+// reads them: it also gets past junk before the declaration (a server's
+// warning text), a broken structure and a guessed encoding. A feed the
+// program can show is one the reader can subscribe to.
+FeedIdentity IdentifyByConverting(const std::string& bytes) {
+    feeds::FeedSource source;
+    source.bytes = bytes;
+    feeds::FeedLimits limits;
+    limits.maxEntries = 1;  // only the feed's own title and site are wanted
+    const feeds::ConvertedFeed converted = feeds::ConvertFeed(source, limits);
+    if (!converted.ok) return {};
+    dom::Document doc = dom::Document::Create();
+    if (!doc.LoadBytes(converted.document, std::string())) return {};
+    const dom::Node root = doc.DocumentElement();
+    FeedIdentity identity;
+    identity.isFeed = true;
+    identity.title = Trimmed(root.GetAttribute("Title"));
+    identity.site = KeptWebAddress(root.GetAttribute("Href"));
+    return identity;
+}
+
 }  // namespace
 
 FeedIdentity IdentifyFeed(const std::string& bytes) {
@@ -182,13 +204,19 @@ FeedIdentity IdentifyFeed(const std::string& bytes) {
     if (first != std::string::npos && bytes[first] == '{') return IdentifyJsonFeed(bytes);
 
     dom::Document doc = dom::Document::Create();
-    if (doc.LoadBytes(bytes, std::string())) return IdentifyXmlFeed(doc);
+    if (doc.LoadBytes(bytes, std::string())) {
+        const FeedIdentity identity = IdentifyXmlFeed(doc);
+        return identity.isFeed ? identity : IdentifyByConverting(bytes);
+    }
     // Feeds are read leniently (an HTML entity, a stray "&"), so they are
     // recognised the same way.
     bool titleReadable = false;
     const std::string recovered = RecoveredXml(bytes, titleReadable);
-    if (recovered.empty() || !doc.LoadBytes(recovered, std::string())) return {};
-    FeedIdentity identity = IdentifyXmlFeed(doc);
+    FeedIdentity identity;
+    if (!recovered.empty() && doc.LoadBytes(recovered, std::string())) {
+        identity = IdentifyXmlFeed(doc);
+    }
+    if (!identity.isFeed) return IdentifyByConverting(bytes);
     if (!titleReadable) identity.title.clear();
     return identity;
 }

@@ -164,6 +164,17 @@ TEST(FeedIdentity, TitlesAndSitesOfEachFormat) {
          "<rss version=\"2.0\"><channel><title>\xD6\xD0\xCE\xC4</title><item><title>&nbsp;"
          "</title></item></channel></rss>",
          true, "", ""},
+        // Read by the converter, as the feed's copy would be.
+        {"a server's warning before the declaration",
+         "<br />\n<b>Warning</b>:  Cannot modify header information in <b>feed.php</b><br />\n"
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
+         "<title>警告之后</title><link>https://e.test/w</link><item><title>一</title></item>"
+         "</channel></rss>",
+         true, "警告之后", "https://e.test/w"},
+        {"an Atom feed with a prefixed root",
+         "<a:feed xmlns:a=\"http://www.w3.org/2005/Atom\"><a:title>前缀</a:title>"
+         "<a:link href=\"https://e.test/p\"/><a:entry><a:title>一</a:title></a:entry></a:feed>",
+         true, "前缀", "https://e.test/p"},
         {"html page", kPage, false, "", ""},
         {"other json", "{\"version\": 1}", false, "", ""},
     };
