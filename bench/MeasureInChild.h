@@ -1,6 +1,7 @@
 #pragma once
 // Runs one step of a benchmark in a forked child, so that the peak memory
-// reported is that step's alone, and measures its wall time from here.
+// reported is that step's alone, and measures its wall time from here; and
+// times whole programs, fork + exec to exit.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,7 +9,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace benchsupport {
 
@@ -31,6 +36,32 @@ inline Measured InChild(const std::function<bool()>& work) {
     m.peakKb = usage.ru_maxrss;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return m;
+}
+
+// Runs argv (looked up on PATH) with `env` added, its output thrown away:
+// the seconds from fork to exit, negative when it did not exit with 0.
+inline double RunQuietly(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env = {}) {
+    std::vector<std::string> copy = argv;
+    std::vector<char*> args;
+    for (std::string& a : copy) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const std::string& e : env) ::putenv(::strdup(e.c_str()));
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+            ::_exit(127);
+        }
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -seconds;
 }
 
 }  // namespace benchsupport

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "MeasureInChild.h"
 #include "feeds/FeedConverter.h"
 #include "treedoc/Dom.h"
 
@@ -187,28 +188,6 @@ int BareParse(const char* path) {
     return 0;
 }
 
-// One run of argv, its output thrown away: fork + exec to exit, in ms;
-// negative when it did not exit with status 0.
-double RunQuietlyMs(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    std::vector<std::string> copy = argv;
-    for (std::string& a : copy) args.push_back(a.data());
-    args.push_back(nullptr);
-    std::fflush(stdout);
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-            _exit(127);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -306,11 +285,11 @@ void OneItemProcesses(const fs::path& work, const std::string& vantiro, int runs
     if (fs::exists(window)) commands.push_back({"vantiro-window --version", {window, "--version"}});
     for (int i = 0; i < runs; ++i) {
         for (Command& c : commands) {
-            const double ms = RunQuietlyMs(c.argv);
-            if (ms < 0)
+            const double seconds = benchsupport::RunQuietly(c.argv);
+            if (seconds < 0)
                 c.failed = true;
             else
-                c.ms.push_back(ms);
+                c.ms.push_back(seconds * 1000);
         }
     }
     std::printf("(e) whole processes, fork + exec to exit, median of %d runs:\n", runs);

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "MeasureInChild.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "treedoc/ProgramDirectory.h"
@@ -160,28 +161,6 @@ QueueRun RunTree(const fs::path& data, int maxWorkers) {
     return run;
 }
 
-// Runs argv with the environment given, its output thrown away; returns the
-// wall time in seconds, negative when it failed.
-double RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    std::vector<char*> args;
-    std::vector<std::string> copy = argv;
-    for (std::string& a : copy) args.push_back(a.data());
-    args.push_back(nullptr);
-    std::fflush(stdout);
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& e : env) putenv(strdup(e.c_str()));
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -seconds;
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -300,13 +279,14 @@ int main(int argc, char** argv) {
         for (int r = 0; r < reps; ++r) {
             fs::remove_all(data);
             WriteIndex(data, servers, n);
-            v.push_back(RunProcess({vantiro, "--refresh", "--data-dir", data.string()}, env));
+            v.push_back(
+                benchsupport::RunQuietly({vantiro, "--refresh", "--data-dir", data.string()}, env));
             if (!newsboat) continue;
             fs::remove(nb / "cache.db");
-            b.push_back(RunProcess({"newsboat", "-u", (nb / "urls").string(), "-c",
-                                    (nb / "cache.db").string(), "-C", (nb / "config").string(),
-                                    "-x", "reload"},
-                                   env));
+            b.push_back(benchsupport::RunQuietly(
+                {"newsboat", "-u", (nb / "urls").string(), "-c", (nb / "cache.db").string(), "-C",
+                 (nb / "config").string(), "-x", "reload"},
+                env));
         }
         ours.push_back(Median(v));
         theirs.push_back(b.empty() ? NAN : Median(b));
