@@ -86,21 +86,29 @@ bool FetchSource(const std::string& location, const dom::Validators& validators,
     return dom::ReadDocumentFile(local.path, dom::DefaultFetchLimits().maxBytes, out.bytes, error);
 }
 
+// Why the copy at the target path is not this download's to replace. The
+// path is shown as it was judged: plain, with no file URL or "../" in it.
+std::string RefusalText(const CopyState& copy) {
+    std::string text = std::string(kCopyClash) + copy.path;
+    if (copy.outsideDataFolder) return text + kCopyClashOutside;
+    switch (copy.kind) {
+        case CopyState::Kind::Other:
+            return text + kCopyClashSource + copy.baseUrl + kCopyClashEnd;
+        case CopyState::Kind::Link:
+            return text + kCopyClashLink;
+        default:
+            return text + kCopyClashNotACopy;
+    }
+}
+
 // False, with the task's error set, when the copy at the target path must
 // not be replaced by this download.
 bool MayReplace(const CopyState& copy, DownloadJob& task, const DownloadOptions& options) {
-    switch (copy.kind) {
-        case CopyState::Kind::Link:
-            task.errorText = std::string(kCopyIsLink) + task.localFile;
-            return false;
-        case CopyState::Kind::Other:
-            if (!options.keepOtherSourcesCopies) return true;
-            task.errorText = std::string(kCopyClash) + task.localFile + kCopyClashSource +
-                             copy.baseUrl + kCopyClashEnd;
-            return false;
-        default:
-            return true;
-    }
+    if (IsOwnToReplace(copy)) return true;
+    // Written where its user said, but never through a link.
+    if (!options.keepOtherSourcesCopies && copy.kind != CopyState::Kind::Link) return true;
+    task.errorText = RefusalText(copy);
+    return false;
 }
 
 // What a download knows about its target: the copy found before the fetch,
@@ -120,7 +128,9 @@ void SaveOrReport(const std::string& text, const Target& target, DownloadJob& ta
         if (target.copy.path.empty()) throw dom::DomError("no local path");
         CopyPathLock lock(target.copy.path);
         if (!MayReplace(InspectCopy(task.localFile, target.sourceUrl), task, options)) return;
-        SaveCopy(target.copy.path, text);
+        SaveCopy(target.copy.path, text,
+                 options.keepOtherSourcesCopies ? CopyFolder::OfTheDataFolder
+                                                : CopyFolder::LastOfTypedPath);
     } catch (const dom::DomError&) {
         task.errorText = std::string(kSaveErrorPrefix) + task.localFile;
     }

@@ -12,8 +12,10 @@ struct DownloadOptions {
     // Downloads from the tree fetch only http and https. The --convert mode
     // also takes a local path or a file URL that its user typed.
     bool allowLocalSources = false;
-    // A download never replaces a copy that records another source. The
-    // --convert mode writes where its user said and turns this off.
+    // A download replaces only its own copy (see InspectCopy): never another
+    // source's copy, a document someone made, or anything outside the data
+    // folder. The --convert mode writes where its user said and turns this
+    // off; a symbolic link is refused even then.
     bool keepOtherSourcesCopies = true;
     // What one feed conversion may keep (entries, value lengths).
     FeedLimits feedLimits = DefaultFeedLimits();

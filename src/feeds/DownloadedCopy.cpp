@@ -7,12 +7,13 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
-#include <memory>
 #include <system_error>
 
 #include "treedoc/DomFiles.h"
+#include "treedoc/ProgramDirectory.h"
 #include "treedoc/TreeFormat.h"
 #include "treedoc/XmlString.h"
 
@@ -70,6 +71,52 @@ bool ReadRoot(const std::string& head, CopyState& state) {
     return false;
 }
 
+// The data folder, as the paths judged against it are: normal, and without
+// a trailing separator.
+std::filesystem::path DataFolder() {
+    std::filesystem::path folder =
+        std::filesystem::path(treedoc::ProgramDirectory()).lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+    return folder;
+}
+
+// Whether the normal `path` lies within `folder` (not the folder itself).
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const std::filesystem::path relative = path.lexically_relative(folder);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+// Whether the normal `path` names a file right in the data folder's rss/ or
+// url/, the folders that hold nothing but downloaded copies.
+bool IsInCopyFolder(const std::filesystem::path& path) {
+    const std::filesystem::path data = DataFolder();
+    const std::filesystem::path parent = path.parent_path();
+    return path.has_filename() && (parent == data / "rss" || parent == data / "url");
+}
+
+// Whether the whole file parses as XML. A document type declaration ends the
+// look: our copies never have one, so the file is someone's own, and its
+// entities are not expanded here.
+bool IsWellFormed(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool wellFormed = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::unique_ptr<xmlTextReader, ReaderDeleter> reader(xmlReaderForFd(
+            fd, nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        if (reader) {
+            int read;
+            while ((read = xmlTextReaderRead(reader.get())) == 1 &&
+                   xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_DOCUMENT_TYPE) {
+            }
+            wellFormed = read >= 0;
+        }
+    }
+    ::close(fd);
+    return wellFormed;
+}
+
 struct BusyPaths {
     std::mutex mutex;
     std::condition_variable freed;
@@ -99,38 +146,66 @@ CopyPathLock::~CopyPathLock() {
     busy.freed.notify_all();
 }
 
+bool IsOwnToReplace(const CopyState& state) {
+    if (state.outsideDataFolder) return false;
+    switch (state.kind) {
+        case CopyState::Kind::Absent:
+        case CopyState::Kind::Leftover:
+        case CopyState::Kind::Ours:
+            return true;
+        default:
+            return false;
+    }
+}
+
 CopyState InspectCopy(const std::string& localFile, const std::string& source) {
     CopyState state;
     const dom::LocalPath local = dom::LocalPathFromLocation(localFile);
     if (!local.ok) return state;
-    state.path = local.path;
+    // Judged and written as one normal path: "rss/../../x" is not in rss/.
+    const std::filesystem::path path = std::filesystem::path(local.path).lexically_normal();
+    state.path = path.string();
+    state.outsideDataFolder = !IsInside(path, DataFolder());
     struct stat st {};
     if (::lstat(state.path.c_str(), &st) != 0) return state;
     if (S_ISLNK(st.st_mode)) {
         state.kind = CopyState::Kind::Link;
         return state;
     }
-    state.kind = CopyState::Kind::Untrusted;
-    if (!dom::LooksLikeWholeDocument(state.path) || !ReadRoot(ReadHead(state.path), state) ||
-        state.baseUrl.empty()) {
-        state.validators = {};
+    state.kind = CopyState::Kind::NotACopy;
+    if (!S_ISREG(st.st_mode)) return state;
+    if (dom::IsTemporarySaveName(path.filename().string())) {
+        state.kind = CopyState::Kind::Leftover;
         return state;
     }
-    if (state.baseUrl == source) {
+    const bool whole = dom::LooksLikeWholeDocument(state.path);
+    const bool hasRoot = ReadRoot(ReadHead(state.path), state);
+    if (hasRoot && !source.empty() && state.baseUrl == source) {
         state.kind = CopyState::Kind::Ours;
-    } else {
+        // A copy cut short is fetched whole again, not confirmed by a 304.
+        if (!whole) state.validators = {};
+        return state;
+    }
+    state.validators = {};
+    // Our copy folders hold only copies, and a copy torn by a power cut is
+    // fetched again; anywhere else a broken file may be someone's draft.
+    if (IsInCopyFolder(path) && (!whole || !IsWellFormed(state.path))) {
+        state.kind = CopyState::Kind::Leftover;
+    } else if (hasRoot && !state.baseUrl.empty()) {
         state.kind = CopyState::Kind::Other;
-        state.validators = {};
     }
     return state;
 }
 
-void SaveCopy(const std::string& path, const std::string& text) {
-    // A fresh data folder may not have its rss/ or url/ folder yet. Only the
-    // last folder is made: a path whose parents are missing stays an error.
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+void SaveCopy(const std::string& path, const std::string& text, CopyFolder folder) {
+    // A fresh data folder may not have its rss/ or url/ folder yet. A copy
+    // path from a document makes no other folder, least of all outside the
+    // data folder; a typed path may make its last one, never its parents.
+    const std::filesystem::path file = std::filesystem::path(path).lexically_normal();
+    const std::filesystem::path parent = file.parent_path();
+    const bool mayMake = folder == CopyFolder::LastOfTypedPath || IsInCopyFolder(file);
     std::error_code ignored;
-    if (!parent.empty() && !std::filesystem::exists(parent, ignored)) {
+    if (mayMake && !parent.empty() && !std::filesystem::exists(parent, ignored)) {
         std::filesystem::create_directory(parent, ignored);
     }
     dom::SaveOptions options;

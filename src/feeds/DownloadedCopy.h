@@ -1,8 +1,14 @@
 #pragma once
 // The local copy a download replaces: what stands at its path before the
-// download (the copy of this same source, another source's, a link, or
-// nothing to trust), the validators it carries, and how a new copy is
-// written. No Qt; runs on the download worker.
+// download, whether that is the download's own to replace, the validators
+// it carries, and how a new copy is written. No Qt; runs on the download
+// worker.
+//
+// A download replaces only what is its own: nothing, a temporary file of
+// ours, an empty or torn file in the data folder's rss/ or url/, or a copy
+// that records this very source. Everything else at a copy's path may be a
+// person's work (a document named by an item's NodeSrc, a file outside the
+// data folder) and is left exactly as it is.
 
 #include <string>
 
@@ -12,17 +18,24 @@ namespace feeds {
 
 struct CopyState {
     enum class Kind {
-        Absent,     // nothing there yet
-        Link,       // a symbolic link: never written through, never replaced
-        Untrusted,  // empty, torn, or not a tree document with a source: replaced
-        Ours,       // a copy of this same source
-        Other,      // a copy of another source: kept, the download refused
+        Absent,    // nothing there yet: written
+        Leftover,  // a temporary file of ours, or an empty or torn file in rss/ or url/: replaced
+        Ours,      // a copy of this same source: replaced
+        Other,     // a copy of another source: kept
+        NotACopy,  // anything else (a document without a source, a torn file elsewhere): kept
+        Link,      // a symbolic link: never written through, never replaced
     };
     Kind kind = Kind::Absent;
-    std::string path;       // the local path; empty when the location names none
-    std::string baseUrl;    // the source the copy records (Ours, Other)
-    dom::Validators validators;  // from an Ours copy
+    // The path leaves the data folder: a download writes nothing there,
+    // whatever stands at it.
+    bool outsideDataFolder = false;
+    std::string path;            // the local path, normalised; empty when the location names none
+    std::string baseUrl;         // the source the copy records (Ours, Other)
+    dom::Validators validators;  // from a whole Ours copy
 };
+
+// Whether a download may put its copy where `state` was found.
+bool IsOwnToReplace(const CopyState& state);
 
 // Holds a copy's path for one download, from the look at the old copy to the
 // save of the new one: two downloads aimed at one file (two items with one
@@ -39,13 +52,22 @@ private:
 };
 
 // Looks at what stands at `localFile` before a download from `source`
-// replaces it. Reads only the start of the file.
+// replaces it, judged against the data folder (treedoc::ProgramDirectory).
+// Reads the start of the file, and the whole of it only to tell a torn file
+// in rss/ or url/ from a document someone made.
 CopyState InspectCopy(const std::string& localFile, const std::string& source);
 
+// Which missing folder SaveCopy may make for its path.
+enum class CopyFolder {
+    OfTheDataFolder,  // the data folder's rss/ or url/, and no other
+    LastOfTypedPath,  // the last folder of a path its user typed (--convert)
+};
+
 // Writes a downloaded copy atomically, without a flush to disk (it can be
-// fetched again), never through a link; makes the copy folder when the data
-// folder has none yet. Throws DomError.
-void SaveCopy(const std::string& path, const std::string& text);
+// fetched again), never through a link; makes the missing folder `folder`
+// allows, and no other. Throws DomError.
+void SaveCopy(const std::string& path, const std::string& text,
+              CopyFolder folder = CopyFolder::OfTheDataFolder);
 
 // Sets the copy's modification time to now: a copy the server confirmed
 // unchanged counts as fresh. False when it could not be set.

@@ -5,7 +5,6 @@
 #include "feeds/FeedTexts.h"
 #include "feeds/HeadlineDownload.h"
 #include "feeds/ItemOpening.h"
-#include "feeds/OrphanCopy.h"
 #include "feeds/ThreadChecks.h"
 #include "treedoc/TreeFormat.h"
 #include "treedoc/TreeItems.h"
@@ -66,12 +65,8 @@ void HeadlineRefresh::QueueDueChildren() {
     // early writes a copy, which a later child with the same copy path would
     // take for a fresh one of its own.
     std::vector<DownloadTask*> due;
-    std::vector<dom::Node> nodes;
-    for (const Child& child : m_children) nodes.push_back(child.node);
-    const std::vector<std::string> branchFeeds = FeedsOf(nodes);
     for (const Child& child : m_children) {
         if (!child.node) continue;
-        ReleaseOrphanCopy(child.node, branchFeeds);
         std::string source, localFile, feedUrl;
         if (IsHeadlineDue(child.node, source, localFile, feedUrl)) {
             due.push_back(NewTask(child.serial, source, localFile, feedUrl, APPLY_HEADLINE));

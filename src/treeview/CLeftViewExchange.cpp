@@ -14,7 +14,6 @@
 #include "exchange/TreeExport.h"
 #include "exchange/TreeImport.h"
 #include "feeds/DownloadTask.h"
-#include "feeds/OrphanCopy.h"
 #include "treedoc/DomFiles.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/Locations.h"
@@ -73,16 +72,7 @@ void AddFeedItems(CLeftView& view, const std::vector<dom::Node>& nodes) {
     CTreeItem* newsItem = CLeftView::AsTreeItem(news);
     // A branch not loaded yet shows the new feeds when it is first expanded.
     if (!newsItem || !newsItem->ExpandedOnce()) return;
-    std::vector<dom::Node> branch;
-    const dom::Node parent = view.NewsFeedParent();
-    for (dom::Node n = parent ? parent.FirstChild() : dom::Node(); n; n = n.NextSibling()) {
-        if (n.IsElement()) branch.push_back(n);
-    }
-    const std::vector<std::string> branchFeeds = feeds::FeedsOf(branch);
     for (const dom::Node& node : nodes) {
-        // A feed taking over the title of one no longer subscribed to starts
-        // with a copy of its own.
-        feeds::ReleaseOrphanCopy(node, branchFeeds);
         const std::string title = treedoc::GetNodeAttribute(node, treedoc::kAttrTitle);
         const int count = news->childCount();
         CTreeItem* item = view.InsertNodeItem(node, title, IMG_FEED, IMG_FOLDER_OPEN, news,

@@ -10,7 +10,6 @@
 #include "feeds/DownloadTask.h"
 #include "feeds/HeadlineDownload.h"
 #include "feeds/ItemOpening.h"
-#include "feeds/OrphanCopy.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
@@ -84,20 +83,13 @@ void CLeftView::OnInitialUpdate() {
         // ends early writes a copy, which a later child with the same copy
         // path would take for a fresh one of its own.
         std::vector<DueChild> due;
-        const std::vector<uint64_t> serials = ChildSerials(first);
-        std::vector<dom::Node> children;
-        for (uint64_t serial : serials) {
-            if (CTreeItem* child = FindLiveItem(serial)) children.push_back(child->Node());
-        }
-        const std::vector<std::string> branchFeeds = feeds::FeedsOf(children);
-        for (uint64_t serial : serials) {
+        for (uint64_t serial : ChildSerials(first)) {
             CTreeItem* child = FindLiveItem(serial);
             if (!child || !child->Node()) {
                 continue;
             }
             const dom::Node node = child->Node();
             DueChild d{serial, {}, {}, {}};
-            feeds::ReleaseOrphanCopy(node, branchFeeds);
             if (feeds::IsHeadlineDue(node, d.source, d.localFile, d.feedUrl)) {
                 due.push_back(std::move(d));
             }

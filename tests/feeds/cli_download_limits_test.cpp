@@ -109,8 +109,8 @@ TEST_F(ProgramTest, RefreshRefusesALinkAtTheCopysPath) {
     WriteIndex(FeedItem("新闻", "/feed"));
     const ProgramRun run = Refresh();
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "新闻\t" + server.Url("/feed") + "\t副本位置是一个符号链接，拒绝写入: " +
-                           data.File("rss/新闻.xml") + "\n");
+    EXPECT_EQ(run.out, "新闻\t" + server.Url("/feed") + "\t文件冲突: " + data.File("rss/新闻.xml") +
+                           " 是一个符号链接，没有写入\n");
     EXPECT_EQ(testsupport::ReadFile(target), "<Tree><TreeNode Title=\"mine\"/></Tree>");
     EXPECT_EQ(server.RequestCount("/feed"), 0u);
 }

@@ -64,11 +64,13 @@ TEST_F(RefreshBranches, InlineChildrenAreJudgedOneByOneAndOnlyTheDueOnesFetched)
     server.Route("/stale", Reply{200, "text/xml", Rss("更新的")});
     server.Route("/fresh", Reply{200, "text/xml", Rss("不该下载")});
     server.Route("/deep", Reply{200, "text/xml", Rss("不该下载")});
-    const std::string copy =
-        "<?xml version=\"1.0\"?><Tree Type=\"rss\"><TreeNode Title=\"旧\"/></Tree>";
-    dir.Write("rss/stale.xml", copy);
+    auto copyOf = [this](const std::string& path) {
+        return "<?xml version=\"1.0\"?><Tree Type=\"rss\" BaseURL=\"" + server.Url(path) +
+               "\"><TreeNode Title=\"旧\"/></Tree>";
+    };
+    dir.Write("rss/stale.xml", copyOf("/stale"));
     dir.SetAge("rss/stale.xml", 5 * 60);  // a feed of an ordinary document is due after minutes
-    dir.Write("rss/fresh.xml", copy);
+    dir.Write("rss/fresh.xml", copyOf("/fresh"));
     dir.Write("links.xml", Document("<TreeNode Title=\"link\"/>"));
     dir.Write("index.xml", Document("<TreeNode Title=\"Feeds\"><Desc>about</Desc><!-- a note -->" +
                                     FeedItem("missing", "/missing") + FeedItem("stale", "/stale") +
@@ -87,7 +89,7 @@ TEST_F(RefreshBranches, InlineChildrenAreJudgedOneByOneAndOnlyTheDueOnesFetched)
     const std::string index = dir.Read("index.xml");
     EXPECT_NE(index.find("<Desc Title=\"新的\""), std::string::npos) << index;
     EXPECT_NE(index.find("<Desc Title=\"更新的\""), std::string::npos) << index;
-    EXPECT_EQ(dir.Read("rss/fresh.xml"), copy);
+    EXPECT_EQ(dir.Read("rss/fresh.xml"), copyOf("/fresh"));
 }
 
 TEST_F(RefreshBranches, FirstItemOfARemoteDocumentNotYetCopiedDownloadsItAsItsChildren) {
@@ -130,33 +132,27 @@ TEST_F(RefreshBranches, BrokenDocumentOfTheFirstItemFailsWithItsLoadError) {
     EXPECT_EQ(dir.Read("bad.xml"), broken);
 }
 
-// A copy is named after its title. A feed that took over a title (the same
-// feed at a new address) finds the old feed's copy there: once nothing in the
-// branch subscribes to the old address the copy gives way, even a fresh one;
-// while something does, it stays, and the newcomer downloads nothing over it.
-TEST_F(RefreshBranches, ACopyOfAFeedNoLongerSubscribedGivesWayToTheOneThatTookItsTitle) {
-    server.Route("/moved", Reply{200, "text/xml", Rss("新地址的头条")});
-    server.Route("/newcomer", Reply{200, "text/xml", Rss("不该下载")});
-    auto copyOf = [](const std::string& source, const std::string& entry) {
-        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" BaseURL=\"" +
-               source + "\"><TreeNode Title=\"" + entry + "\"/></Tree>\n";
-    };
-    dir.Write("rss/搬家.xml", copyOf("http://old.example.test/feed", "旧地址的条目"));
-    const std::string kept = copyOf(server.Url("/keeper"), "还在订阅的条目");
-    dir.Write("rss/同名.xml", kept);
-    dir.Write("index.xml", Document("<TreeNode Title=\"Feeds\">" + FeedItem("搬家", "/moved") +
-                                    FeedItem("同名", "/keeper") + FeedItem("同名", "/newcomer") +
-                                    "</TreeNode>"));
+// A copy is named after its title. A feed that took over a title (here the
+// same feed at a new address) finds the old feed's copy there, subscribed to
+// by nothing now: the copy stays as it is, and the newcomer downloads nothing
+// over it and says why. (Two items of one title that both are subscribed to
+// are the download limits tests' TwoItemsWithOneTitleDoNotShareACopy.)
+TEST_F(RefreshBranches, ACopyOfAFeedNoLongerSubscribedStaysUnderTheTitleItHad) {
+    server.Route("/moved", Reply{200, "text/xml", Rss("不该下载")});
+    const std::string old =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" "
+        "BaseURL=\"http://old.example.test/feed\"><TreeNode Title=\"旧地址的条目\"/></Tree>\n";
+    dir.Write("rss/搬家.xml", old);
+    dir.SetAge("rss/搬家.xml", 5 * 60);  // due
+    dir.Write("index.xml",
+              Document("<TreeNode Title=\"Feeds\">" + FeedItem("搬家", "/moved") + "</TreeNode>"));
 
     const ProgramRun run = Refresh();
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("搬家\t" + server.Url("/moved") + "\t成功\n"), std::string::npos)
-        << run.out;
-    const std::string moved = dir.Read("rss/搬家.xml");
-    EXPECT_NE(moved.find("BaseURL=\"" + server.Url("/moved") + "\""), std::string::npos) << moved;
-    EXPECT_NE(moved.find("新地址的头条"), std::string::npos) << moved;
-    EXPECT_EQ(dir.Read("rss/同名.xml"), kept);
-    EXPECT_EQ(server.RequestCount("/newcomer"), 0u);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "搬家\t" + server.Url("/moved") + "\t文件冲突: " + dir.File("rss/搬家.xml") +
+                           " 保存的是另一个来源 http://old.example.test/feed 的内容，没有覆盖\n");
+    EXPECT_EQ(dir.Read("rss/搬家.xml"), old);
+    EXPECT_EQ(server.RequestCount("/moved"), 0u);
 }
 
 TEST_F(RefreshBranches, LoadsNoGuiLibrary) {

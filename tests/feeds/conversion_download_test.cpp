@@ -8,6 +8,7 @@
 
 #include "feeds/DownloadAndConvert.h"
 #include "feeds/DownloadJob.h"
+#include "support/DataFolder.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
@@ -29,6 +30,7 @@ Reply FeedWithLocation(const std::string& location) {
 
 TEST(DownloadedFeedLinks, ContentLocationIsTheirBase) {
     testsupport::TempDir dir;
+    testsupport::DataFolder dataFolder(dir.Path());
     LocalHttpServer server;
     server.Route("/absolute", FeedWithLocation("http://example.com/news/feed.xml"));
     server.Route("/relative", FeedWithLocation("/archive/2024/feed.xml"));

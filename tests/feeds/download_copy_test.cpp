@@ -1,7 +1,8 @@
 // What a download does with the copy it would replace, against a real server
 // on 127.0.0.1: it sends the copy's validators and keeps the copy on a 304,
 // never replaces another source's copy, never writes through a link, and
-// does not trust a copy that was cut short.
+// does not trust a copy that was cut short. (What it replaces at all is the
+// table of the --refresh and window tests, support/CopyPathCases.h.)
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "feeds/DownloadAndConvert.h"
+#include "support/CopyPathCases.h"
+#include "support/DataFolder.h"
 #include "support/FeedTexts.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
@@ -60,6 +63,7 @@ protected:
     }
 
     testsupport::TempDir dir;
+    testsupport::DataFolder dataFolder{dir.Path()};
     LocalHttpServer server;
 };
 
@@ -113,8 +117,6 @@ TEST_F(DownloadCopyTest, ValidatorsAreSentOnlyFromACopyOfTheSameSourceThatIsWhol
         {"an empty copy", true, "", false},
         {"a copy cut short", true, whole.substr(0, whole.size() / 2), false},
         {"a copy whose end is zeros", true, whole.substr(0, 200) + std::string(4096, '\0'), false},
-        {"a copy of an old version without a source", true,
-         "<?xml version=\"1.0\"?><Tree Type=\"rss\" ETag=\"&quot;rev-42&quot;\"><TreeNode/></Tree>", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +151,59 @@ TEST_F(DownloadCopyTest, ACopyOfAnotherSourceIsNeitherFetchedForNorReplaced) {
     EXPECT_EQ(testsupport::ReadFile(file), other);
 }
 
+// A remote tree document's copy follows the rule a feed's does (the table
+// of support/CopyPathCases.h); a few of its rows, through the tree download.
+TEST_F(DownloadCopyTest, ARemoteTreeDocumentReplacesOnlyWhatIsItsOwn) {
+    server.Route("/tree.xml", {200, "text/xml", "<Tree><TreeNode Title=\"远程条目\"/></Tree>"});
+    const std::string source = server.Url("/tree.xml");
+    testsupport::TempDir outside;
+    const std::string handMade =
+        "<?xml version=\"1.0\"?><Tree Type=\"fav\"><TreeNode Title=\"我的\"/></Tree>";
+    const struct {
+        const char* what;
+        std::string path;
+        bool exists;
+        std::string bytes;
+        std::string error;  // empty: replaced
+    } cases[] = {
+        {"nothing there", dir.File("url/新.xml"), false, "", ""},
+        {"a torn file in url/", dir.File("url/撕裂.xml"), true, "<Tree><TreeNode Ti", ""},
+        {"its own copy", dir.File("url/旧.xml"), true,
+         "<?xml version=\"1.0\"?><Tree Type=\"url\" BaseURL=\"" + source + "\"><TreeNode/></Tree>",
+         ""},
+        {"a document of one's own in url/", dir.File("url/我的.xml"), true, handMade,
+         " 不是下载的副本（可能是您自己的文件），没有覆盖"},
+        {"a torn file in fav/", dir.File("fav/草稿.xml"), true, "<Tree><TreeNode Ti",
+         " 不是下载的副本（可能是您自己的文件），没有覆盖"},
+        {"a document outside the data folder", outside.File("x.xml"), true, handMade,
+         " 在数据文件夹之外，没有写入"},
+        {"a missing folder outside the data folder", outside.File("new/x.xml"), false, "",
+         " 在数据文件夹之外，没有写入"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.exists) testsupport::WriteAt(c.path, c.bytes);
+        const size_t before = server.RequestCount("/tree.xml");
+        feeds::DownloadJob tree;
+        tree.source = source;
+        tree.localFile = c.path;
+        feeds::DownloadAndConvert(tree);
+        if (c.error.empty()) {
+            EXPECT_EQ(tree.errorText, "");
+            EXPECT_NE(testsupport::ReadFile(c.path).find("BaseURL=\"" + source + "\""),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(tree.errorText, "文件冲突: " + c.path + c.error);
+        EXPECT_EQ(server.RequestCount("/tree.xml"), before);
+        if (c.exists) {
+            EXPECT_EQ(testsupport::ReadFile(c.path), c.bytes);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(c.path).parent_path()));
+        }
+    }
+}
+
 TEST_F(DownloadCopyTest, ALinkAtTheCopysPathIsRefusedAndItsTargetUntouched) {
     const std::string target = dir.Write("mine/notes.xml", "<Tree><TreeNode Title=\"mine\"/></Tree>");
     for (const char* kind : {"feed", "tree"}) {
@@ -160,7 +215,7 @@ TEST_F(DownloadCopyTest, ALinkAtTheCopysPathIsRefusedAndItsTargetUntouched) {
         (std::string(kind) == "feed" ? task.feedUrl : task.source) = server.Url("/feed");
         task.localFile = link;
         feeds::DownloadAndConvert(task);
-        EXPECT_EQ(task.errorText, "副本位置是一个符号链接，拒绝写入: " + link);
+        EXPECT_EQ(task.errorText, "文件冲突: " + link + " 是一个符号链接，没有写入");
         struct stat st {};
         ASSERT_EQ(::lstat(link.c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));

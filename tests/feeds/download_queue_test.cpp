@@ -17,6 +17,7 @@
 
 #include "feeds/DownloadDispatcher.h"
 #include "feeds/DownloadQueue.h"
+#include "support/DataFolder.h"
 #include "support/LocalHttpServer.h"
 #include "support/ReplyGate.h"
 #include "support/TempDir.h"
@@ -187,6 +188,7 @@ class DownloadQueueLimits : public ::testing::TestWithParam<QueueCase> {};
 TEST_P(DownloadQueueLimits, StartsWhatTheLimitsAllow) {
     const QueueCase& c = GetParam();
     testsupport::TempDir dir;
+    testsupport::DataFolder dataFolder(dir.Path());
     std::deque<LocalHttpServer> servers(7);
     QueueOwner owner(dir);
     for (const Added& task : c.tasks) owner.Add(task.name, servers[task.server], task.atHead);

@@ -9,6 +9,7 @@
 
 #include "feeds/DownloadAndConvert.h"
 #include "feeds/DownloadJob.h"
+#include "support/DataFolder.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
@@ -19,8 +20,11 @@ namespace {
 using testsupport::LocalHttpServer;
 using testsupport::Reply;
 
-const char* const kOldCopy =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"rss\"><TreeNode Title=\"old\"/></Tree>";
+// The copy an earlier download of `source` left.
+std::string OldCopy(const std::string& source) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"rss\" BaseURL=\"" + source +
+           "\"><TreeNode Title=\"old\"/></Tree>";
+}
 
 std::string Rss(int items, const std::string& prefix = "entry") {
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>";
@@ -37,20 +41,23 @@ class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         limits = dom::DefaultFetchLimits();
-        localFile = dir.Write("rss/f.xml", kOldCopy);
+        localFile = dir.File("rss/f.xml");
     }
     void TearDown() override { dom::DefaultFetchLimits() = limits; }
 
+    // A task for `url` whose local file holds an older copy of that source.
     feeds::DownloadJob FeedTask(const std::string& url) {
         feeds::DownloadJob task;
         task.feedUrl = url;
         task.localFile = localFile;
+        oldCopy = OldCopy(url);
+        dir.Write("rss/f.xml", oldCopy);
         return task;
     }
     feeds::DownloadJob TreeTask(const std::string& url) {
-        feeds::DownloadJob task;
-        task.source = url;
-        task.localFile = localFile;
+        feeds::DownloadJob task = FeedTask(url);
+        task.source = std::move(task.feedUrl);
+        task.feedUrl.clear();
         return task;
     }
     std::string Saved() const { return testsupport::ReadFile(localFile); }
@@ -61,8 +68,10 @@ protected:
     }
 
     testsupport::TempDir dir;
+    testsupport::DataFolder dataFolder{dir.Path()};
     LocalHttpServer server;
     std::string localFile;
+    std::string oldCopy;
     dom::FetchLimits limits;
 };
 
@@ -161,7 +170,6 @@ TEST_F(DownloadTest, FailuresBecomeTheErrorTextAndKeepTheOldCopy) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        dir.Write("rss/f.xml", kOldCopy);
         const std::string url = c.path == ":closed" ? "http://127.0.0.1:1/feed" : server.Url(c.path);
         feeds::DownloadJob task = FeedTask(url);
         const auto start = std::chrono::steady_clock::now();
@@ -170,7 +178,7 @@ TEST_F(DownloadTest, FailuresBecomeTheErrorTextAndKeepTheOldCopy) {
         EXPECT_EQ(task.errorText.rfind("加载错误:错误代码 0x" + c.codeText, 0), 0u) << task.errorText;
         // A feed-only item has no source: the message ends with the reason.
         EXPECT_NE(task.errorText.find("原因:"), std::string::npos);
-        EXPECT_EQ(Saved(), kOldCopy);
+        EXPECT_EQ(Saved(), oldCopy);
     }
 }
 
@@ -185,7 +193,7 @@ TEST_F(DownloadTest, StallingServerEndsInAnErrorWithinTheStallTime) {
     // long before the total time-out.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(task.errorText.rfind("加载错误:错误代码 0x800C0005", 0), 0u) << task.errorText;
-    EXPECT_EQ(Saved(), kOldCopy);
+    EXPECT_EQ(Saved(), oldCopy);
 }
 
 TEST_F(DownloadTest, TreeDocumentErrorEndsWithItsSource) {
@@ -195,7 +203,7 @@ TEST_F(DownloadTest, TreeDocumentErrorEndsWithItsSource) {
     EXPECT_EQ(task.errorText.rfind("加载错误:错误代码 0x800C0007 行:0,列:0,原因:", 0), 0u)
         << task.errorText;
     EXPECT_TRUE(task.errorText.ends_with(server.Url("/404"))) << task.errorText;
-    EXPECT_EQ(Saved(), kOldCopy);
+    EXPECT_EQ(Saved(), oldCopy);
 }
 
 TEST_F(DownloadTest, LocalLocationsAreNeverRead) {
@@ -205,11 +213,10 @@ TEST_F(DownloadTest, LocalLocationsAreNeverRead) {
         for (bool asFeed : {true, false}) {
             const std::string location = prefix + secret;
             SCOPED_TRACE(location + (asFeed ? " as a feed" : " as a tree document"));
-            dir.Write("rss/f.xml", kOldCopy);
             feeds::DownloadJob task = asFeed ? FeedTask(location) : TreeTask(location);
             EXPECT_EQ(feeds::DownloadAndConvert(task), 0);
             EXPECT_EQ(task.errorText.rfind("加载错误:错误代码 0x800C000D", 0), 0u) << task.errorText;
-            EXPECT_EQ(Saved(), kOldCopy);
+            EXPECT_EQ(Saved(), oldCopy);
         }
     }
     // Other protocols and nothing at all fare the same.
@@ -224,7 +231,9 @@ TEST_F(DownloadTest, LocalLocationsAreNeverRead) {
 TEST_F(DownloadTest, CommandLineMayConvertALocalFile) {
     const std::string feed = dir.Write("in/feed.xml", Rss(2));
     for (const std::string& location : {feed, "file://" + feed}) {
-        feeds::DownloadJob task = FeedTask(location);
+        // The copy records a local source by its file URL, however it was named.
+        feeds::DownloadJob task = FeedTask("file://" + feed);
+        task.feedUrl = location;
         feeds::DownloadOptions options;
         options.allowLocalSources = true;
         EXPECT_EQ(feeds::DownloadAndConvert(task, options), 1);
@@ -278,7 +287,7 @@ TEST_F(DownloadTest, NoLocalFileMeansNothingIsSaved) {
     task.localFile.clear();
     EXPECT_EQ(feeds::DownloadAndConvert(task), 1);
     EXPECT_EQ(task.errorText, "");
-    EXPECT_EQ(Saved(), kOldCopy);
+    EXPECT_EQ(Saved(), oldCopy);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "feeds/DownloadAndConvert.h"
 #include "feeds/RemoteTree.h"
+#include "support/DataFolder.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "treedoc/Dom.h"
@@ -18,8 +19,11 @@ namespace {
 using testsupport::LocalHttpServer;
 using testsupport::Reply;
 
-const char* const kOldCopy =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"url\"><TreeNode Title=\"old\"/></Tree>";
+// The copy an earlier download of `source` left.
+std::string OldCopy(const std::string& source) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"url\" BaseURL=\"" + source +
+           "\"><TreeNode Title=\"old\"/></Tree>";
+}
 
 Reply Xml(std::string body) { return Reply{200, "text/xml; charset=utf-8", std::move(body)}; }
 
@@ -34,7 +38,7 @@ std::string Items(int count) {
 
 class RemoteTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override { localFile = dir.Write("url/r.xml", kOldCopy); }
+    void SetUp() override { localFile = dir.File("url/r.xml"); }
     void TearDown() override { feeds::DefaultRemoteTreeLimits() = saved; }
 
     feeds::DownloadJob Download(const std::string& path) {
@@ -51,6 +55,7 @@ protected:
     }
 
     testsupport::TempDir dir;
+    testsupport::DataFolder dataFolder{dir.Path()};
     LocalHttpServer server;
     std::string localFile;
     feeds::RemoteTreeLimits saved = feeds::DefaultRemoteTreeLimits();
@@ -117,9 +122,10 @@ TEST_F(RemoteTreeTest, WhatIsNoTreeDocumentIsRefusedAndTheOldCopyStays) {
          "C00CEFF1"},
         {"an undeclared entity", "<Tree><TreeNode Title=\"&nbsp;\"/></Tree>", "C00CE"},
     };
+    const std::string oldCopy = OldCopy(server.Url("/bad.xml"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        dir.Write("url/r.xml", kOldCopy);
+        dir.Write("url/r.xml", oldCopy);
         server.Route("/bad.xml", Xml(c.body));
         feeds::DownloadJob task;
         task.source = server.Url("/bad.xml");
@@ -127,7 +133,7 @@ TEST_F(RemoteTreeTest, WhatIsNoTreeDocumentIsRefusedAndTheOldCopyStays) {
         EXPECT_EQ(feeds::DownloadAndConvert(task), 0);
         EXPECT_EQ(task.errorText.rfind("加载错误:错误代码 0x" + c.codeAndReason, 0), 0u) << task.errorText;
         EXPECT_TRUE(task.errorText.ends_with(server.Url("/bad.xml"))) << task.errorText;
-        EXPECT_EQ(testsupport::ReadFile(localFile), kOldCopy);
+        EXPECT_EQ(testsupport::ReadFile(localFile), oldCopy);
     }
 }
 

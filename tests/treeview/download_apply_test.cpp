@@ -41,7 +41,7 @@ TEST_F(ApplyDownload, MissingCopyLoadsAsChildrenReplacingThePlaceholder) {
 TEST_F(ApplyDownload, DueCopyShowsOldEntriesUntilTheNewOnesReplaceThem) {
     WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"news\" Rss=\"" + server.Url("/news") +
                "\"/></TreeNode>");
-    dir.Write("rss/news.xml", RssCopy(2, "old"));
+    dir.Write("rss/news.xml", RssCopy(2, "old", server.Url("/news")));
     dir.SetAge("rss/news.xml", 5 * 60);
     treetest::Gate& gate = GatedFeed("/news", RssFeed(3, "new"));
     QTreeWidgetItem* news = Child(LoadAndExpandFirst(), "news");
@@ -62,7 +62,7 @@ TEST_F(ApplyDownload, DueCopyShowsOldEntriesUntilTheNewOnesReplaceThem) {
 TEST_F(ApplyDownload, DueCopyWithAnEmptyNewFeedShowsNoEntries) {
     WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"news\" Rss=\"" + server.Url("/news") +
                "\"/></TreeNode>");
-    dir.Write("rss/news.xml", RssCopy(1, "old"));
+    dir.Write("rss/news.xml", RssCopy(1, "old", server.Url("/news")));
     dir.SetAge("rss/news.xml", 5 * 60);
     Feed("/news", RssFeed(0, ""));
     QTreeWidgetItem* news = Child(LoadAndExpandFirst(), "news");
@@ -87,7 +87,7 @@ TEST_F(ApplyDownload, TwoTasksForOneItemLoadTheEntriesOnce) {
                    "\"/></TreeNode>");
         std::filesystem::remove(dir.File("rss/news.xml"));
         if (c.staleCopy) {
-            dir.Write("rss/news.xml", RssCopy(2, "old"));
+            dir.Write("rss/news.xml", RssCopy(2, "old", server.Url(path)));
             dir.SetAge("rss/news.xml", 5 * 60);
         }
         treetest::Gate& gate = GatedFeed(path, RssFeed(3, "new"));
@@ -124,7 +124,7 @@ TEST_F(ApplyDownload, ErrorsShowAsTheFirstChildsLabel) {
         view->clear();
         WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"news\" Rss=\"" + server.Url("/gone") +
                    "\"/></TreeNode>");
-        dir.Write("rss/news.xml", RssCopy(2, "c"));
+        dir.Write("rss/news.xml", RssCopy(2, "c", server.Url("/gone")));
         QTreeWidgetItem* news = Child(LoadAndExpandFirst(), "news");
         if (c.expandedBefore) {
             view->ExpandItem(news);  // fresh copy: real children, no download
@@ -138,7 +138,8 @@ TEST_F(ApplyDownload, ErrorsShowAsTheFirstChildsLabel) {
             << Label(news->child(0));
         EXPECT_EQ(news->childCount(), childrenBefore);
         EXPECT_EQ(Label(news), "news");
-        EXPECT_EQ(testsupport::ReadFile(dir.File("rss/news.xml")), RssCopy(2, "c"));
+        EXPECT_EQ(testsupport::ReadFile(dir.File("rss/news.xml")),
+                  RssCopy(2, "c", server.Url("/gone")));
     }
 }
 

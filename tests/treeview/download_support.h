@@ -45,9 +45,11 @@ inline std::string RssFeed(int count, const std::string& prefix) {
     return text + "</channel></rss>";
 }
 
-// A converted feed document as a worker would have saved it.
-inline std::string RssCopy(int count, const std::string& prefix) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"rss\">";
+// A converted feed document as a worker would have saved it from `source`.
+// Without a source it is one a person made: no download replaces it.
+inline std::string RssCopy(int count, const std::string& prefix, const std::string& source = {}) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"rss\"" +
+                       (source.empty() ? std::string() : " BaseURL=\"" + source + "\"") + ">";
     for (int i = 0; i < count; ++i) {
         text += "<TreeNode Title=\"" + prefix + std::to_string(i) + "\" Href=\"http://e.test/" +
                 prefix + std::to_string(i) + "\"/>";

@@ -22,7 +22,8 @@ TEST_F(Refresh, TimerQueuesHeadlinesOfDueAndMissingChildrenOnly) {
                "<TreeNode Title=\"remote\" NodeSrc=\"" + server.Url("/t.xml") + "\"/>"
                "</TreeNode>");
     for (const char* name : {"fresh", "fresh2", "fresh3", "due"}) {
-        dir.Write(std::string("rss/") + name + ".xml", RssCopy(1, name));
+        dir.Write(std::string("rss/") + name + ".xml",
+                  RssCopy(1, name, server.Url(std::string("/") + name)));
     }
     dir.SetAge("rss/due.xml", 2 * 60 + 5);
     dir.Write("fav/a.xml", "<Tree/>");
@@ -99,7 +100,7 @@ TEST_F(Refresh, CommandRebuildsTheSelectedItemsChildren) {
                "<TreeNode Title=\"i2\"/></TreeNode>"
                "<TreeNode Title=\"empty\"/>"
                "</TreeNode>");
-    dir.Write("rss/feed.xml", RssCopy(2, "stored"));
+    dir.Write("rss/feed.xml", RssCopy(2, "stored", server.Url("/feed")));
     dir.Write("fav/a.xml", "<Tree Type=\"fav\"><TreeNode Title=\"before\"/></Tree>");
     Feed("/feed", RssFeed(3, "fetched"));
     QTreeWidgetItem* top = LoadAndExpandFirst();

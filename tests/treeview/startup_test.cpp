@@ -27,9 +27,9 @@ TEST_F(Startup, FirstItemExpandedHeadlinesQueuedCaptionsRecorded) {
                "<TreeNode Title=\"remote\" NodeSrc=\"" + server.Url("/t.xml") + "\"/>"
                "<TreeNode Title=\"plain\" Href=\"http://p.test/\"/>"
                "</TreeNode><TreeNode Title=\"Second root\" NodeSrc=\"/fav/none.xml\"/>");
-    dir.Write("rss/fresh.xml", RssCopy(1, "f"));
-    dir.Write("rss/recorded.xml", RssCopy(1, "r"));
-    dir.Write("rss/due.xml", RssCopy(1, "d"));
+    dir.Write("rss/fresh.xml", RssCopy(1, "f", server.Url("/f")));
+    dir.Write("rss/recorded.xml", RssCopy(1, "r", server.Url("/r")));
+    dir.Write("rss/due.xml", RssCopy(1, "d", server.Url("/d")));
     dir.SetAge("rss/due.xml", 3 * 60);
     treetest::Gate& gate = GatedFeed("/m", RssFeed(1, "M"));
     Feed("/d", RssFeed(1, "D"));

@@ -111,23 +111,48 @@ TEST_F(SubscribeCommand, AChosenFeedOfAPageIsAddedOnceAndFetched) {
     EXPECT_EQ(NewsCaptions().size(), 2);
 }
 
-// A feed that moved keeps its title: the copy the old address left under that
-// title, subscribed to by nothing now, makes way for the new feed's own.
-TEST_F(SubscribeCommand, TheCopyAnUnsubscribedFeedLeftUnderTheTitleMakesWay) {
-    const std::string feed = server.Url("/blog/feeds/posts.xml");
-    dir.Write(
-        "rss/文章频道.xml",
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" "
-        "BaseURL=\"http://old.example.test/posts.xml\"><TreeNode Title=\"旧地址\"/></Tree>\n");
-    AnswerAddress(server.Url("/blog/"));
-    AnswerChoice(0);
-    view->OnSubscribe(QString());
-    ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
-    ASSERT_TRUE(server.WaitForRequests("/blog/feeds/posts.xml", 2));
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(NewsCaptions(), QStringList({"旧", "头条"}));
-    const std::string copy = dir.Read("rss/文章频道.xml");
-    EXPECT_NE(copy.find("BaseURL=\"" + feed + "\""), std::string::npos) << copy;
+// The title the new feed brings may be that of a copy already there: one
+// left by a feed no longer subscribed to, or a document of the user's own.
+// Neither is replaced or removed; the new item says why it has no copy.
+class SubscribeOverACopy : public SubscribeCommand {
+protected:
+    // Subscribes to the feed whose copy would be `bytes`, already there and
+    // due; checks the copy stays and that nothing was fetched for it, and
+    // returns what the new item reported.
+    std::string SubscribeOver(const std::string& bytes) {
+        dir.Write("rss/文章频道.xml", bytes);
+        dir.SetAge("rss/文章频道.xml", 5 * 60);  // due: the new item asks for its headline
+        std::string reported;
+        QObject::connect(view.get(), &CLeftView::itemDownloadFinished,
+                         [&reported](CTreeItem*, const QString& error) {
+                             reported = error.isEmpty() ? "ok" : error.toStdString();
+                         });
+        AnswerAddress(server.Url("/blog/feeds/posts.xml"));
+        view->OnSubscribe(QString());
+        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_TRUE(WaitFor([&reported] { return !reported.empty(); }));
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(NewsCaptions(), QStringList({"旧", "文章频道"}));
+        EXPECT_EQ(dir.Read("rss/文章频道.xml"), bytes);
+        // Only the look at the address: nothing was fetched for the copy.
+        EXPECT_EQ(server.RequestCount("/blog/feeds/posts.xml"), 1u);
+        return reported;
+    }
+};
+
+TEST_F(SubscribeOverACopy, OfAFeedNoLongerSubscribedTo) {
+    EXPECT_EQ(SubscribeOver("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" "
+                            "BaseURL=\"http://old.example.test/posts.xml\"><TreeNode "
+                            "Title=\"旧地址\"/></Tree>\n"),
+              "文件冲突: " + dir.File("rss/文章频道.xml") +
+                  " 保存的是另一个来源 http://old.example.test/posts.xml 的内容，没有覆盖");
+}
+
+TEST_F(SubscribeOverACopy, ThatIsADocumentOfTheUsersOwn) {
+    EXPECT_EQ(SubscribeOver("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree "
+                            "Type=\"fav\"><TreeNode Title=\"我的\"/></Tree>\n"),
+              "文件冲突: " + dir.File("rss/文章频道.xml") +
+                  " 不是下载的副本（可能是您自己的文件），没有覆盖");
 }
 
 // Proposed, and selected: typing another address replaces it.
