@@ -155,6 +155,28 @@ TEST_F(RefreshBranches, ACopyOfAFeedNoLongerSubscribedStaysUnderTheTitleItHad) {
     EXPECT_EQ(server.RequestCount("/moved"), 0u);
 }
 
+// A feed in a folder of the first item has its copy under its title too; a
+// direct child of that title is refused, and the folder's copy is left alone.
+TEST_F(RefreshBranches, TheCopyOfAFeedInAFolderStaysWhenADirectChildSharesItsTitle) {
+    server.Route("/direct", Reply{200, "text/xml", Rss("不该下载")});
+    const std::string inFolder =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" BaseURL=\"" +
+        server.Url("/in-folder") + "\"><TreeNode Title=\"文件夹里的条目\"/></Tree>\n";
+    dir.Write("rss/同名.xml", inFolder);
+    dir.SetAge("rss/同名.xml", 5 * 60);  // due
+    dir.Write("index.xml", Document("<TreeNode Title=\"Feeds\">" + FeedItem("同名", "/direct") +
+                                    "<TreeNode Title=\"文件夹\">" + FeedItem("同名", "/in-folder") +
+                                    "</TreeNode></TreeNode>"));
+
+    const ProgramRun run = Refresh();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "同名\t" + server.Url("/direct") +
+                           "\t文件冲突: " + dir.File("rss/同名.xml") + " 保存的是另一个来源 " +
+                           server.Url("/in-folder") + " 的内容，没有覆盖\n");
+    EXPECT_EQ(dir.Read("rss/同名.xml"), inFolder);
+    EXPECT_EQ(server.Requests().size(), 0u);
+}
+
 TEST_F(RefreshBranches, LoadsNoGuiLibrary) {
     server.Route("/f", Reply{200, "text/xml", Rss("x")});
     dir.Write("index.xml",
