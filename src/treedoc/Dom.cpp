@@ -233,6 +233,9 @@ std::string Node::Text() const {
 void Node::SetText(const std::string& text) {
     Require();
     xmlNodePtr n = N(m_node);
+    // A reference shares its entity's text; setting it would change, then
+    // free, the declaration.
+    if (n->type == XML_ENTITY_REF_NODE) throw DomError("an entity reference has no text to set");
     if (n->type != XML_ELEMENT_NODE) {
         xmlNodeSetContentLen(n, Xml(text), static_cast<int>(text.size()));
         return;

@@ -61,7 +61,12 @@ TEST_F(EntityReferences, ReadersSeeTheText) {
     for (dom::Node n = desc.FirstChild(); n; n = n.NextSibling()) {
         EXPECT_FALSE(n.HasChildNodes()) << n.Name();
         EXPECT_FALSE(n.FirstChild()) << n.Name();
+        // Its text is its entity's; the declaration is changed only on disk.
+        if (n.Kind() == dom::NodeKind::Other) {
+            EXPECT_THROW(n.SetText("x"), dom::DomError);
+        }
     }
+    EXPECT_EQ(treedoc::GetNodeDescription(item), "公司编辑部的说明 & 注释");
 }
 
 TEST_F(EntityReferences, SaveWritesTheReferencesAndTheirDeclarationsBack) {
