@@ -1,5 +1,6 @@
 #include "treedoc/Dom.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -387,18 +388,38 @@ bool Document::Load(const std::string& location) {
     return LoadBytes(bytes, treedoc::FileUrlOfPath(local.path));
 }
 
-std::string Document::Serialize() const {
-    Require();
+namespace {
+
+std::string DumpDocument(xmlDocPtr doc, const char* encoding) {
     xmlChar* mem = nullptr;
     int size = 0;
-    const char* encoding = m_doc->doc->encoding ? reinterpret_cast<const char*>(m_doc->doc->encoding)
-                                                : "utf-8";
-    xmlDocDumpFormatMemoryEnc(m_doc->doc, &mem, &size, encoding, 1);
+    xmlDocDumpFormatMemoryEnc(doc, &mem, &size, encoding, 1);
     const XmlText owned(mem);
     if (!owned) {
         throw DomError(std::string("cannot write the document in its encoding ") + encoding);
     }
     return std::string(reinterpret_cast<const char*>(owned.get()), static_cast<size_t>(size));
+}
+
+// The parser finds a document's encoding from its first bytes: an ASCII
+// "<?xm", a byte-order mark, UTF-16 or UTF-32 or EBCDIC forms of "<".
+bool StartReadable(const std::string& text) {
+    if (text.size() < 4) return false;
+    return xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(text.data()), 4) !=
+           XML_CHAR_ENCODING_NONE;
+}
+
+}  // namespace
+
+std::string Document::Serialize() const {
+    Require();
+    const char* encoding =
+        m_doc->doc->encoding ? reinterpret_cast<const char*>(m_doc->doc->encoding) : "utf-8";
+    std::string out = DumpDocument(m_doc->doc, encoding);
+    // Some encodings (UTF-7) write even the declaration so that no parser
+    // could read it again; such a document is written in UTF-8 instead.
+    if (!StartReadable(out)) out = DumpDocument(m_doc->doc, "utf-8");
+    return out;
 }
 
 void Document::Save(const std::string& location) const {
