@@ -183,7 +183,7 @@ bool ParseGuard::CheckEntities(xmlParserCtxtPtr ctxt) {
     m_entitiesChecked = true;
     const bool markup = std::any_of(m_entities.begin(), m_entities.end(),
                                     [](const auto& entry) { return entry.second.markup; });
-    if (m_references == EntityReferences::Replaced || markup) {
+    if (!m_entities.empty() && (m_references == EntityReferences::Replaced || markup)) {
         // Every entity fits, so references may be replaced by their text.
         ctxt->replaceEntities = 1;
         ctxt->options |= XML_PARSE_NOENT;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -96,7 +97,21 @@ TEST_P(EntityBounds, LoadOrRefuseWithTheReason) {
         EXPECT_NE(doc.GetParseError().reason.find(c.reasonPart), std::string::npos)
             << doc.GetParseError().reason;
         EXPECT_FALSE(doc.DocumentElement());
+        return;
     }
+    // What loads keeps its references when saved, and reads the same again.
+    const std::string saved = doc.Serialize();
+    dom::Document again = dom::Document::Create();
+    ASSERT_TRUE(again.LoadXml(saved)) << again.GetParseError().reason;
+    const std::vector<dom::Node> before = Items(doc), after = Items(again);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].GetAttribute("Title"), before[i].GetAttribute("Title"));
+        EXPECT_EQ(treedoc::GetNodeDescription(after[i]), treedoc::GetNodeDescription(before[i]));
+    }
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '&'),
+              std::count(c.text.begin(), c.text.end(), '&'))
+        << "references were written out expanded";
 }
 
 const std::string kSecretPath = "/etc/hostname";
