@@ -31,6 +31,8 @@ std::vector<dom::Node> Items(const dom::Document& doc) {
     return items;
 }
 
+// One of its entities holds an item, so every reference of it is replaced
+// (a document of text entities keeps them: dom_entity_references_test).
 TEST(DomEntities, HandMadeDocumentLoadsWithEveryReferenceReplaced) {
     dom::Document doc = dom::Document::Create();
     ASSERT_TRUE(doc.Load(VANTIRO_TEST_FIXTURES "/treedoc/entities.xml"))
