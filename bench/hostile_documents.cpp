@@ -2,9 +2,11 @@
 // ordinary big one, each in a child process of its own:
 //   an ordinary document of many described items (what loading costs),
 //   one with small internal entities used in every title (accepted),
+//   references that expand to just under the document's bound (accepted),
 //   the billion laughs and a quadratic blow-up (refused before expanding),
 //   one text node of N MB (refused at 10 MB of text).
-// Prints wall time, peak memory and what the load said.
+// Prints wall time, peak memory and what the load said; a document that
+// loads is also read (every title) and serialised, as the tree and a save do.
 //
 // Usage: bench_hostile_documents [--text-megabytes N] [--items N]
 
@@ -41,8 +43,19 @@ Measured LoadInChild(const std::string& path) {
     if (child == 0) {
         ::close(pipeFds[0]);
         dom::Document doc = dom::Document::Create();
-        const std::string said =
-            doc.Load(path) ? std::string("loaded") : "refused: " + doc.GetParseError().reason;
+        std::string said;
+        if (doc.Load(path)) {
+            // Reading expands kept entity references again, so what the tree
+            // reads and a save writes are part of the cost.
+            size_t titleBytes = 0;
+            for (const dom::Node& item : doc.GetElementsByTagName("TreeNode")) {
+                titleBytes += item.GetAttribute("Title").size();
+            }
+            said = "loaded, titles read " + std::to_string(titleBytes / 1024) + " KiB, saved " +
+                   std::to_string(doc.Serialize().size() / 1024) + " KiB";
+        } else {
+            said = "refused: " + doc.GetParseError().reason;
+        }
         (void)!::write(pipeFds[1], said.data(), said.size());
         ::_exit(0);
     }
@@ -109,6 +122,12 @@ int main(int argc, char** argv) {
                  out << "<TreeNode Title=\"&site;&sep;" << i << "\"/>\n";
              }
              out << "</Tree>\n";
+         }},
+        {"references up to the 4 MiB bound",
+         [](std::ofstream& out) {
+             out << kHead << "<!DOCTYPE Tree [<!ENTITY big \"" << std::string(64 * 1024, 'b')
+                 << "\">]><Tree Type=\"fav\">" << Repeat("<TreeNode Title=\"&big;\"/>", 63)
+                 << "</Tree>";
          }},
         {"billion laughs",
          [](std::ofstream& out) {

@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes as a document from the network, walked the way
-// the tree and the feed conversion walk it.
+// the tree and the feed conversion walk it, then saved and loaded again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)treedoc::GetNodeAttribute(n, "Title");
         (void)treedoc::GetNodeDescription(n);
     }
-    (void)doc.Serialize();
+    // What a save writes loads again: a kept entity reference is never left
+    // without its declaration.
+    const std::string saved = doc.Serialize();
+    dom::Document again = dom::Document::Create();
+    if (!again.LoadBytes(saved, "http://127.0.0.1/f")) __builtin_trap();
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "treedoc/DomParseGuard.h"
+
 namespace render {
 
 namespace {
@@ -18,17 +20,6 @@ namespace {
 struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-struct ParserContextFree {
-    void operator()(xmlParserCtxtPtr c) const { xmlFreeParserCtxt(c); }
-};
-
-bool DeclaresEntities(xmlDocPtr doc) {
-    for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset}) {
-        if (dtd && (dtd->entities || dtd->pentities)) return true;
-    }
-    return false;
-}
 
 std::string ParseFailure(xmlParserCtxtPtr ctxt) {
     const xmlError* e = &ctxt->lastError;
@@ -124,7 +115,7 @@ XmlDoc ParseXml(const std::string& bytes, const std::string& url, xmlDictPtr dic
         error = "文件太大";
         return nullptr;
     }
-    std::unique_ptr<xmlParserCtxt, ParserContextFree> ctxt(
+    dom::XmlParserContext ctxt(
         xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
     if (!ctxt) {
         error = "内存不足";
@@ -135,19 +126,21 @@ XmlDoc ParseXml(const std::string& bytes, const std::string& url, xmlDictPtr dic
         ctxt->dict = dict;
         xmlDictReference(dict);
     }
-    // No network, no DTD loading, no entity substitution: the loader refuses
-    // every external entity, and documents with declarations are refused below.
+    // No network and no DTD loading. Internal entities are held to the same
+    // bounds as when the program loads a document, and replaced by their
+    // text: the page only reads them. Anything else about entities refuses.
     xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR |
                                       XML_PARSE_NOWARNING);
+    dom::ParseGuard guard(ctxt.get(), dom::EntityReferences::Replaced);
     xmlParseDocument(ctxt.get());
     XmlDoc doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
-    if (!ctxt->wellFormed || !doc) {
-        error = ParseFailure(ctxt.get());
+    if (guard.Refused()) {
+        error = "文档的实体不予接受（" + guard.Refusal().reason + "）";
         return nullptr;
     }
-    if (DeclaresEntities(doc.get())) {
-        error = "文档声明了实体，不予显示";
+    if (!ctxt->wellFormed || !doc) {
+        error = ParseFailure(ctxt.get());
         return nullptr;
     }
     if (!url.empty()) {

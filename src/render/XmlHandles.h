@@ -1,6 +1,7 @@
 #pragma once
-// Owning handles for the libxml2 and libxslt objects the renderer makes, and
-// the one conversion between their strings and std::string.
+// Owning handles for the libxslt objects the renderer makes (libxml2's come
+// from the DOM layer), and the conversions between their strings and
+// std::string.
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -11,11 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "treedoc/XmlString.h"
+
 namespace render {
 
-struct XmlDocFree {
-    void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
-};
 struct XsltStylesheetFree {
     void operator()(xsltStylesheetPtr s) const { xsltFreeStylesheet(s); }
 };
@@ -25,17 +25,13 @@ struct XsltContextFree {
 struct XsltSecurityFree {
     void operator()(xsltSecurityPrefsPtr p) const { xsltFreeSecurityPrefs(p); }
 };
-struct XmlCharFree {
-    void operator()(xmlChar* s) const { xmlFree(s); }
-};
-
-using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
+using dom::XmlDoc;
+using dom::XmlText;
 using XsltStylesheet = std::unique_ptr<xsltStylesheet, XsltStylesheetFree>;
 using XsltContext = std::unique_ptr<xsltTransformContext, XsltContextFree>;
 using XsltSecurity = std::unique_ptr<xsltSecurityPrefs, XsltSecurityFree>;
-using XmlText = std::unique_ptr<xmlChar, XmlCharFree>;
 
-inline const xmlChar* Xml(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+using dom::Xml;
 inline const xmlChar* Xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
 inline std::string Text(const xmlChar* s) {

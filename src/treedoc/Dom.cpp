@@ -1,5 +1,6 @@
 #include "treedoc/Dom.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -142,7 +143,9 @@ std::string Node::Name() const {
 bool Node::HasChildNodes() const {
     Require();
     xmlNodePtr n = N(m_node);
-    return n->type != XML_ATTRIBUTE_NODE && n->children != nullptr;
+    // A reference's "children" are its entity's declaration.
+    return n->type != XML_ATTRIBUTE_NODE && n->type != XML_ENTITY_REF_NODE &&
+           n->children != nullptr;
 }
 
 Node Node::FirstChild() const {
@@ -176,6 +179,9 @@ bool Node::HasAttribute(const std::string& name) const {
     return attr && attr->type == XML_ATTRIBUTE_NODE;
 }
 
+// Reading an attribute or a text expands the entity references it holds.
+// That costs no more than the parse allowed: every entity of the document
+// was held to its bounds when it was loaded.
 std::string Node::GetAttribute(const std::string& name) const {
     if (!IsElement()) return {};
     return TakeXml(xmlGetNoNsProp(N(m_node), Xml(name)));
@@ -184,6 +190,9 @@ std::string Node::GetAttribute(const std::string& name) const {
 void Node::SetAttribute(const std::string& name, const std::string& value) {
     if (!IsElement()) throw DomError("attributes can only be set on elements");
     if (xmlValidateName(Xml(name), 0) != 0) throw DomError("not a valid attribute name: " + name);
+    // Writing back what the attribute already reads as keeps the form it
+    // was written in: "&co;" stays a reference while its text is unchanged.
+    if (HasAttribute(name) && GetAttribute(name) == value) return;
     if (!xmlSetNsProp(N(m_node), nullptr, Xml(name), Xml(value))) {
         throw DomError("cannot set attribute " + name);
     }
@@ -201,6 +210,22 @@ std::vector<std::string> Node::AttributeNames() const {
     return names;
 }
 
+namespace {
+
+// Text, CDATA and entity references, nothing that SetText would take away
+// beyond them.
+bool HoldsOnlyText(xmlNodePtr element) {
+    for (xmlNodePtr c = element->children; c; c = c->next) {
+        if (c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE &&
+            c->type != XML_ENTITY_REF_NODE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string Node::Text() const {
     Require();
     return TakeXml(xmlNodeGetContent(N(m_node)));
@@ -209,10 +234,15 @@ std::string Node::Text() const {
 void Node::SetText(const std::string& text) {
     Require();
     xmlNodePtr n = N(m_node);
+    // A reference shares its entity's text; setting it would change, then
+    // free, the declaration.
+    if (n->type == XML_ENTITY_REF_NODE) throw DomError("an entity reference has no text to set");
     if (n->type != XML_ELEMENT_NODE) {
         xmlNodeSetContentLen(n, Xml(text), static_cast<int>(text.size()));
         return;
     }
+    // The same text again keeps its entity references (see SetAttribute).
+    if (HoldsOnlyText(n) && Text() == text) return;
     // Children are detached rather than freed: a handle may still hold one.
     while (xmlNodePtr child = n->children) {
         xmlUnlinkNode(child);
@@ -293,41 +323,38 @@ const ParseError& Document::GetParseError() const {
 bool Document::LoadBytes(const std::string& bytes, const std::string& url) {
     Require();
     m_doc->error = {};
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    XmlParserContext ctxt(xmlNewParserCtxt());
     if (!ctxt) {
         m_doc->error = MakeError(kLoadErrorParse, "out of memory");
         return false;
     }
-    ParseGuard guard(ctxt);
+    // References to internal entities stay references, so that a save
+    // writes them back as the user wrote them; reading expands them.
+    ParseGuard guard(ctxt.get(), EntityReferences::KeptWhenText);
     // NOBLANKS: whitespace between elements is layout, not content; an item's
     // first child must be its first element or Desc, whatever the indentation.
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING |
                         XML_PARSE_NOERROR;
-    xmlDocPtr parsed = ParseBytes(ctxt, bytes, url, options);
-    bool ok = parsed && ctxt->wellFormed && !guard.Refused();
-    if (!ok) {
+    XmlDoc parsed(ParseBytes(ctxt.get(), bytes, url, options));
+    if (!parsed || !ctxt->wellFormed || guard.Refused()) {
         if (guard.Refused()) {
             m_doc->error = guard.Refusal();
         } else if (guard.HasError()) {
             m_doc->error = guard.FirstError();
-        } else if (xmlErrorPtr e = xmlCtxtGetLastError(ctxt); e && e->code != 0) {
+        } else if (xmlErrorPtr e = xmlCtxtGetLastError(ctxt.get()); e && e->code != 0) {
             m_doc->error = MakeError(kLoadErrorParse + static_cast<uint32_t>(e->code),
                                      TrimReason(e->message), e->line, e->int2);
         } else {
             m_doc->error = MakeError(kLoadErrorParse, "the document is not well-formed");
         }
-        if (parsed) xmlFreeDoc(parsed);
-        xmlFreeParserCtxt(ctxt);
         return false;
     }
-    xmlFreeParserCtxt(ctxt);
-    if (!xmlDocGetRootElement(parsed)) {
-        xmlFreeDoc(parsed);
+    if (!xmlDocGetRootElement(parsed.get())) {
         m_doc->error = MakeError(kLoadErrorNoRoot, "the document has no root element");
         return false;
     }
     if (m_doc->doc) m_doc->retired.push_back(m_doc->doc);
-    m_doc->doc = parsed;
+    m_doc->doc = parsed.release();
     m_doc->url = url;
     return true;
 }
@@ -361,16 +388,37 @@ bool Document::Load(const std::string& location) {
     return LoadBytes(bytes, treedoc::FileUrlOfPath(local.path));
 }
 
-std::string Document::Serialize() const {
-    Require();
+namespace {
+
+std::string DumpDocument(xmlDocPtr doc, const char* encoding) {
     xmlChar* mem = nullptr;
     int size = 0;
-    const char* encoding = m_doc->doc->encoding ? reinterpret_cast<const char*>(m_doc->doc->encoding)
-                                                : "utf-8";
-    xmlDocDumpFormatMemoryEnc(m_doc->doc, &mem, &size, encoding, 1);
-    if (!mem) throw DomError(std::string("cannot write the document in its encoding ") + encoding);
-    std::string out(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
-    xmlFree(mem);
+    xmlDocDumpFormatMemoryEnc(doc, &mem, &size, encoding, 1);
+    const XmlText owned(mem);
+    if (!owned) {
+        throw DomError(std::string("cannot write the document in its encoding ") + encoding);
+    }
+    return std::string(reinterpret_cast<const char*>(owned.get()), static_cast<size_t>(size));
+}
+
+// The parser finds a document's encoding from its first bytes: an ASCII
+// "<?xm", a byte-order mark, UTF-16 or UTF-32 or EBCDIC forms of "<".
+bool StartReadable(const std::string& text) {
+    if (text.size() < 4) return false;
+    return xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(text.data()), 4) !=
+           XML_CHAR_ENCODING_NONE;
+}
+
+}  // namespace
+
+std::string Document::Serialize() const {
+    Require();
+    const char* encoding =
+        m_doc->doc->encoding ? reinterpret_cast<const char*>(m_doc->doc->encoding) : "utf-8";
+    std::string out = DumpDocument(m_doc->doc, encoding);
+    // Some encodings (UTF-7) write even the declaration so that no parser
+    // could read it again; such a document is written in UTF-8 instead.
+    if (!StartReadable(out)) out = DumpDocument(m_doc->doc, "utf-8");
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "treedoc/XmlString.h"
@@ -26,8 +27,9 @@ size_t AddCapped(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + 
 
 }  // namespace
 
-ParseGuard::ParseGuard(xmlParserCtxtPtr ctxt, const ParseLimits& limits)
-    : m_limits(limits), m_original(*ctxt->sax) {
+ParseGuard::ParseGuard(xmlParserCtxtPtr ctxt, EntityReferences references,
+                       const ParseLimits& limits)
+    : m_references(references), m_limits(limits), m_original(*ctxt->sax) {
     xmlSAXHandlerPtr sax = ctxt->sax;
     sax->entityDecl = OnEntityDecl;
     sax->unparsedEntityDecl = OnUnparsedEntityDecl;
@@ -136,6 +138,7 @@ bool ParseGuard::ExpandedSize(xmlParserCtxtPtr ctxt, const std::string& name, in
     // what is left to expand is every "&name;".
     const std::string& text = entity.content;
     size_t total = 0;
+    bool markup = text.find('<') != std::string::npos;
     for (size_t i = 0; i < text.size(); ++i) {
         size_t part = 1;
         const size_t semicolon = text[i] == '&' ? text.find(';', i + 1) : std::string::npos;
@@ -145,6 +148,7 @@ bool ParseGuard::ExpandedSize(xmlParserCtxtPtr ctxt, const std::string& name, in
                 part = 4;  // one character, at most four bytes in UTF-8
             } else if (m_entities.count(ref)) {
                 if (!ExpandedSize(ctxt, ref, depth + 1, part)) return false;
+                markup = markup || m_entities.at(ref).markup;
             } else if (!IsPredefinedEntity(ref)) {
                 part = 0;  // undeclared: the parser reports it where it is used
             }
@@ -161,6 +165,7 @@ bool ParseGuard::ExpandedSize(xmlParserCtxtPtr ctxt, const std::string& name, in
     // Re-fetched: the recursion may have rehashed the table.
     Entity& done = m_entities.at(name);
     done.expanded = total;
+    done.markup = markup;
     done.state = Entity::State::Known;
     size = total;
     return true;
@@ -176,9 +181,10 @@ bool ParseGuard::CheckEntities(xmlParserCtxtPtr ctxt) {
         }
     }
     m_entitiesChecked = true;
-    if (!m_entities.empty()) {
-        // Every entity fits, so references are replaced by their text: the
-        // tree then holds plain text that reading and saving treat alike.
+    const bool markup = std::any_of(m_entities.begin(), m_entities.end(),
+                                    [](const auto& entry) { return entry.second.markup; });
+    if (!m_entities.empty() && (m_references == EntityReferences::Replaced || markup)) {
+        // Every entity fits, so references may be replaced by their text.
         ctxt->replaceEntities = 1;
         ctxt->options |= XML_PARSE_NOENT;
     }

@@ -5,10 +5,12 @@
 //   - one text may not pass libxml2's own 10 MB limit, however the bytes
 //     reached the parser (libxml2 2.9 lets a text delivered in one piece,
 //     as from memory, grow without limit);
-//   - internal general entities are expanded when each expands within a
+//   - internal general entities are accepted when each expands within a
 //     bound, nests only so deep and never refers to itself, and all
 //     references together stay within a bound for the document; the check
-//     runs on the declarations before any reference is expanded;
+//     runs on the declarations before any reference is read. Every later
+//     reading of a kept reference expands it again, so these bounds are what
+//     keeps those readings small too;
 //   - external and parameter entities are refused, and no DTD is read.
 
 #include <libxml/parser.h>
@@ -29,11 +31,22 @@ struct ParseLimits {
     size_t maxEntityDeclarations = 1000;
 };
 
+// What becomes of a reference to an accepted internal entity.
+enum class EntityReferences {
+    // Kept as a reference node (in attributes too, as the attribute's
+    // children), so that a document saved again still says "&name;". Not
+    // when an entity holds markup: its items must be real elements of the
+    // tree, so then every reference of the document is replaced.
+    KeptWhenText,
+    // Replaced by its text, for a document only read (a page to show).
+    Replaced,
+};
+
 class ParseGuard {
 public:
     // Installs the callbacks on the context's own SAX handler; the guard must
     // outlive the parse.
-    ParseGuard(xmlParserCtxtPtr ctxt, const ParseLimits& limits = {});
+    ParseGuard(xmlParserCtxtPtr ctxt, EntityReferences references, const ParseLimits& limits = {});
     ParseGuard(const ParseGuard&) = delete;
     ParseGuard& operator=(const ParseGuard&) = delete;
 
@@ -48,6 +61,7 @@ private:
     struct Entity {
         std::string content;
         size_t expanded = 0;
+        bool markup = false;  // it, or one it refers to, holds elements or the like
         enum class State { Unknown, Visiting, Known } state = State::Unknown;
     };
 
@@ -76,6 +90,7 @@ private:
     static void OnProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data);
     static void OnError(void* ctx, xmlErrorPtr error);
 
+    EntityReferences m_references;
     ParseLimits m_limits;
     // libxml2's own tree-building handlers, which every callback here ends in.
     xmlSAXHandler m_original;

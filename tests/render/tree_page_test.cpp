@@ -171,16 +171,20 @@ TEST_F(TreePage, DocumentsThatCannotBeShownSayWhy) {
         const char* says;
     };
     const Case cases[] = {
-        {"not well-formed", "<?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?><Tree><TreeNode></Tree>",
-         "第 1 行"},
-        {"declares entities",
-         "<?xml version=\"1.0\"?><!DOCTYPE Tree [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
-         "<?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?><Tree><TreeNode Title=\"&b;\"/></Tree>",
+        {"not well-formed",
+         "<?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?><Tree><TreeNode></Tree>", "第 1 行"},
+        {"entities past their bounds",
+         "<?xml version=\"1.0\"?><!DOCTYPE Tree [<!ENTITY a \"" + std::string(40000, 'a') +
+             "\"><!ENTITY b \"&a;&a;\">]>"
+             "<?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?><Tree><TreeNode "
+             "Title=\"&b;\"/></Tree>",
          "实体"},
         {"an external entity",
-         "<?xml version=\"1.0\"?><!DOCTYPE Tree [<!ENTITY x SYSTEM \"file://" + outside.File("secret.xml") +
-             "\">]><?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?><Tree><TreeNode Title=\"&x;\"/></Tree>",
-         "external entity"},
+         "<?xml version=\"1.0\"?><!DOCTYPE Tree [<!ENTITY x SYSTEM \"file://" +
+             outside.File("secret.xml") +
+             "\">]><?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?><Tree><TreeNode "
+             "Title=\"&x;\"/></Tree>",
+         "external entities"},
     };
     outside.Write("secret.xml", kSecret);
     for (const Case& c : cases) {
@@ -190,6 +194,20 @@ TEST_F(TreePage, DocumentsThatCannotBeShownSayWhy) {
         EXPECT_NE(page.error.find(c.says), std::string::npos) << c.name << ": " << page.error;
         EXPECT_EQ(page.html.find(kSecret), std::string::npos);
     }
+}
+
+TEST_F(TreePage, InternalEntitiesShowAsTheirText) {
+    data.Write("fav.xsl",
+               Sheet("<div id=\"d\"><xsl:value-of select=\"/Tree/TreeNode/Desc\"/></div>"));
+    const render::RenderedPage page = Render(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE Tree [<!ENTITY co \"公司\">"
+        "<!ENTITY sig \"&co;编辑部\">]><?xml-stylesheet type=\"text/xsl\" href=\"fav.xsl\"?>"
+        "<Tree Type=\"fav\"><TreeNode "
+        "Title=\"&co;订阅\"><Desc>&sig;的说明</Desc></TreeNode></Tree>");
+    ASSERT_TRUE(page.styled) << page.error;
+    EXPECT_NE(page.html.find("<p class=\"item\">公司订阅</p>"), std::string::npos) << page.html;
+    EXPECT_NE(page.html.find("<div id=\"d\">公司编辑部的说明</div>"), std::string::npos)
+        << page.html;
 }
 
 TEST_F(TreePage, DocumentWithoutStylesheetIsHandedOverAsItIs) {

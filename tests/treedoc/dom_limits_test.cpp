@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,8 @@ std::vector<dom::Node> Items(const dom::Document& doc) {
     return items;
 }
 
+// One of its entities holds an item, so every reference of it is replaced
+// (a document of text entities keeps them: dom_entity_references_test).
 TEST(DomEntities, HandMadeDocumentLoadsWithEveryReferenceReplaced) {
     dom::Document doc = dom::Document::Create();
     ASSERT_TRUE(doc.Load(VANTIRO_TEST_FIXTURES "/treedoc/entities.xml"))
@@ -96,7 +99,21 @@ TEST_P(EntityBounds, LoadOrRefuseWithTheReason) {
         EXPECT_NE(doc.GetParseError().reason.find(c.reasonPart), std::string::npos)
             << doc.GetParseError().reason;
         EXPECT_FALSE(doc.DocumentElement());
+        return;
     }
+    // What loads keeps its references when saved, and reads the same again.
+    const std::string saved = doc.Serialize();
+    dom::Document again = dom::Document::Create();
+    ASSERT_TRUE(again.LoadXml(saved)) << again.GetParseError().reason;
+    const std::vector<dom::Node> before = Items(doc), after = Items(again);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].GetAttribute("Title"), before[i].GetAttribute("Title"));
+        EXPECT_EQ(treedoc::GetNodeDescription(after[i]), treedoc::GetNodeDescription(before[i]));
+    }
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '&'),
+              std::count(c.text.begin(), c.text.end(), '&'))
+        << "references were written out expanded";
 }
 
 const std::string kSecretPath = "/etc/hostname";

@@ -71,6 +71,23 @@ TEST(DomDocument, SaveKeepsTheDeclaredEncoding) {
     EXPECT_EQ(saved.find("新闻"), std::string::npos) << "title was written as UTF-8";
 }
 
+TEST(DomDocument, AnEncodingNoParserCouldReadBackIsSavedAsUtf8) {
+    TempDir dir;
+    // UTF-7 would write its own declaration as "+ADw?xml ...".
+    const std::string path = dir.Write(
+        "index.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-7\"?><Tree><TreeNode Title=\"+ZbCV+w-\"/></Tree>");
+    dom::Document doc = dom::Document::Create();
+    ASSERT_TRUE(doc.Load(path)) << doc.GetParseError().reason;
+    ASSERT_EQ(doc.DocumentElement().FirstChild().GetAttribute("Title"), "新闻");
+    doc.Save(path);
+    const std::string saved = ReadFile(path);
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << saved;
+    dom::Document again = dom::Document::Create();
+    ASSERT_TRUE(again.Load(path)) << again.GetParseError().reason;
+    EXPECT_EQ(again.DocumentElement().FirstChild().GetAttribute("Title"), "新闻");
+}
+
 TEST(DomDocument, TemplateTextSavesWithDeclarationAndStylesheet) {
     TempDir dir;
     dom::Document doc = Parse(treedoc::kFavouritesTemplate);
