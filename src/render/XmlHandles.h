@@ -28,12 +28,16 @@ struct XsltSecurityFree {
 struct XmlCharFree {
     void operator()(xmlChar* s) const { xmlFree(s); }
 };
+struct XmlBufferFree {
+    void operator()(xmlBufferPtr b) const { xmlBufferFree(b); }
+};
 
 using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 using XsltStylesheet = std::unique_ptr<xsltStylesheet, XsltStylesheetFree>;
 using XsltContext = std::unique_ptr<xsltTransformContext, XsltContextFree>;
 using XsltSecurity = std::unique_ptr<xsltSecurityPrefs, XsltSecurityFree>;
 using XmlText = std::unique_ptr<xmlChar, XmlCharFree>;
+using XmlBuffer = std::unique_ptr<xmlBuffer, XmlBufferFree>;
 
 inline const xmlChar* Xml(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 inline const xmlChar* Xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
