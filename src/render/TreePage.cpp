@@ -179,29 +179,36 @@ bool DeclaresEncoding(const std::string& bytes) {
     return false;
 }
 
-// The prologue in the encoding a byte order mark announces, so that it is
-// read as markup and the page's own bytes after it keep their meaning.
-std::string EncodedAfterMark(const std::string& bytes, const std::string& ascii,
-                             std::size_t& markLength) {
+// A page's byte order mark: how long it is, and for UTF-16 which byte of a
+// unit comes first.
+struct ByteOrderMark {
+    std::size_t length = 0;
+    bool utf16 = false;
+    bool littleEndian = false;
+};
+
+ByteOrderMark MarkOf(const std::string& bytes) {
     auto startsWith = [&bytes](const char* mark, std::size_t n) {
         return bytes.compare(0, n, mark, n) == 0;
     };
-    if (startsWith("\xEF\xBB\xBF", 3)) {
-        markLength = 3;
-        return ascii;
-    }
-    const bool littleEndian = startsWith("\xFF\xFE", 2);
-    if (!littleEndian && !startsWith("\xFE\xFF", 2)) {
-        markLength = 0;
-        return ascii;
-    }
-    markLength = 2;
+    if (startsWith("\xEF\xBB\xBF", 3)) return {3, false, false};
+    if (startsWith("\xFF\xFE", 2)) return {2, true, true};
+    if (startsWith("\xFE\xFF", 2)) return {2, true, false};
+    return {};
+}
+
+// Markup of ours in the encoding the page's mark announces, so that it is
+// read as markup and the page's own bytes after it keep their meaning.
+std::string InEncodingOf(const ByteOrderMark& mark, const std::string& ascii) {
+    if (!mark.utf16) return ascii;
     std::string wide;
+    wide.reserve(ascii.size() * 2);
     for (char c : ascii) {
-        wide += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+        wide += mark.littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
     }
     return wide;
 }
+
 std::time_t ModificationTime(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
@@ -335,19 +342,19 @@ RenderedPage RenderLocalHtml(const std::string& pagePath, const PageOptions& opt
     if (!ReadRegularFile(path, kMaxDocumentBytes, bytes, error)) {
         return ErrorPage(pagePath, error, options);
     }
-    std::size_t markLength = 0;
-    const std::string prologue = EncodedAfterMark(bytes, PagePrologue(options, false), markLength);
-    const std::string epilogue = EncodedAfterMark(bytes, kPageEpilogue, markLength);
+    const ByteOrderMark mark = MarkOf(bytes);
+    const std::string prologue = InEncodingOf(mark, PagePrologue(options, false));
+    const std::string epilogue = InEncodingOf(mark, kPageEpilogue);
     RenderedPage page;
     // A page that declares nothing is read as the engine reads a file: one
     // that is valid UTF-8 is UTF-8 (a declaration in the page still wins
     // over a guess, but not over the reply's type, so only then).
-    if (markLength == 0 && std::strlen(bytes.c_str()) == bytes.size() &&
+    if (mark.length == 0 && std::strlen(bytes.c_str()) == bytes.size() &&
         xmlCheckUTF8(Xml(bytes.c_str())) && !DeclaresEncoding(bytes)) {
         page.contentType = "text/html; charset=utf-8";
     }
     page.html.reserve(bytes.size() + prologue.size() + epilogue.size());
-    page.html.append(bytes, 0, markLength).append(prologue).append(bytes, markLength);
+    page.html.append(bytes, 0, mark.length).append(prologue).append(bytes, mark.length);
     page.html += epilogue;
     return page;
 }
