@@ -74,11 +74,12 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
         // or forward to it ("network access denied"). A relative link in a
         // tree page names a file beside the document.
         const QUrl target = DocumentUrlOf(url);
-        LoadLater(IsTreeDocumentFile(target) ? TreePageUrlOf(target) : target);
+        LoadLater(IsOwnPageFile(target) ? TreePageUrlOf(target) : target);
         return false;
     }
-    if (IsTreeDocumentFile(url)) {
-        // However it was asked for, a tree document is shown as our page.
+    if (IsOwnPageFile(url)) {
+        // However it was asked for, a tree document or a local HTML page is
+        // shown as our page, under our policy.
         LoadLater(TreePageUrlOf(url));
         return false;
     }
@@ -86,8 +87,9 @@ bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     // Web pages keep their script; local files and everything else (about:,
     // data:, view-source:) are shown without.
     SetScriptEnabled(IsWebUrl(url));
-    // Our tree pages show a feed's pictures (their policy lets pictures in
-    // and nothing else); a local file shown as it is loads nothing from the web.
+    // Our pages show a feed's or a page's pictures (their policy lets
+    // pictures in and nothing else); any other local file shown as it is
+    // loads nothing from the web.
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, IsTreePageUrl(url));
     m_lastAcceptedWasLocal = IsLocalPage(url);
     if (m_lastAcceptedWasLocal) m_localDocumentMayBeLive = true;
@@ -128,7 +130,7 @@ void CBrowserPage::OpenFromPopup(const QUrl& url, bool fromLocalPage) {
         emit navigationRefused(url);
         return;
     }
-    load(IsTreeDocumentFile(target) ? TreePageUrlOf(target) : target);
+    load(IsOwnPageFile(target) ? TreePageUrlOf(target) : target);
 }
 
 QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {

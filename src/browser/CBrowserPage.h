@@ -5,7 +5,8 @@
 // carry markup; web pages keep their script. No local page may read local
 // files, and a local page navigates only where the reader clicks: to http,
 // https and file locations, never by itself (a refresh instruction, a form).
-// Tree documents are shown as the pages of our own scheme (TreePageScheme).
+// Tree documents and local HTML pages are shown as the pages of our own
+// scheme (TreePageScheme), under its content policy.
 //
 // The setting is made as each main-frame navigation is accepted, and the
 // engine applies it to the document that navigation brings: a document

@@ -102,7 +102,7 @@ void CQuorinView::OnInitialUpdate(const QString& programDirectory) {
 void CQuorinView::Navigate2(const QString& location) {
     const QUrl url = LocationToUrl(location);
     if (url.isEmpty()) return;
-    load(IsTreeDocumentFile(url) ? TreePageUrlOf(url) : url);
+    load(IsOwnPageFile(url) ? TreePageUrlOf(url) : url);
 }
 
 bool CQuorinView::NavigateFromTree(const QString& location) {

@@ -20,6 +20,17 @@ bool IsTreeDocumentFile(const QUrl& url) {
     return url.isLocalFile() && url.path().endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive);
 }
 
+bool IsLocalHtmlFile(const QUrl& url) {
+    if (!url.isLocalFile()) return false;
+    const QString path = url.path();
+    for (const char* suffix : {".html", ".htm", ".xhtml"}) {
+        if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+bool IsOwnPageFile(const QUrl& url) { return IsTreeDocumentFile(url) || IsLocalHtmlFile(url); }
+
 bool IsTreePageUrl(const QUrl& url) {
     return url.scheme().compare(QLatin1String(kTreePageScheme), Qt::CaseInsensitive) == 0;
 }

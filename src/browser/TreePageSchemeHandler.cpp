@@ -21,6 +21,14 @@ void TreePageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
+    // Only the pages we show: a picture or a frame a page names beside
+    // itself is another local file, and is not read.
+    const QUrl file = DocumentUrlOf(url);
+    if (!IsOwnPageFile(file)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const bool treeDocument = IsTreeDocumentFile(file);
     const std::string document = url.path(QUrl::FullyDecoded).toStdString();
     const std::string folder =
         (m_dataFolder.isEmpty() ? QDir::currentPath() : m_dataFolder).toStdString();
@@ -30,8 +38,10 @@ void TreePageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     // The engine deletes a job whose request is cancelled; the guard is only
     // copied on the worker and read back on the UI thread.
     QPointer<QWebEngineUrlRequestJob> guard(job);
-    QThreadPool::globalInstance()->start([guard, document, folder, options] {
-        const render::RenderedPage page = render::RenderTreeDocument(document, folder, options);
+    QThreadPool::globalInstance()->start([guard, document, folder, options, treeDocument] {
+        const render::RenderedPage page =
+            treeDocument ? render::RenderTreeDocument(document, folder, options)
+                         : render::RenderLocalHtml(document, options);
         QByteArray html = QByteArray::fromStdString(page.html);
         QByteArray type = QByteArray::fromStdString(page.contentType);
         QMetaObject::invokeMethod(

@@ -32,19 +32,6 @@ const char* const kWebSiteKey = "WebSite";
 const char* const kSearchUrlKey = "SearchUrl";
 const char* const kDefaultWebSite = "https://www.vantiro.org/";
 
-bool IsAsciiSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
-
-// Only single-byte white space is removed; an ideographic space is text.
-QString TrimAsciiSpace(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsAsciiSpace(text[begin])) ++begin;
-    while (end > begin && IsAsciiSpace(text[end - 1])) --end;
-    return text.mid(begin, end - begin);
-}
-
 // A settings value as text. An ini file reads an unquoted value holding a
 // comma as a list; an address may well hold commas.
 QString SettingText(const QVariant& value) {
@@ -75,7 +62,7 @@ void CMainFrame::LoadTypedUrls() {
 void CMainFrame::OnGo() {
     if (!m_pAddressBox) return;
     m_pAddressBox->setFocus(Qt::OtherFocusReason);
-    const QString text = TrimAsciiSpace(m_pAddressBox->currentText());
+    const QString text = TrimTypedAddress(m_pAddressBox->currentText());
     // The browser is given the text as it stands: it opens an address and
     // searches for anything else; the empty text it leaves alone.
     const QUrl url = InterpretTypedAddress(text, SearchUrl(), QDir::currentPath());

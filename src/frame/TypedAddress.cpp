@@ -24,6 +24,10 @@ bool HasSpaceInside(const QString& text) {
     return false;
 }
 
+bool IsBlankAroundAddress(QChar c) {
+    return c.isSpace() || c == u'\u200B' || c == u'\u2060' || c == u'\uFEFF';
+}
+
 // "host", "host:port", "host/path": the host, or empty when the text does not
 // read as one (a plain word is not a host).
 QUrl AsHostAddress(const QString& text) {
@@ -59,6 +63,14 @@ QUrl AsHostAddress(const QString& text) {
 
 }  // namespace
 
+QString TrimTypedAddress(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlankAroundAddress(text[begin])) ++begin;
+    while (end > begin && IsBlankAroundAddress(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
 QUrl SearchUrlFor(const QString& words, const QString& searchUrl) {
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(words));
     QString target = searchUrl.isEmpty() ? QString::fromLatin1(kDefaultSearchUrl) : searchUrl;
@@ -70,8 +82,9 @@ QUrl SearchUrlFor(const QString& words, const QString& searchUrl) {
     return QUrl(target, QUrl::TolerantMode);
 }
 
-QUrl InterpretTypedAddress(const QString& text, const QString& searchUrl,
+QUrl InterpretTypedAddress(const QString& typed, const QString& searchUrl,
                            const QString& workingDirectory) {
+    const QString text = TrimTypedAddress(typed);
     if (text.isEmpty()) return {};
     if (text.startsWith(u'/')) return QUrl::fromLocalFile(text);
 

@@ -11,8 +11,14 @@ namespace frame {
 // The search used when the setting is absent; "%s" stands for the words.
 inline constexpr const char* kDefaultSearchUrl = "https://www.baidu.com/s?wd=%s";
 
-// What the browser opens for `text` (already stripped of single-byte blanks
-// around it):
+// `text` without the white space around it: every Unicode space (the
+// ideographic space U+3000 a Chinese input method types, no-break and the
+// typographic spaces), and the invisible zero-width space, word joiner and
+// byte order mark an input method or a copied text can leave. Spaces inside
+// stay.
+QString TrimTypedAddress(const QString& text);
+
+// What the browser opens for `typed`, trimmed first:
 // - nothing (an empty URL) for the empty text;
 // - an absolute path, or a relative path naming a file in `workingDirectory`,
 //   is that local file;
@@ -23,7 +29,7 @@ inline constexpr const char* kDefaultSearchUrl = "https://www.baidu.com/s?wd=%s"
 // - anything else (words, any white space inside, no dot) is searched for
 //   with `searchUrl`, whose "%s" takes the words, percent-encoded (appended
 //   when it has no "%s").
-QUrl InterpretTypedAddress(const QString& text, const QString& searchUrl,
+QUrl InterpretTypedAddress(const QString& typed, const QString& searchUrl,
                            const QString& workingDirectory);
 
 // The search URL for `words`.

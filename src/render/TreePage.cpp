@@ -1,9 +1,11 @@
 #include "render/TreePage.h"
 
 #include <libxml/uri.h>
+#include <libxml/xmlsave.h>
 #include <libxslt/xsltutils.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -37,8 +39,10 @@ std::string EscapeHtml(const std::string& s) {
 // until its last byte: the engine receives a big page in small pieces and
 // would otherwise lay out everything it has after each one (a 100 000-entry
 // feed took minutes instead of seconds).
-std::string PagePrologue(const PageOptions& options) {
-    return "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n"
+// A page of the user's own keeps the encoding it declares, so its prologue
+// declares none.
+std::string PagePrologue(const PageOptions& options, bool declareUtf8 = true) {
+    return std::string("<!DOCTYPE html>\n") + (declareUtf8 ? "<meta charset=\"utf-8\">\n" : "") +
            "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
            PageContentSecurityPolicy(options) + "\">\n<style>html{display:none}</style>\n";
 }
@@ -117,16 +121,92 @@ void RemoveSelfNavigation(xmlNodePtr node) {
     }
 }
 
-// A document without a stylesheet is shown by the engine itself: an XHTML
-// page as such, anything else as XML.
-RenderedPage AsItIs(xmlDocPtr doc, std::string bytes) {
+// The document as UTF-8 markup, without an XML declaration; `asHtml` writes
+// empty elements the way an HTML parser reads them.
+std::string Serialized(xmlDocPtr doc, bool asHtml) {
+    XmlBuffer buffer(xmlBufferCreate());
+    if (!buffer) return {};
+    xmlSaveCtxtPtr save =
+        xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL | (asHtml ? XML_SAVE_AS_HTML : 0));
+    if (!save) return {};
+    xmlSaveDoc(save, doc);
+    xmlSaveClose(save);
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                       static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A document without a stylesheet is not left to the engine, which would
+// fetch whatever CSS, imports and pictures it names: an XHTML page is shown
+// as the page it is, any other XML as its text, each under the policy every
+// page carries.
+RenderedPage WithoutStylesheet(xmlDocPtr doc, const std::string& path, const PageOptions& options) {
     RenderedPage page;
     xmlNodePtr root = xmlDocGetRootElement(doc);
     const bool xhtml = root && xmlStrEqual(root->name, Xml("html")) && root->ns &&
                        xmlStrEqual(root->ns->href, Xml("http://www.w3.org/1999/xhtml"));
-    page.contentType = xhtml ? "application/xhtml+xml" : "text/xml";
-    page.html = std::move(bytes);
+    page.html = PagePrologue(options);
+    if (xhtml) {
+        RemoveSelfNavigation(root);
+        page.html += Serialized(doc, true);
+    } else {
+        page.html += "<html lang=\"zh-CN\"><head><title>" + EscapeHtml(FileNameOf(path)) +
+                     "</title><style>pre{white-space:pre-wrap;word-break:break-all;"
+                     "font-family:monospace}</style></head><body><pre>" +
+                     EscapeHtml(Serialized(doc, false)) + "</pre></body></html>";
+    }
+    page.html += kPageEpilogue;
     return page;
+}
+
+// Whether the start of an HTML page names its encoding ("charset" in a meta
+// element), where the engine looks for it.
+bool DeclaresEncoding(const std::string& bytes) {
+    std::string head = bytes.substr(0, 4096);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t at = head.find("<meta"); at != std::string::npos;
+         at = head.find("<meta", at + 5)) {
+        const std::size_t end = head.find('>', at);
+        if (head.substr(at, end == std::string::npos ? std::string::npos : end - at)
+                .find("charset") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A page's byte order mark: how long it is, and for UTF-16 which byte of a
+// unit comes first.
+struct ByteOrderMark {
+    std::size_t length = 0;
+    bool utf16 = false;
+    bool littleEndian = false;
+};
+
+ByteOrderMark MarkOf(const std::string& bytes) {
+    auto startsWith = [&bytes](const char* mark, std::size_t n) {
+        return bytes.compare(0, n, mark, n) == 0;
+    };
+    if (startsWith("\xEF\xBB\xBF", 3)) return {3, false, false};
+    if (startsWith("\xFF\xFE", 2)) return {2, true, true};
+    if (startsWith("\xFE\xFF", 2)) return {2, true, false};
+    return {};
+}
+
+// Markup of ours in the encoding the page's mark announces, so that it is
+// read as markup and the page's own bytes after it keep their meaning.
+std::string InEncodingOf(const ByteOrderMark& mark, const std::string& ascii) {
+    if (!mark.utf16) return ascii;
+    std::string wide;
+    wide.reserve(ascii.size() * 2);
+    for (char c : ascii) {
+        wide += mark.littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return wide;
 }
 
 std::time_t ModificationTime(const std::string& path) {
@@ -210,7 +290,7 @@ RenderedPage RenderTreeDocument(const std::string& documentPath, const std::stri
     XmlDoc doc = ParseXml(bytes, documentUri, nullptr, error);
     if (!doc) return ErrorPage(documentPath, error, options);
     const std::string href = StylesheetHref(doc.get());
-    if (href.empty()) return AsItIs(doc.get(), std::move(bytes));
+    if (href.empty()) return WithoutStylesheet(doc.get(), path, options);
     bytes.clear();
     bytes.shrink_to_fit();
     const std::string sheetPath = ResolveLocalReference(href, documentUri);
@@ -253,6 +333,30 @@ RenderedPage RenderTreeDocument(const std::string& documentPath, const std::stri
     if (out) rendered.html.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
     rendered.html += kPageEpilogue;
     return rendered;
+}
+
+RenderedPage RenderLocalHtml(const std::string& pagePath, const PageOptions& options) {
+    const std::string path = CanonicalPath(pagePath);
+    if (path.empty()) return ErrorPage(pagePath, "找不到文件", options);
+    std::string bytes, error;
+    if (!ReadRegularFile(path, kMaxDocumentBytes, bytes, error)) {
+        return ErrorPage(pagePath, error, options);
+    }
+    const ByteOrderMark mark = MarkOf(bytes);
+    const std::string prologue = InEncodingOf(mark, PagePrologue(options, false));
+    const std::string epilogue = InEncodingOf(mark, kPageEpilogue);
+    RenderedPage page;
+    // A page that declares nothing is read as the engine reads a file: one
+    // that is valid UTF-8 is UTF-8 (a declaration in the page still wins
+    // over a guess, but not over the reply's type, so only then).
+    if (mark.length == 0 && std::strlen(bytes.c_str()) == bytes.size() &&
+        xmlCheckUTF8(Xml(bytes.c_str())) && !DeclaresEncoding(bytes)) {
+        page.contentType = "text/html; charset=utf-8";
+    }
+    page.html.reserve(bytes.size() + prologue.size() + epilogue.size());
+    page.html.append(bytes, 0, mark.length).append(prologue).append(bytes, mark.length);
+    page.html += epilogue;
+    return page;
 }
 
 }  // namespace render

@@ -17,8 +17,6 @@ struct RenderedPage {
     // A whole HTML page in UTF-8, also when the document cannot be shown (it
     // then says why).
     std::string html;
-    // "text/html", or for a document that names no stylesheet, the type the
-    // engine shows it by (XHTML or plain XML), with `html` its own bytes.
     std::string contentType = "text/html";
     // The stylesheet was applied; false for the page that says why not.
     bool styled = false;
@@ -34,8 +32,16 @@ void InitializeRenderer();
 // only when remote pictures are off).
 std::string PageContentSecurityPolicy(const PageOptions& options);
 
-// May run on any thread; each call uses its own documents.
+// May run on any thread; each call uses its own documents. A document that
+// names no stylesheet is shown as its text (an XHTML page as that page),
+// under the same policy.
 RenderedPage RenderTreeDocument(const std::string& documentPath, const std::string& dataFolder,
                                 const PageOptions& options = {});
+
+// A local HTML page the user opens, as it is but under the policy every page
+// carries: its pictures come from the web as a tree page's do, and nothing
+// else comes from anywhere, other local files included. Its own encoding
+// declaration, or byte order mark, still decides how it is read.
+RenderedPage RenderLocalHtml(const std::string& pagePath, const PageOptions& options = {});
 
 }  // namespace render

@@ -25,11 +25,15 @@ struct XsltContextFree {
 struct XsltSecurityFree {
     void operator()(xsltSecurityPrefsPtr p) const { xsltFreeSecurityPrefs(p); }
 };
+struct XmlBufferFree {
+    void operator()(xmlBufferPtr b) const { xmlBufferFree(b); }
+};
 using dom::XmlDoc;
 using dom::XmlText;
 using XsltStylesheet = std::unique_ptr<xsltStylesheet, XsltStylesheetFree>;
 using XsltContext = std::unique_ptr<xsltTransformContext, XsltContextFree>;
 using XsltSecurity = std::unique_ptr<xsltSecurityPrefs, XsltSecurityFree>;
+using XmlBuffer = std::unique_ptr<xmlBuffer, XmlBufferFree>;
 
 using dom::Xml;
 inline const xmlChar* Xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }

@@ -217,6 +217,8 @@ private:
     // own document when its branch is not in memory; none when it cannot take one.
     dom::Node FolderDropParent(QTreeWidgetItem* folder);
     void ForgetDropFolder();
+    bool DropIncludesDocument(QTreeWidgetItem* dragged, const dom::Node& node,
+                              const dom::Node& parent);
     // Column width: widened to the widest caption shown, as rows appear.
     bool IsRowShown(QTreeWidgetItem* item) const;
     // The indentation of the rows under `parent`.
@@ -261,6 +263,14 @@ private:
     // file once rather than at every mouse move.
     uint64_t m_dropFolderSerial = 0;
     dom::Document m_dropFolderDocument;
+    // During a drag: whether the dragged item would have the document last
+    // hovered include itself, found by reading documents once per document.
+    struct DropCycleAnswer {
+        uint64_t draggedSerial = 0;
+        std::string targetUrl;
+        bool includesItself = false;
+    };
+    DropCycleAnswer m_dropCycle;
     QTimer m_refreshTimer;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
     QPoint m_pressPos;

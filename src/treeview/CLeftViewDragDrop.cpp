@@ -18,6 +18,7 @@
 #include "treedoc/ProgramDirectory.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
+#include "treeview/DocumentCycle.h"
 #include "ui/ModalUi.h"
 
 namespace {
@@ -159,7 +160,26 @@ bool CLeftView::CanDrop(QTreeWidgetItem* dragged, const DropTarget& target, QStr
         LocalPathOf(source) == LocalPathOf(parent.OwnerDocument().Url())) {
         return refuse("项目不能移到它自己的文档里。");
     }
+    if (DropIncludesDocument(dragged, node, parent)) {
+        return refuse("这样两个文档会互相包含，项目不能移到这里。");
+    }
     return true;
+}
+
+bool CLeftView::DropIncludesDocument(QTreeWidgetItem* dragged, const dom::Node& node,
+                                     const dom::Node& parent) {
+    const std::string targetUrl = parent.OwnerDocument().Url();
+    // Within one document no document gains an item it did not hold.
+    if (LocalPathOf(node.OwnerDocument().Url()) == LocalPathOf(targetUrl)) return false;
+    const uint64_t serial = AsTreeItem(dragged)->Serial();
+    if (m_dropCycle.draggedSerial != serial || m_dropCycle.targetUrl != targetUrl) {
+        m_dropCycle.draggedSerial = serial;
+        m_dropCycle.targetUrl = targetUrl;
+        m_dropCycle.includesItself = BranchWouldIncludeDocument(
+            node, parent.OwnerDocument(),
+            [this](const std::string& location) { return LoadedDocument(location); });
+    }
+    return m_dropCycle.includesItself;
 }
 
 bool CLeftView::MoveItem(QTreeWidgetItem* dragged, const DropTarget& target) {
@@ -270,6 +290,7 @@ void CLeftView::dragLeaveEvent(QDragLeaveEvent* event) {
 void CLeftView::ForgetDropFolder() {
     m_dropFolderSerial = 0;
     m_dropFolderDocument = dom::Document();
+    m_dropCycle = {};
 }
 
 void CLeftView::dropEvent(QDropEvent* event) {

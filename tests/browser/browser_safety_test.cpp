@@ -16,6 +16,7 @@
 #include "browser/CQuorinView.h"
 #include "browser/PageWaits.h"
 #include "browser/TreePageFixture.h"
+#include "browser/TreePageScheme.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingModalUi.h"
 #include "support/TempDir.h"
@@ -318,7 +319,10 @@ TEST(BrowserSafety, ARedirectWhileALocalPageLoadsIsThePagesOwn) {
         using CBrowserPage::CBrowserPage;
     };
     TempDir dir;
-    const QUrl local = QUrl::fromLocalFile(QString::fromStdString(dir.Write("a.html", "<p>a</p>")));
+    const QUrl local = QUrl::fromLocalFile(QString::fromStdString(dir.Write("a.txt", "a")));
+    // A local HTML page is shown through our scheme.
+    const QUrl ownPage = browser::TreePageUrlOf(
+        QUrl::fromLocalFile(QString::fromStdString(dir.Write("a.html", "<p>a</p>"))));
     const QUrl web(QStringLiteral("http://127.0.0.1:9/start"));
     const QUrl elsewhere(QStringLiteral("http://127.0.0.1:9/elsewhere"));
     struct Case {
@@ -327,7 +331,8 @@ TEST(BrowserSafety, ARedirectWhileALocalPageLoadsIsThePagesOwn) {
         bool redirectAccepted;
     };
     const Case cases[] = {
-        {"a local page that redirects while it loads", local, false},
+        {"a local file that redirects while it loads", local, false},
+        {"a local page that redirects while it loads", ownPage, false},
         {"a web page the server redirects", web, true},
     };
     for (const Case& c : cases) {
@@ -376,11 +381,11 @@ TEST(BrowserSafety, LocalPagesNeverNavigateByThemselves) {
         ViewInWindow shown(modalUi);
         shown.view->SetDataFolder(QString::fromStdString(dir.Path()));
         CQuorinView& view = *shown.view;
-        auto refused = Record(view.Page(), &CBrowserPage::navigationRefused);
         ASSERT_EQ(LoadAndWait(view, QString::fromStdString(path)), FileUrl(path));
+        // A form is stopped by the page's policy before it is sent, so no
+        // navigation is asked for and none is refused.
         if (*c.click) {
             ASSERT_TRUE(ClickElement(view, QString::fromLatin1(c.click)));
-            EXPECT_TRUE(WaitUntil([&] { return !refused->isEmpty(); }));
         }
         Pump(800);  // a refresh of 0 seconds would have gone by now
         EXPECT_EQ(server.RequestCount("/went"), 0u);

@@ -55,6 +55,22 @@ TEST(TypedAddress, TextIsOpenedAsAnAddressOrSearchedFor) {
         {"search syntax is kept as words", "a&b=c#d",
          "http://127.0.0.1:9/find?words=a%26b%3Dc%23d&from=box"},
         {"a dot at the end is not a host", "end.", "http://127.0.0.1:9/find?words=end.&from=box"},
+        // What a Chinese input method leaves around an address is no part of it.
+        {"an ideographic space after a host", "example.com\u3000", "https://example.com/"},
+        {"ideographic and plain spaces around", "\u3000 vantiro.org ", "https://vantiro.org/"},
+        {"no-break and typographic spaces", "\u00A0\u2002example.com/a\u200A\u00A0",
+         "https://example.com/a"},
+        {"zero-width space, word joiner and byte order mark", "\uFEFF\u200Bexample.com\u2060",
+         "https://example.com/"},
+        {"a full address with an ideographic space", "http://example.com/x\u3000",
+         "http://example.com/x"},
+        {"a local file with an ideographic space", "\u3000/tmp/本地.html\u3000",
+         QUrl::fromLocalFile("/tmp/本地.html").toString()},
+        {"only white space is nothing", "\u3000\u200B\u00A0", ""},
+        {"words with an inner ideographic space around spaces", "\u3000天气\u3000预报\u3000",
+         "http://127.0.0.1:9/find?words=%E5%A4%A9%E6%B0%94%E3%80%80%E9%A2%84%E6%8A%A5&from=box"},
+        {"an inner no-break space makes words", "example.com\u00A0news",
+         "http://127.0.0.1:9/find?words=example.com%C2%A0news&from=box"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +127,19 @@ TEST_F(AddressBox, WordsReachTheSearchOfTheSettingAndAddressesTheirHost) {
     Pump(100);
     EXPECT_EQ(pages(), before);
     EXPECT_EQ(Browser()->url(), shown);
+}
+
+// An input method's full-width space after an address: the page opens, and
+// the history keeps the address without it.
+TEST_F(AddressBox, AnAddressWithAnIdeographicSpaceAroundIsOpened) {
+    server.Route("/find", {200, "text/html", "<html><body>results</body></html>"});
+    server.Route("/page", {200, "text/html", "<html><body>page</body></html>"});
+    MakeFrame("SearchUrl=" + server.Url("/find?q=%s") + "\n");
+    const QString address = Q("127.0.0.1:" + std::to_string(server.Port()) + "/page");
+    Go(QStringLiteral("\u3000") + address + QStringLiteral("\u3000\u200B"));
+    ASSERT_TRUE(Requested("/page", 1));
+    EXPECT_EQ(server.RequestCount("/find"), 0u);
+    EXPECT_EQ(History(mainFrame->AddressBox()), QStringList({address}));
 }
 
 TEST_F(AddressBox, TypedAddressesAreRememberedNewestFirstUpToTwentyFive) {

@@ -36,19 +36,48 @@ TEST_F(FrameNavigation, GoRecordsEachAddressOnceWhateverItsCaseOrTrailingSlash) 
     };
     const QString a = kDead + "/a";
     const Case cases[] = {
-        {"new address on top, exactly as typed", {a}, kDead + "/New", {kDead + "/New", a}, kDead + "/New"},
-        {"held in capitals with a slash", {kDead + "/X/"}, kDead + "/x", {kDead + "/X/"}, kDead + "/x"},
-        {"held without the slash, typed with it", {kDead + "/x"}, kDead + "/X/", {kDead + "/x"}, kDead + "/X/"},
-        {"held further down the list", {"one", "two", kDead + "/deep"}, kDead.toUpper() + "/DEEP",
-         {"one", "two", kDead + "/deep"}, kDead.toUpper() + "/DEEP"},
+        {"new address on top, exactly as typed",
+         {a},
+         kDead + "/New",
+         {kDead + "/New", a},
+         kDead + "/New"},
+        {"held in capitals with a slash",
+         {kDead + "/X/"},
+         kDead + "/x",
+         {kDead + "/X/"},
+         kDead + "/x"},
+        {"held without the slash, typed with it",
+         {kDead + "/x"},
+         kDead + "/X/",
+         {kDead + "/x"},
+         kDead + "/X/"},
+        {"held further down the list",
+         {"one", "two", kDead + "/deep"},
+         kDead.toUpper() + "/DEEP",
+         {"one", "two", kDead + "/deep"},
+         kDead.toUpper() + "/DEEP"},
         {"spaces around are removed", {}, "  " + kDead + "/y  ", {kDead + "/y"}, kDead + "/y"},
-        {"tabs and line breaks around are removed", {}, "\t" + kDead + "/z\r\n", {kDead + "/z"}, kDead + "/z"},
-        // Handed over as it stands: not an address, so it is searched for whole.
-        {"an ideographic space is kept", {}, QStringLiteral("\u3000") + kDead + "/w",
-         {QStringLiteral("\u3000") + kDead + "/w"},
-         kDead + "/s?q=%E3%80%80http%3A%2F%2F127.0.0.1%3A9%2Fw"},
-        {"only Latin letters ignore case", {kDead + "/\u00C4"}, kDead + "/\u00E4",
-         {kDead + "/\u00E4", kDead + "/\u00C4"}, kDead + "/\u00E4"},
+        {"tabs and line breaks around are removed",
+         {},
+         "\t" + kDead + "/z\r\n",
+         {kDead + "/z"},
+         kDead + "/z"},
+        // A Chinese input method's full-width space is white space too.
+        {"an ideographic space around is removed",
+         {},
+         QStringLiteral("\u3000") + kDead + "/w\u3000",
+         {kDead + "/w"},
+         kDead + "/w"},
+        {"an inner ideographic space makes words",
+         {},
+         kDead + QStringLiteral("/\u3000w"),
+         {kDead + QStringLiteral("/\u3000w")},
+         kDead + "/s?q=http%3A%2F%2F127.0.0.1%3A9%2F%E3%80%80w"},
+        {"only Latin letters ignore case",
+         {kDead + "/\u00C4"},
+         kDead + "/\u00E4",
+         {kDead + "/\u00E4", kDead + "/\u00C4"},
+         kDead + "/\u00E4"},
         {"empty text: an empty entry the first time", {a}, "", {"", a}, ""},
         {"empty text again: nothing more", {"", a}, "", {"", a}, ""},
         {"blank text is the empty text", {a}, "   ", {"", a}, ""},
@@ -62,10 +91,10 @@ TEST_F(FrameNavigation, GoRecordsEachAddressOnceWhateverItsCaseOrTrailingSlash) 
         const QUrl shownBefore = Browser()->url();
         Action(1)->trigger();
         EXPECT_EQ(History(box), c.after);
-        // The field keeps the text as navigated: trimmed of single-byte blanks only.
+        // The field keeps the text as navigated: trimmed of white space around.
         QString shown = c.typed;
-        while (!shown.isEmpty() && QStringLiteral(" \t\n\v\f\r").contains(shown.front())) shown.remove(0, 1);
-        while (!shown.isEmpty() && QStringLiteral(" \t\n\v\f\r").contains(shown.back())) shown.chop(1);
+        while (!shown.isEmpty() && shown.front().isSpace()) shown.remove(0, 1);
+        while (!shown.isEmpty() && shown.back().isSpace()) shown.chop(1);
         EXPECT_EQ(box->currentText(), shown);
         if (!c.navigated.isEmpty()) {
             EXPECT_TRUE(WaitUntil([&] { return Browser()->url() == browser::LocationToUrl(c.navigated); }))

@@ -210,14 +210,92 @@ TEST_F(TreePage, InternalEntitiesShowAsTheirText) {
         << page.html;
 }
 
-TEST_F(TreePage, DocumentWithoutStylesheetIsHandedOverAsItIs) {
-    const std::string xhtml =
-        "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>x</body></html>";
-    render::RenderedPage page = Render(xhtml);
-    EXPECT_EQ(page.contentType, "application/xhtml+xml");
-    EXPECT_EQ(page.html, xhtml);
-    page = Render("<Tree><TreeNode Title=\"a\"/></Tree>");
-    EXPECT_EQ(page.contentType, "text/xml");
+// A document that names no stylesheet is not handed to the engine as it is
+// (it would fetch whatever CSS and pictures it names): it becomes a page of
+// ours under the same policy, an XHTML page as that page, other XML as text.
+TEST_F(TreePage, DocumentWithoutStylesheetIsShownUnderThePolicy) {
+    render::PageOptions off;
+    off.remoteImages = false;
+    const std::string policy = render::PageContentSecurityPolicy(off);
+    struct Case {
+        const char* name;
+        std::string document;
+        std::vector<std::string> shown;   // in the page
+        std::vector<std::string> absent;  // not in the page
+    };
+    const Case cases[] = {
+        {"an XHTML page",
+         "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+         "<meta http-equiv=\"refresh\" content=\"0;url=http://e.test/\"/></head>"
+         "<body><p>x</p><br/></body></html>",
+         {"<p>x</p>", "<br>"},
+         {"refresh", "<?xml"}},
+        {"a tree without a stylesheet",
+         "<Tree><TreeNode Title=\"a &amp; b\"/></Tree>",
+         {"<pre>", "&lt;TreeNode Title=&quot;a &amp;amp; b&quot;/&gt;"},
+         {"<TreeNode"}},
+        {"XML in GBK with a CSS stylesheet",
+         "<?xml version=\"1.0\" encoding=\"gbk\"?><?xml-stylesheet type=\"text/css\" "
+         "href=\"http://e.test/s.css\"?><list>\xB5\xDA\xB6\xFE</list>",
+         {"&lt;list&gt;第二&lt;/list&gt;", "&lt;?xml-stylesheet"},
+         {"<?xml-stylesheet", "<list>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const render::RenderedPage page = Render(c.document, off);
+        EXPECT_EQ(page.contentType, "text/html");
+        // The policy comes before anything of the document.
+        const std::size_t at = page.html.find(policy);
+        ASSERT_NE(at, std::string::npos) << page.html;
+        EXPECT_LT(at, 200u);
+        for (const std::string& text : c.shown) {
+            EXPECT_NE(page.html.find(text, at), std::string::npos) << text << "\n" << page.html;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_EQ(page.html.find(text), std::string::npos) << text << "\n" << page.html;
+        }
+    }
+}
+
+// A local HTML page keeps its bytes and its encoding; the policy goes first,
+// in the encoding its byte order mark names.
+TEST_F(TreePage, LocalHtmlPageKeepsItsBytesBehindThePolicy) {
+    const std::string policy = render::PageContentSecurityPolicy({});
+    auto utf16le = [](const std::string& ascii) {
+        std::string out;
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string mark;         // what stays in front of the policy
+        std::string policyBytes;  // the policy as it must appear
+        const char* contentType;
+    };
+    const Case cases[] = {
+        {"undeclared UTF-8 is said to be UTF-8", "<p>中文</p>", "", policy,
+         "text/html; charset=utf-8"},
+        {"a declared encoding decides", "<meta charset=\"gbk\"><p>\xB5\xDA</p>", "", policy,
+         "text/html"},
+        {"undeclared bytes that are not UTF-8 are left to the engine", "<p>\xB5\xDA</p>", "",
+         policy, "text/html"},
+        {"a UTF-8 byte order mark stays first", "\xEF\xBB\xBF<p>中文</p>", "\xEF\xBB\xBF", policy,
+         "text/html"},
+        {"a UTF-16 page gets the policy in UTF-16", std::string("\xFF\xFE<\0p\0>\0", 8), "\xFF\xFE",
+         utf16le(policy), "text/html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const render::RenderedPage page = render::RenderLocalHtml(data.Write("page.html", c.bytes));
+        EXPECT_EQ(page.contentType, c.contentType);
+        EXPECT_EQ(page.html.compare(0, c.mark.size(), c.mark), 0);
+        const std::size_t at = page.html.find(c.policyBytes);
+        EXPECT_NE(at, std::string::npos);
+        const std::string body = c.bytes.substr(c.mark.size());
+        EXPECT_GT(page.html.find(body), at) << "the page's own bytes follow the policy";
+    }
+    EXPECT_FALSE(render::RenderLocalHtml(data.File("missing.html")).error.empty());
 }
 
 TEST_F(TreePage, PageFunctionsServeAUsersOwnStylesheet) {

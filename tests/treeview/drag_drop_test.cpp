@@ -8,6 +8,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "editing/EditingFixture.h"
@@ -58,36 +60,9 @@ void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 const char* const kA0 = "A1,A2,文件夹(F1),A3";
 const char* const kB0 = "B1,B2";
 
-class DragDrop : public EditingTest, public ::testing::WithParamInterface<MoveCase> {
+// Drags and drops through the view's own events.
+class DropTest : public EditingTest {
 protected:
-    void SetUp() override {
-        EditingTest::SetUp();
-        dir.Write("index.xml", kIndex);
-        dir.Write(
-            "fav/a.xml",
-            FavDoc("<TreeNode Title=\"A1\" Href=\"http://e.test/1\"><Desc>一</Desc></TreeNode>"
-                   "<TreeNode Title=\"A2\" Href=\"http://e.test/2\"/>"
-                   "<TreeNode Title=\"文件夹\"><TreeNode Title=\"F1\" Href=\"http://e.test/f\"/>"
-                   "</TreeNode><TreeNode Title=\"A3\" Rss=\"http://127.0.0.1:9/a3\"/>"));
-        dir.Write("fav/b.xml", FavDoc("<TreeNode Title=\"B1\" Href=\"http://e.test/b1\"/>"
-                                      "<TreeNode Title=\"B2\" Href=\"http://e.test/b2\"/>"));
-        dir.Write("fav/c.xml", FavDoc("<TreeNode Title=\"C1\" Href=\"http://e.test/c\"/>", "rss"));
-        Load("index.xml");
-        Expand(Find({"新闻订阅"}));
-        Expand(Find({"收藏"}));
-        Expand(Find({"收藏", "文件夹"}));
-        Expand(Find({"频道"}));
-    }
-
-    QTreeWidgetItem* Path(const std::vector<const char*>& titles) {
-        // Reaching into 另一个 loads it; a drop onto 另一个 itself leaves it as it is.
-        if (titles.size() > 1 && std::string(titles[0]) == "另一个" &&
-            !CLeftView::AsTreeItem(Find({"另一个"}))->ExpandedOnce()) {
-            Expand(Find({"另一个"}));
-        }
-        return FindAlong(titles);
-    }
-
     // A point on the target's row where a drop means `place`, asked of the view.
     QPoint PointFor(QTreeWidgetItem* item, Place place) {
         view.scrollToItem(item);
@@ -116,6 +91,37 @@ protected:
         EXPECT_TRUE(drop.isAccepted());
         QApplication::processEvents();
         return true;
+    }
+};
+
+class DragDrop : public DropTest, public ::testing::WithParamInterface<MoveCase> {
+protected:
+    void SetUp() override {
+        DropTest::SetUp();
+        dir.Write("index.xml", kIndex);
+        dir.Write(
+            "fav/a.xml",
+            FavDoc("<TreeNode Title=\"A1\" Href=\"http://e.test/1\"><Desc>一</Desc></TreeNode>"
+                   "<TreeNode Title=\"A2\" Href=\"http://e.test/2\"/>"
+                   "<TreeNode Title=\"文件夹\"><TreeNode Title=\"F1\" Href=\"http://e.test/f\"/>"
+                   "</TreeNode><TreeNode Title=\"A3\" Rss=\"http://127.0.0.1:9/a3\"/>"));
+        dir.Write("fav/b.xml", FavDoc("<TreeNode Title=\"B1\" Href=\"http://e.test/b1\"/>"
+                                      "<TreeNode Title=\"B2\" Href=\"http://e.test/b2\"/>"));
+        dir.Write("fav/c.xml", FavDoc("<TreeNode Title=\"C1\" Href=\"http://e.test/c\"/>", "rss"));
+        Load("index.xml");
+        Expand(Find({"新闻订阅"}));
+        Expand(Find({"收藏"}));
+        Expand(Find({"收藏", "文件夹"}));
+        Expand(Find({"频道"}));
+    }
+
+    QTreeWidgetItem* Path(const std::vector<const char*>& titles) {
+        // Reaching into 另一个 loads it; a drop onto 另一个 itself leaves it as it is.
+        if (titles.size() > 1 && std::string(titles[0]) == "另一个" &&
+            !CLeftView::AsTreeItem(Find({"另一个"}))->ExpandedOnce()) {
+            Expand(Find({"另一个"}));
+        }
+        return FindAlong(titles);
     }
 
     // The whole tree as a view shows it with every document branch open.
@@ -345,6 +351,166 @@ INSTANTIATE_TEST_SUITE_P(
                                kA0,
                                kB0,
                                "文件保持原样"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A drop never has two documents include each other, by any length of
+// chain: the drag shows it cannot land there and every file stays as it was.
+// index.xml holds 收藏 (fav/a.xml), 另一个 (fav/b.xml) and 第三 (fav/d.xml).
+struct CycleCase {
+    const char* name;
+    const char* a;  // fav/a.xml's items
+    const char* d;  // fav/d.xml's items
+    const char* e;  // fav/e.xml, a document no item of index.xml shows
+    std::vector<const char*> dragged;
+    std::vector<const char*> target;
+    Place place;
+    const char* into;  // the file the item lands in, or nullptr when refused
+};
+
+void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const kBackToA =
+    "<TreeNode Title=\"回A\" NodeSrc=\"/fav/a.xml\"/>"
+    "<TreeNode Title=\"夹\"><TreeNode Title=\"普通\" Href=\"http://e.test/p\"/>"
+    "<TreeNode Title=\"深处回A\" NodeSrc=\"../fav/a.xml\"/></TreeNode>"
+    "<TreeNode Title=\"首页\" NodeSrc=\"/index.xml\"/>"
+    "<TreeNode Title=\"空夹\"/>";
+const char* const kAToB = "<TreeNode Title=\"到B\" NodeSrc=\"/fav/b.xml\"/>";
+const char* const kAToE = "<TreeNode Title=\"到E\" NodeSrc=\"/fav/e.xml\"/>";
+const char* const kEToB = "<TreeNode Title=\"到B\" NodeSrc=\"b.xml\"/>";
+const char* const kAPlain = "<TreeNode Title=\"A1\" Href=\"http://e.test/1\"/>";
+
+class DropCycle : public DropTest, public ::testing::WithParamInterface<CycleCase> {
+protected:
+    void SetUp() override {
+        DropTest::SetUp();
+        const CycleCase& c = GetParam();
+        dir.Write("index.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
+                  "  <TreeNode Title=\"收藏\" NodeSrc=\"/fav/a.xml\"/>\n"
+                  "  <TreeNode Title=\"另一个\" NodeSrc=\"/fav/b.xml\"/>\n"
+                  "  <TreeNode Title=\"第三\" NodeSrc=\"/fav/d.xml\"/>\n</Tree>\n");
+        dir.Write("fav/a.xml", FavDoc(c.a));
+        dir.Write("fav/b.xml", FavDoc("<TreeNode Title=\"B1\" Href=\"http://e.test/b1\"/>"));
+        dir.Write("fav/d.xml", FavDoc(c.d));
+        if (*c.e) dir.Write("fav/e.xml", FavDoc(c.e));
+        Load("index.xml");
+        Expand(Find({"收藏"}));
+        Expand(Find({"第三"}));
+        Expand(Find({"第三", "夹"}));
+    }
+
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> out;
+        for (const char* name : {"index.xml", "fav/a.xml", "fav/b.xml", "fav/d.xml", "fav/e.xml"}) {
+            out[name] = std::filesystem::exists(dir.File(name)) ? dir.Read(name) : "";
+        }
+        return out;
+    }
+};
+
+TEST_P(DropCycle, RefusedWhenTheTargetWouldIncludeItself) {
+    const CycleCase& c = GetParam();
+    if (c.target.size() > 1 && std::string(c.target[0]) == "另一个") Expand(Find({"另一个"}));
+    QTreeWidgetItem* dragged = FindAlong(c.dragged);
+    QTreeWidgetItem* target = FindAlong(c.target);
+    ASSERT_TRUE(dragged && target);
+    const QString why = [&] {
+        QString text;
+        view.CanDrop(dragged, {target, c.place}, &text);
+        return text;
+    }();
+    const auto before = Files();
+    const std::string title = dragged->text(0).toStdString();
+
+    EXPECT_EQ(DragAndDrop(dragged, PointFor(target, c.place)), c.into != nullptr)
+        << why.toStdString();
+    EXPECT_TRUE(ui.boxes.empty());
+    if (!c.into) {
+        EXPECT_EQ(Files(), before);
+        EXPECT_TRUE(why.contains(QStringLiteral("互相包含"))) << why.toStdString();
+        return;
+    }
+    EXPECT_NE(dir.Read(c.into).find("Title=\"" + title + "\""), std::string::npos)
+        << dir.Read(c.into);
+    EXPECT_EQ(dir.Read("index.xml"), before.at("index.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, DropCycle,
+    ::testing::Values(CycleCase{"AnItemNamingAIntoB",
+                                kAToB,
+                                kBackToA,
+                                "",
+                                {"第三", "回A"},
+                                {"另一个", "B1"},
+                                Place::Before,
+                                nullptr},
+                      CycleCase{"AFolderWithAnItemNamingADeepInside",
+                                kAToB,
+                                kBackToA,
+                                "",
+                                {"第三", "夹"},
+                                {"另一个", "B1"},
+                                Place::After,
+                                nullptr},
+                      CycleCase{"AChainThroughADocumentNotShown",
+                                kAToE,
+                                kBackToA,
+                                kEToB,
+                                {"第三", "回A"},
+                                {"另一个", "B1"},
+                                Place::Before,
+                                nullptr},
+                      CycleCase{"IntoADocumentNotLoadedYet",
+                                kAToB,
+                                kBackToA,
+                                "",
+                                {"第三", "回A"},
+                                {"另一个"},
+                                Place::Into,
+                                nullptr},
+                      CycleCase{"AnItemNamingTheTopDocument",
+                                kAPlain,
+                                kBackToA,
+                                "",
+                                {"第三", "首页"},
+                                {"收藏", "A1"},
+                                Place::Before,
+                                nullptr},
+                      // What breaks no rule still moves.
+                      CycleCase{"ANamedDocumentThatDoesNotLeadBack",
+                                kAPlain,
+                                kBackToA,
+                                "",
+                                {"第三", "回A"},
+                                {"另一个", "B1"},
+                                Place::Before,
+                                "fav/b.xml"},
+                      CycleCase{"AChainThatEndsElsewhere",
+                                kAToE,
+                                kBackToA,
+                                "<TreeNode Title=\"别处\" NodeSrc=\"/fav/none.xml\"/>",
+                                {"第三", "回A"},
+                                {"另一个", "B1"},
+                                Place::Before,
+                                "fav/b.xml"},
+                      CycleCase{"AnOrdinaryItemBesideTheLoop",
+                                kAToB,
+                                kBackToA,
+                                "",
+                                {"第三", "夹", "普通"},
+                                {"另一个", "B1"},
+                                Place::Before,
+                                "fav/b.xml"},
+                      CycleCase{"WithinItsOwnDocument",
+                                kAToB,
+                                kBackToA,
+                                "",
+                                {"第三", "回A"},
+                                {"第三", "空夹"},
+                                Place::Into,
+                                "fav/d.xml"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Drags from elsewhere (another window, another program) are never taken.
