@@ -43,7 +43,10 @@ std::string DocumentDirectory(const dom::Node& node);
 // "/" and NUL replaced by "_", then ".xml". Keeps every other character.
 std::string CopyFileNameForTitle(const std::string& title);
 
-// Whether the copy's age makes it due, by the document type's rule.
+// Whether the copy's age makes it due, by the document type's rule: more than
+// 12 whole hours old in an "rss" document, 3 in a "hot" one, 7 whole days for
+// a remote tree document ("url"), one whole minute anywhere else. A copy
+// dated in the future is not due.
 bool IsCopyDue(const std::string& type, long long ageSeconds);
 
 }  // namespace treedoc
