@@ -5,6 +5,7 @@
 #include "treedoc/DomFiles.h"
 #include "treedoc/Locations.h"
 #include "treedoc/ProgramDirectory.h"
+#include "treedoc/TitleText.h"
 #include "treedoc/TreeFormat.h"
 
 namespace treedoc {
@@ -92,7 +93,7 @@ std::string CopyFileNameForTitle(const std::string& title) {
     for (char& c : name) {
         if (c == '/' || c == '\0') c = '_';
     }
-    return name + ".xml";
+    return CleanTitle(name) + ".xml";
 }
 
 bool IsCopyDue(const std::string& type, long long age) {
