@@ -2,10 +2,12 @@
 // characters, no bidirectional overrides, line breaks as spaces; the node
 // keeps what its document says.
 
+#include <QListWidget>
 #include <string>
 #include <vector>
 
 #include "download_support.h"
+#include "treeview/SubscribeDialogs.h"
 
 namespace {
 
@@ -79,6 +81,18 @@ TEST_F(TitleCaptions, TextsSetOnAnItemAreCleanedToo) {
     QTreeWidgetItem* top = view->FirstRootItem();
     CLeftView::SetItemText(top, "铃\a声\x1B[0m\u202E");
     EXPECT_EQ(Label(top), "铃声[0m");
+}
+
+// A page that announces feeds names them itself.
+TEST_F(TitleCaptions, TheFeedsAPageAnnouncesAreOfferedWithCleanedTitles) {
+    const CFeedChoiceDialog dialog(
+        {QString::fromUtf8("频道\u202Egpj.exe\u0085说明"), QString()},
+        {QStringLiteral("http://127.0.0.1/a"), QStringLiteral("http://127.0.0.1/b")});
+    const auto* list = dialog.findChild<QListWidget*>(QStringLiteral("feeds"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "频道gpj.exe 说明\nhttp://127.0.0.1/a");
+    EXPECT_EQ(list->item(1)->text().toStdString(), "http://127.0.0.1/b\nhttp://127.0.0.1/b");
 }
 
 }  // namespace
