@@ -55,6 +55,13 @@ CurlLibrary Open() {
     static CurlFunctions functions;
     CurlLibrary result;
     const char* chosen = std::getenv("VANTIRO_LIBCURL");
+    // A relative name would be looked up in the loader's search path or
+    // against the working directory, which some modes change to the data
+    // folder: the same setting would open different files.
+    if (chosen && *chosen && chosen[0] != '/') {
+        result.error = std::string(kFetchNoLibrary) + kFetchLibraryNotAbsolute + chosen;
+        return result;
+    }
     const char* name = chosen && *chosen ? chosen : kDefaultLibrary;
     void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!library) {

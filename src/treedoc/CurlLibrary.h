@@ -46,7 +46,8 @@ struct CurlLibrary {
 // thread asks first; a thread that asks meanwhile waits for that, so no
 // libcurl call can overlap the set-up. Later calls cost an atomic load.
 // The library is "libcurl.so.4", or the file VANTIRO_LIBCURL names, read the
-// first time, for a system whose libcurl goes by another name.
+// first time, for a system whose libcurl goes by another name; that name must
+// be an absolute path, or no download can start.
 const CurlLibrary& OpenCurlLibrary();
 
 // The opened library's functions; only after OpenCurlLibrary() succeeded.

@@ -251,30 +251,61 @@ std::string Reason(FetchFailure failure, CURLcode rc, const std::string& host, c
     }
 }
 
-void SetOptions(CURL* h, const std::string& url, const FetchLimits& limits, Transfer& transfer,
-                char* errorBuffer, const HeaderList& headers) {
-    Curl().easy_setopt(h, CURLOPT_URL, url.c_str());
-    Curl().easy_setopt(h, CURLOPT_SHARE, TheShare().Handle());
-    Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl().easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
-    Curl().easy_setopt(h, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
-    Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-    Curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    Curl().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
-    Curl().easy_setopt(h, CURLOPT_USERAGENT, UserAgent().c_str());
-    Curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
-    Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
-    Curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+// The protocols a transfer and its redirects may use. libcurl before 7.85
+// knows only the older bit-mask option, which later ones still take.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+CURLcode AllowWebProtocolsOnly(CURL* h, CURLoption listOption, CURLoption maskOption) {
+    const CURLcode rc = Curl().easy_setopt(h, listOption, "http,https");
+    if (rc != CURLE_UNKNOWN_OPTION && rc != CURLE_NOT_BUILT_IN) return rc;
+    return Curl().easy_setopt(h, maskOption, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+}
+
+CURLcode AllowWebProtocols(CURL* h) {
+    return AllowWebProtocolsOnly(h, CURLOPT_PROTOCOLS_STR, CURLOPT_PROTOCOLS);
+}
+
+CURLcode AllowWebRedirects(CURL* h) {
+    return AllowWebProtocolsOnly(h, CURLOPT_REDIR_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS);
+}
+#pragma GCC diagnostic pop
+
+// Sets every option of a transfer and checks each: a libcurl that refuses
+// one would run the transfer without that limit (one that did not know the
+// protocol list followed a redirect to ftp:). Returns the name of the first
+// option refused, null when all were taken.
+const char* SetOptions(CURL* h, const std::string& url, const FetchLimits& limits,
+                       Transfer& transfer, char* errorBuffer, const HeaderList& headers) {
+    const char* refused = nullptr;
+    auto set = [h, &refused](const char* name, CURLoption option, auto value) {
+        if (!refused && Curl().easy_setopt(h, option, value) != CURLE_OK) refused = name;
+    };
+    set("CURLOPT_URL", CURLOPT_URL, url.c_str());
+    set("CURLOPT_SHARE", CURLOPT_SHARE, TheShare().Handle());
+    // Timeouts must not raise signals: many transfers run on many threads.
+    set("CURLOPT_NOSIGNAL", CURLOPT_NOSIGNAL, 1L);
+    if (!refused && AllowWebProtocols(h) != CURLE_OK) refused = "CURLOPT_PROTOCOLS_STR";
+    if (!refused && AllowWebRedirects(h) != CURLE_OK) refused = "CURLOPT_REDIR_PROTOCOLS_STR";
+    set("CURLOPT_FOLLOWLOCATION", CURLOPT_FOLLOWLOCATION, 1L);
+    set("CURLOPT_MAXREDIRS", CURLOPT_MAXREDIRS, limits.maxRedirects);
+    set("CURLOPT_CONNECTTIMEOUT", CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+    set("CURLOPT_TIMEOUT", CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
+    set("CURLOPT_LOW_SPEED_LIMIT", CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+    set("CURLOPT_LOW_SPEED_TIME", CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    // Every encoding libcurl can decode.
+    set("CURLOPT_ACCEPT_ENCODING", CURLOPT_ACCEPT_ENCODING, "");
+    set("CURLOPT_USERAGENT", CURLOPT_USERAGENT, UserAgent().c_str());
+    set("CURLOPT_HTTPHEADER", CURLOPT_HTTPHEADER, headers.list);
+    set("CURLOPT_WRITEFUNCTION", CURLOPT_WRITEFUNCTION, OnData);
+    set("CURLOPT_WRITEDATA", CURLOPT_WRITEDATA, &transfer);
+    set("CURLOPT_NOPROGRESS", CURLOPT_NOPROGRESS, 0L);
+    set("CURLOPT_XFERINFOFUNCTION", CURLOPT_XFERINFOFUNCTION, OnProgress);
+    set("CURLOPT_ERRORBUFFER", CURLOPT_ERRORBUFFER, errorBuffer);
     if (limits.maxBytes < (size_t(1) << 62)) {
-        Curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+        set("CURLOPT_MAXFILESIZE_LARGE", CURLOPT_MAXFILESIZE_LARGE,
+            static_cast<curl_off_t>(limits.maxBytes));
     }
+    return refused;
 }
 
 }  // namespace
@@ -332,7 +363,9 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
 
     Transfer transfer{&result.body, limits.maxBytes};
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    SetOptions(h, url, limits, transfer, errorBuffer, headers);
+    if (const char* refused = SetOptions(h, url, limits, transfer, errorBuffer, headers)) {
+        return fail(FetchFailure::Other, kFetchOptionRefused + std::string(refused));
+    }
 
     const CURLcode rc = Curl().easy_perform(h);
     Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpStatus);

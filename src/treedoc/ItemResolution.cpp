@@ -5,6 +5,7 @@
 #include "treedoc/DomFiles.h"
 #include "treedoc/Locations.h"
 #include "treedoc/ProgramDirectory.h"
+#include "treedoc/TitleText.h"
 #include "treedoc/TreeFormat.h"
 
 namespace treedoc {
@@ -92,17 +93,16 @@ std::string CopyFileNameForTitle(const std::string& title) {
     for (char& c : name) {
         if (c == '/' || c == '\0') c = '_';
     }
-    return name + ".xml";
+    return CleanTitle(name) + ".xml";
 }
 
 bool IsCopyDue(const std::string& type, long long age) {
-    if (type == kTypeRss || type == kTypeHot) {
-        const long long hours = age / 3600 - (age / 86400) * 24;
-        return type == kTypeRss ? hours > 12 : hours > 3;
-    }
+    // The whole age counts: a copy a day and an hour old is older than one
+    // an hour old. Whole units, so "above 12 hours" starts at 13 h.
+    if (type == kTypeRss) return age / 3600 > 12;
+    if (type == kTypeHot) return age / 3600 > 3;
     if (type == kTypeUrl) return age / 86400 > 7;
-    const long long minutes = age / 60 - (age / 3600) * 60;
-    return minutes > 1;
+    return age / 60 > 1;
 }
 
 bool HasInlineChildren(const dom::Node& node) {

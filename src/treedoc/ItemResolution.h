@@ -40,10 +40,14 @@ bool GetItemDocumentInfo(const dom::Node& node, std::string& type, std::string& 
 std::string DocumentDirectory(const dom::Node& node);
 
 // A file name for a downloaded copy made from an item's title: the title with
-// "/" and NUL replaced by "_", then ".xml". Keeps every other character.
+// "/" and NUL replaced by "_" and cleaned as a shown title is (CleanTitle),
+// then ".xml". Keeps every other character.
 std::string CopyFileNameForTitle(const std::string& title);
 
-// Whether the copy's age makes it due, by the document type's rule.
+// Whether the copy's age makes it due, by the document type's rule: more than
+// 12 whole hours old in an "rss" document, 3 in a "hot" one, 7 whole days for
+// a remote tree document ("url"), one whole minute anywhere else. A copy
+// dated in the future is not due.
 bool IsCopyDue(const std::string& type, long long ageSeconds);
 
 }  // namespace treedoc

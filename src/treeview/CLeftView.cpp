@@ -92,7 +92,7 @@ dom::Node CLeftView::ItemNode(QTreeWidgetItem* item) {
 CTreeItem* CLeftView::NewItem(const dom::Node& node, const std::string& text, int image,
                               int selectedImage) {
     auto* item = new CTreeItem(this, node);
-    item->setText(0, QString::fromStdString(text));
+    item->setText(0, CaptionText(text));
     item->SetImages(image, selectedImage);
     item->setIcon(0, m_imageList.Icon(image, selectedImage));
     return item;
@@ -212,7 +212,7 @@ QTreeWidgetItem* CLeftView::GetParentItem(QTreeWidgetItem* item) {
 }
 
 void CLeftView::SetItemText(QTreeWidgetItem* item, const std::string& text) {
-    if (item) item->setText(0, QString::fromStdString(text));
+    if (item) item->setText(0, CaptionText(text));
 }
 
 void CLeftView::DeleteFirstChild(QTreeWidgetItem* item) {

@@ -91,7 +91,8 @@ bool TellAlreadySubscribed(CLeftView& view, const std::string& feedUrl) {
     if (!there) return false;
     view.ModalUi().Information(
         &view, ui::kAppName,
-        T(kMsgAlreadySubscribed).arg(Q(treedoc::GetNodeAttribute(there, treedoc::kAttrTitle))));
+        T(kMsgAlreadySubscribed)
+            .arg(CaptionText(treedoc::GetNodeAttribute(there, treedoc::kAttrTitle))));
     return true;
 }
 
@@ -173,7 +174,7 @@ void CLeftView::OnSubscribe(const QString& address) {
             throw;
         }
         AddFeedItems(*this, added.added);
-        emit statusTextRequested(T(kMsgSubscribed).arg(Q(feed.title)));
+        emit statusTextRequested(T(kMsgSubscribed).arg(CaptionText(feed.title)));
     });
 }
 

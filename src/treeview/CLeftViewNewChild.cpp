@@ -40,7 +40,7 @@ void ShowInlineChild(CLeftView& view, QTreeWidgetItem* parent, const dom::Node& 
         for (int i = parent->childCount() - 1; i >= 0; --i) {
             CTreeItem* child = CLeftView::AsTreeItem(parent->child(i));
             if (child && child->Node() == node) {
-                child->setText(0, QString::fromStdString(text));
+                child->setText(0, CaptionText(text));
                 child->SetImages(IMG_FOLDER, IMG_FOLDER_OPEN);
                 child->setIcon(0, view.ImageList().Icon(IMG_FOLDER, IMG_FOLDER_OPEN));
                 break;

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "treedoc/ItemResolution.h"
+#include "treedoc/TitleText.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 
@@ -22,7 +23,7 @@ QString RecordedHeadline(const dom::Node& node, const QString& caption, const QS
     if (treedoc::FirstChildIsNamed(node, treedoc::kDescElement)) {
         const std::string recorded =
             treedoc::GetNodeAttribute(node.FirstChild(), treedoc::kAttrTitle);
-        if (!recorded.empty()) return QString::fromStdString(recorded);
+        if (!recorded.empty()) return CaptionText(recorded);
     }
     return caption != title ? caption : QString();
 }
@@ -39,6 +40,10 @@ QString CopyLine(int status, const std::string& localFile) {
 }
 
 }  // namespace
+
+QString CaptionText(const std::string& text) {
+    return QString::fromStdString(treedoc::CleanTitle(text));
+}
 
 CTreeItem::CTreeItem(CLeftView* view, dom::Node node)
     : QTreeWidgetItem(QTreeWidgetItem::UserType), m_view(view), m_node(std::move(node)),
@@ -83,7 +88,7 @@ QString CTreeItem::ToolTipText() const {
             const int status = treedoc::ResolveItem(m_node, source, localFile, feedUrl);
             if (!feedUrl.empty()) {
                 const QString title =
-                    QString::fromStdString(treedoc::GetNodeAttribute(m_node, treedoc::kAttrTitle));
+                    CaptionText(treedoc::GetNodeAttribute(m_node, treedoc::kAttrTitle));
                 lines.clear();
                 lines << QStringLiteral("标题: %1").arg(title);
                 const QString headline = RecordedHeadline(m_node, caption, title);

@@ -8,10 +8,15 @@
 #include <QString>
 #include <QTreeWidgetItem>
 #include <cstdint>
+#include <string>
 
 #include "treedoc/Dom.h"
 
 class CLeftView;
+
+// What an item's caption shows of `text` (a title, a headline, a reason):
+// the text cleaned as every shown title is (treedoc::CleanTitle).
+QString CaptionText(const std::string& text);
 
 class CTreeItem : public QTreeWidgetItem {
 public:

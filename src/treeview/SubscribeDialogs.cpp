@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "treeview/CTreeItem.h"
+
 namespace {
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
@@ -45,7 +47,10 @@ CFeedChoiceDialog::CFeedChoiceDialog(const QStringList& titles, const QStringLis
     m_pFeeds = new QListWidget(this);
     m_pFeeds->setObjectName(QStringLiteral("feeds"));
     for (qsizetype i = 0; i < urls.size(); ++i) {
-        const QString title = i < titles.size() && !titles[i].isEmpty() ? titles[i] : urls[i];
+        // The titles are what the page announced.
+        const QString title = i < titles.size() && !titles[i].isEmpty()
+                                  ? CaptionText(titles[i].toStdString())
+                                  : urls[i];
         auto* row = new QListWidgetItem(title + QStringLiteral("\n") + urls[i], m_pFeeds);
         row->setToolTip(urls[i]);
     }

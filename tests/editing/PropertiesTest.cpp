@@ -6,6 +6,7 @@
 
 #include "EditingFixture.h"
 #include "treedoc/ItemResolution.h"
+#include "treedoc/TitleText.h"
 
 namespace {
 
@@ -339,7 +340,9 @@ TEST_P(UntouchedProperties, ComeBackExactlyAsTheItemHadThem) {
         EXPECT_EQ(saved.HasAttribute(attribute), original.HasAttribute(attribute)) << attribute;
     }
     EXPECT_EQ(treedoc::GetNodeDescription(saved), treedoc::GetNodeDescription(original));
-    EXPECT_EQ(view.topLevelItem(0)->text(0).toStdString(), original.GetAttribute("Title"));
+    // The caption shows the title as every caption does: line breaks as spaces.
+    EXPECT_EQ(view.topLevelItem(0)->text(0).toStdString(),
+              treedoc::CleanTitle(original.GetAttribute("Title")));
 }
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }

@@ -3,7 +3,9 @@
 // that start together on many threads share one set-up, and a library that
 // cannot be opened fails every download with a reason instead of a crash.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QProcess>
 #include <QStringList>
@@ -132,17 +134,32 @@ TEST(CurlLoading, ConvertOfAWebFeedOpensLibcurlAndConverts) {
     EXPECT_NE(server.Requests().at(0).Header("User-Agent").find(" libcurl/"), std::string::npos);
 }
 
+// Where this process found zlib: a real library that is not libcurl.
+std::string ZlibPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&zlibVersion), &info) == 0 || !info.dli_fname) return {};
+    return info.dli_fname;
+}
+
 TEST(CurlLoading, WithoutLibcurlEveryDownloadFailsWithTheReason) {
     testsupport::TempDir dir;
     LocalHttpServer server;
     server.Route("/feed", Reply{200, "application/rss+xml", kFeed});
+    ASSERT_EQ(ZlibPath().front(), '/') << ZlibPath();
     const struct {
         const char* name;
         std::string library;
-        const char* detail;  // what the loader said, in the reason
+        std::string detail;  // what the loader said, or why it was not asked, in the reason
     } cases[] = {
         {"no such file", dir.File("gone/libcurl.so.4"), "gone/libcurl.so.4"},
-        {"a library that is not libcurl", "libz.so.1", "curl_global_init"},
+        {"a library that is not libcurl", ZlibPath(), "curl_global_init"},
+        // Relative names would be found in different places by different
+        // modes (the loader's path, the working directory): never opened,
+        // even where the loader would find one.
+        {"a bare name", "libcurl.so.4", "VANTIRO_LIBCURL 必须是绝对路径: libcurl.so.4"},
+        {"a relative path", "./libcurl.so.4", "VANTIRO_LIBCURL 必须是绝对路径: ./libcurl.so.4"},
+        {"a path under the working directory", "lib/libcurl.so.4",
+         "VANTIRO_LIBCURL 必须是绝对路径: lib/libcurl.so.4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +173,28 @@ TEST(CurlLoading, WithoutLibcurlEveryDownloadFailsWithTheReason) {
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     EXPECT_EQ(server.RequestCount("/feed"), 0u);
+}
+
+// --refresh works in the data folder (its working directory): a relative
+// name is refused there as well, for each feed, and nothing is fetched.
+TEST(CurlLoading, ARelativeLibraryNameFailsEachFeedOfARefresh) {
+    if (!VANTIRO_WINDOW_BUILT) GTEST_SKIP() << "no refresh program";
+    testsupport::TempDir dir;
+    LocalHttpServer server;
+    server.Route("/feed", Reply{200, "application/rss+xml", kFeed});
+    dir.Write("data/index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree>"
+              "<TreeNode Title=\"新闻\"><TreeNode Title=\"频道\" Rss=\"" +
+                  server.Url("/feed") + "\"/></TreeNode></Tree>");
+    const ProgramRun run = testsupport::RunVantiro(
+        {"--data-dir", Q(dir.File("data")), "--refresh"}, dir.File("config"),
+        {{QStringLiteral("VANTIRO_LIBCURL"), QStringLiteral("libcurl.so.4")}});
+    EXPECT_EQ(run.out.rfind("频道\t" + server.Url("/feed") + "\t", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("无法加载 libcurl: VANTIRO_LIBCURL 必须是绝对路径: libcurl.so.4\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(server.RequestCount("/feed"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("data/rss/频道.xml")));
 }
 
 // In a fresh process (as ctest runs each test) these are the first fetches:

@@ -170,27 +170,37 @@ const char* kRemote = "Title=\"r\" NodeSrc=\"http://e.com/r.xml\"";
 INSTANTIATE_TEST_SUITE_P(
     Rules, CopyAge,
     ::testing::Values(
-        // Ordinary documents: the minutes component, not the total minutes.
+        // Every rule compares the whole age in whole units: a copy counts as
+        // old as it is, not by what is left after its days or hours.
+        // Ordinary documents: more than one whole minute.
         AgeCase{"OrdinaryOneMinute", "", kFeed, 1 * M + 59, RESOLVE_FRESH},
         AgeCase{"OrdinaryTwoMinutes", "", kFeed, 2 * M, RESOLVE_STALE},
-        AgeCase{"OrdinaryThirteenHours", "", kFeed, 13 * H, RESOLVE_FRESH},
-        AgeCase{"OrdinaryThirteenHoursTwoMinutes", "", kFeed, 13 * H + 2 * M, RESOLVE_STALE},
+        AgeCase{"OrdinaryOneHour", "", kFeed, 1 * H, RESOLVE_STALE},
+        AgeCase{"OrdinaryThirteenHours", "", kFeed, 13 * H, RESOLVE_STALE},
+        AgeCase{"OrdinaryEightDays", "", kFeed, 8 * D, RESOLVE_STALE},
         AgeCase{"FavUsesTheMinutesRule", "Type=\"fav\"", kFeed, 3 * M, RESOLVE_STALE},
-        // "rss" documents: the hours component above 12.
-        AgeCase{"RssTwelveHours", "Type=\"rss\"", kFeed, 12 * H + 59 * M, RESOLVE_FRESH},
+        // "rss" documents: more than 12 whole hours.
+        AgeCase{"RssTwelveHours", "Type=\"rss\"", kFeed, 12 * H, RESOLVE_FRESH},
+        AgeCase{"RssJustUnderThirteenHours", "Type=\"rss\"", kFeed, 13 * H - 1, RESOLVE_FRESH},
         AgeCase{"RssThirteenHours", "Type=\"rss\"", kFeed, 13 * H, RESOLVE_STALE},
-        AgeCase{"RssTwentyFiveHours", "Type=\"rss\"", kFeed, 25 * H, RESOLVE_FRESH},
-        // "hot" documents: the hours component above 3.
+        AgeCase{"RssOneDay", "Type=\"rss\"", kFeed, 1 * D, RESOLVE_STALE},
+        AgeCase{"RssTwentyFiveHours", "Type=\"rss\"", kFeed, 25 * H, RESOLVE_STALE},
+        AgeCase{"RssEightDays", "Type=\"rss\"", kFeed, 8 * D, RESOLVE_STALE},
+        // "hot" documents: more than 3 whole hours.
         AgeCase{"HotThreeHours", "Type=\"hot\"", kFeed, 3 * H + 59 * M, RESOLVE_FRESH},
         AgeCase{"HotFourHours", "Type=\"hot\"", kFeed, 4 * H, RESOLVE_STALE},
-        AgeCase{"HotTwentySevenHours", "Type=\"hot\"", kFeed, 27 * H, RESOLVE_FRESH},
-        // Remote documents: whole days above 7, whatever document holds them.
+        AgeCase{"HotOneDay", "Type=\"hot\"", kFeed, 1 * D, RESOLVE_STALE},
+        AgeCase{"HotTwentySevenHours", "Type=\"hot\"", kFeed, 27 * H, RESOLVE_STALE},
+        // Remote documents: more than 7 whole days, whatever document holds them.
         AgeCase{"RemoteSevenDays", "", kRemote, 7 * D + 23 * H, RESOLVE_FRESH},
         AgeCase{"RemoteEightDays", "", kRemote, 8 * D, RESOLVE_STALE},
+        AgeCase{"RemoteThirtyDays", "", kRemote, 30 * D, RESOLVE_STALE},
         AgeCase{"RemoteInRssDocSevenDays", "Type=\"rss\"", kRemote, 7 * D + 13 * H, RESOLVE_FRESH},
-        // A file from the future is fresh.
+        // A file from the future is fresh, however far ahead.
         AgeCase{"FutureFile", "", kFeed, -10 * M, RESOLVE_FRESH},
-        AgeCase{"FutureFileRss", "Type=\"rss\"", kFeed, -20 * H, RESOLVE_FRESH}),
+        AgeCase{"FutureFileRss", "Type=\"rss\"", kFeed, -20 * H, RESOLVE_FRESH},
+        AgeCase{"FutureFileHotEightDays", "Type=\"hot\"", kFeed, -8 * D, RESOLVE_FRESH},
+        AgeCase{"FutureRemoteEightDays", "", kRemote, -8 * D, RESOLVE_FRESH}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResolutionTest, FeedStoredInAFileUrlFindsItsCopy) {
