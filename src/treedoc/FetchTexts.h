@@ -19,7 +19,7 @@ inline constexpr const char* kFetchNoAnswer = "服务器没有回应 ";         
 inline constexpr const char* kFetchCancelled = "下载已取消";
 inline constexpr const char* kFetchNotWeb = "只能下载 http 和 https 地址: ";       // + location
 inline constexpr const char* kFetchNoTransfer = "无法开始下载";
-inline constexpr const char* kFetchNoLibrary = "无法加载 libcurl: ";              // + why
+inline constexpr const char* kFetchNoLibrary = "无法加载 libcurl: ";  // + why
 inline constexpr const char* kFetchLibraryNotAbsolute =
     "VANTIRO_LIBCURL 必须是绝对路径: ";                                              // + its value
 inline constexpr const char* kFetchOptionRefused = "libcurl 不接受下载的安全设置 ";  // + option

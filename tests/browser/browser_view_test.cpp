@@ -207,8 +207,9 @@ TEST(BrowserView, EditCommandsFollowWhatTheDocumentAllows) {
         ASSERT_EQ(LoadAndWait(view, Q(page)), FileUrl(page));
         // The engine may put the focus into the first field of a local page
         // (and select its text, which may be cut); start from none.
-        RunScript(view.page(), QStringLiteral(
-                                   "document.activeElement.blur(); getSelection().removeAllRanges(); 1"));
+        RunScript(
+            view.page(),
+            QStringLiteral("document.activeElement.blur(); getSelection().removeAllRanges(); 1"));
         EXPECT_TRUE(WaitUntil([&] { return !view.HasSelection(); }));
         // Our question to the page was asked first; this answer comes after.
         RunScript(view.page(), QStringLiteral("1"));
