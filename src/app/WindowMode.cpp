@@ -81,6 +81,8 @@ int RunWindowMode(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
     browser::RegisterTreePageScheme();
     QApplication application(argc, argv);
+    // From here on: a SIGTERM before the loop runs is read once it does.
+    CloseOnTermination(&application);
 
     // Per-user settings in the user's config folder (~/.config/Vantiro/Vantiro.conf).
     QSettings settings;
@@ -103,7 +105,6 @@ int RunWindowMode(int argc, char** argv) {
         std::fprintf(stderr, "vantiro: 无法接收其他启动交来的工作：%s\n",
                      listenError.toLocal8Bit().constData());
     }
-    CloseOnTermination(&application);
     const int status = QApplication::exec();
     server.Close();
 
