@@ -71,6 +71,17 @@ std::string EncodeOutput(bool toStderr, const std::string& text) {
 
 std::string EncodeStatus(int status) { return Line({{"status", status}}); }
 
+std::string EncodeGo() { return Line({{"go", true}}); }
+
+bool IsGo(const std::string& line) {
+    const std::optional<json> message = Parse(line);
+    if (!message) return false;
+    const auto go = message->find("go");
+    return go != message->end() && go->is_boolean() && go->get<bool>() && message->size() == 2;
+}
+
+bool NeedsGo(const HandOverRequest& request) { return request.mode != "activate"; }
+
 std::optional<HandOverRequest> DecodeRequest(const std::string& line) {
     const std::optional<json> message = Parse(line);
     if (!message) return std::nullopt;

@@ -116,7 +116,13 @@ int HandOverToWindow(const std::string& socketPath, const HandOverRequest& reque
             if (!answer || (!accepted && !answer->accepted && !answer->status)) {
                 return Refuse("窗口的应答无法识别");
             }
-            accepted = accepted || answer->accepted;
+            if (answer->accepted && !accepted) {
+                // Past this point the work is done, however long it takes.
+                if (!SendAll(socket.fd, EncodeGo())) {
+                    return Refuse("无法把工作交给打开数据文件夹的窗口，什么也没有改变");
+                }
+                accepted = true;
+            }
             if (answer->out) std::fputs(answer->out->c_str(), stdout);
             if (answer->err) std::fputs(answer->err->c_str(), stderr);
             std::fflush(stdout);

@@ -2,7 +2,6 @@
 
 #include <QLocalSocket>
 #include <QTimer>
-#include <QVariant>
 
 namespace app {
 
@@ -14,6 +13,8 @@ constexpr int kRequestTimeoutMs = 10000;
 constexpr size_t kOutputPiece = kMaxHandOverMessage / 4;
 
 }  // namespace
+
+HandOverServer::Connection::Connection(QLocalSocket* s) : QObject(s), socket(s) {}
 
 HandOverReply::HandOverReply(QLocalSocket* socket) : m_socket(socket) {}
 
@@ -58,39 +59,52 @@ bool HandOverServer::Listen(const std::string& socketPath, QString& error) {
 void HandOverServer::OnNewConnection() {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        auto* timeout = new QTimer(socket);
-        timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, socket, [socket] {
-            if (!socket->property("vantiroRequest").toBool()) socket->abort();
-        });
-        timeout->start(kRequestTimeoutMs);
+        auto* connection = new Connection(socket);
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, connection] { OnReadyRead(*connection); });
+        // A caller that says nothing, or never says "go", is dropped.
+        connection->timeout.setSingleShot(true);
+        connect(&connection->timeout, &QTimer::timeout, socket, &QLocalSocket::abort);
+        connection->timeout.start(kRequestTimeoutMs);
     }
 }
 
-void HandOverServer::OnReadyRead(QLocalSocket* socket) {
-    // One request per connection; what comes after it is not read.
-    if (socket->property("vantiroRequest").toBool()) {
+void HandOverServer::OnReadyRead(Connection& connection) {
+    QLocalSocket* socket = connection.socket;
+    // The caller says nothing more once the work runs.
+    if (connection.state == Connection::Working) {
         socket->readAll();
         return;
     }
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > static_cast<qint64>(kMaxHandOverMessage)) socket->abort();
+    while (connection.state != Connection::Working && socket->canReadLine()) {
+        const QByteArray read = socket->readLine(static_cast<qint64>(kMaxHandOverMessage) + 2);
+        if (!read.endsWith('\n')) {
+            socket->abort();
+            return;
+        }
+        const std::string line(read.constData(), static_cast<size_t>(read.size() - 1));
+        if (connection.state == Connection::AwaitingRequest) {
+            const std::optional<HandOverRequest> request = DecodeRequest(line);
+            if (!request) {
+                socket->abort();
+                return;
+            }
+            connection.request = *request;
+            if (NeedsGo(*request)) {
+                connection.state = Connection::AwaitingGo;
+                HandOverReply(socket).Accepted();
+                continue;
+            }
+        } else if (!IsGo(line)) {
+            socket->abort();
+            return;
+        }
+        connection.state = Connection::Working;
+        connection.timeout.stop();
+        m_handler(connection.request, std::make_shared<HandOverReply>(socket));
         return;
     }
-    const QByteArray line = socket->readLine(static_cast<qint64>(kMaxHandOverMessage) + 2);
-    if (!line.endsWith('\n')) {
-        socket->abort();
-        return;
-    }
-    const std::optional<HandOverRequest> request =
-        DecodeRequest(std::string(line.constData(), static_cast<size_t>(line.size() - 1)));
-    if (!request) {
-        socket->abort();
-        return;
-    }
-    socket->setProperty("vantiroRequest", true);
-    m_handler(*request, std::make_shared<HandOverReply>(socket));
+    if (socket->bytesAvailable() > static_cast<qint64>(kMaxHandOverMessage)) socket->abort();
 }
 
 }  // namespace app

@@ -1,12 +1,14 @@
 #pragma once
 // The window's side of the hand-over (HandOver.h): listens on the data
-// folder's socket, reads one request per connection and passes it on. A
+// folder's socket, reads one request per connection, answers "accepted" and
+// passes it on once the caller says "go". A
 // peer that sends garbage, another version or too much is dropped; nothing
 // it sends reaches the handler unchecked. UI thread only.
 
 #include <QLocalServer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,8 +51,18 @@ public:
     void Close() { m_server.close(); }
 
 private:
+    // What one caller has said so far; lives as long as its socket.
+    struct Connection : QObject {
+        explicit Connection(QLocalSocket* socket);
+        enum State { AwaitingRequest, AwaitingGo, Working };
+        QLocalSocket* socket;
+        State state = AwaitingRequest;
+        HandOverRequest request;
+        QTimer timeout;
+    };
+
     void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket);
+    void OnReadyRead(Connection& connection);
 
     Handler m_handler;
     QLocalServer m_server;

@@ -120,10 +120,8 @@ void WindowHandOver::Handle(const HandOverRequest& request,
         Activate();
         reply->Finish(0);
     } else if (request.mode == "refresh") {
-        reply->Accepted();
         Refresh(reply);
     } else {
-        reply->Accepted();
         Import(request, *reply);
     }
 }

@@ -354,6 +354,28 @@ TEST_F(FolderOwner, WhileAModeHoldsTheFolderOthersAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(SocketOf(folder)));
 }
 
+// A window that does not answer (stopped here) gets no work: the mode gives
+// up, and the window, running again, does not do it later either.
+TEST_F(FolderOwner, AWindowThatDoesNotAnswerIsGivenNothing) {
+    ServeFeeds(200);
+    TempDir folder;
+    Fill(folder);
+    const std::vector<std::string> before = Titles(folder.Read("index.xml"));
+    Window window(folder, config.Path());
+    ASSERT_TRUE(window.WaitUntilListening()) << window.Errors();
+    ASSERT_EQ(::kill(static_cast<pid_t>(window.Pid()), SIGSTOP), 0);
+    const ProgramRun import = Run(folder, {"--import-opml", Q(WriteOpml()), "--into", "news"});
+    ::kill(static_cast<pid_t>(window.Pid()), SIGCONT);
+    EXPECT_EQ(import.status, 1);
+    EXPECT_NE(import.err.find("没有及时应答"), std::string::npos) << import.err;
+    EXPECT_EQ(import.out, "");
+    // Answering again, and still the owner.
+    EXPECT_EQ(Run(folder, {}).status, 0);
+    ASSERT_EQ(window.Close(), 0);
+    EXPECT_EQ(Titles(folder.Read("index.xml")), before);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.File("fav")));
+}
+
 struct GarbageCase {
     const char* name;
     std::string bytes;
@@ -376,6 +398,8 @@ TEST_F(FolderOwner, ACallerSpeakingNonsenseIsDroppedAndTheWindowGoesOn) {
         {"a file not absolute",
          "{\"vantiro\":1,\"mode\":\"import-opml\",\"file\":\"x.opml\",\"into\":\"news\"}\n"},
         {"an import without a file", "{\"vantiro\":1,\"mode\":\"import-bookmarks\"}\n"},
+        {"nonsense where \"go\" should come",
+         "{\"vantiro\":1,\"mode\":\"refresh\"}\n{\"vantiro\":1,\"go\":\"yes\"}\n"},
         {"a number for the mode", "{\"vantiro\":1,\"mode\":7}\n"},
         {"too long a line", std::string(200 * 1024, 'x')},
         {"bytes that are no text", std::string("\0\xff\xfe{\n", 5)},
@@ -389,7 +413,8 @@ TEST_F(FolderOwner, ACallerSpeakingNonsenseIsDroppedAndTheWindowGoesOn) {
         socket.flush();
         EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState ||
                     socket.waitForDisconnected(20000));
-        EXPECT_TRUE(socket.readAll().isEmpty());
+        // Nothing was done: no work ran to its answer.
+        EXPECT_FALSE(socket.readAll().contains("status"));
         EXPECT_TRUE(window.Running()) << window.Errors();
     }
     // Still the folder's owner, and answering.
