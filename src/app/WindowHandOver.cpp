@@ -6,6 +6,7 @@
 #include "app/ImportRun.h"
 #include "app/RefreshReport.h"
 #include "feeds/DownloadDispatcher.h"
+#include "feeds/ThreadChecks.h"
 #include "frame/CMainFrame.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
@@ -111,6 +112,7 @@ WindowHandOver::WindowHandOver(frame::CMainFrame* frame, QObject* parent)
 
 void WindowHandOver::Handle(const HandOverRequest& request,
                             const std::shared_ptr<HandOverReply>& reply) {
+    feeds::AssertUiThread("WindowHandOver::Handle");
     if (!m_frame || !m_frame->LeftView()) {
         reply->Err("vantiro: 窗口正在关闭，什么也没有改变\n");
         reply->Finish(1);
