@@ -41,7 +41,6 @@ class IModalUi;
 #include "feeds/DownloadQueue.h"
 #include "feeds/DownloadTask.h"
 
-
 // Where a point falls on a row of the tree.
 enum class TreeHitPart { Nowhere, Indent, Button, Icon, Label, RightOfLabel };
 
