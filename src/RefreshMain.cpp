@@ -9,6 +9,7 @@
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
 #include "app/DownloadStartup.h"
+#include "app/FolderOwner.h"
 #include "treedoc/Dom.h"
 
 int main(int argc, char** argv) {
@@ -24,5 +25,7 @@ int main(int argc, char** argv) {
     if (!app::EnterDataFolder(cl.dataDir)) {
         return 1;
     }
-    return app::RunRefreshMode(argc, argv);
+    // Writes the folder: handed to the window that owns it, if one does.
+    return app::RunAsFolderOwner(
+        {"refresh", {}, {}}, [&] { return app::RunRefreshMode(argc, argv); }, false);
 }

@@ -11,6 +11,7 @@
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
 #include "app/DownloadStartup.h"
+#include "app/FolderOwner.h"
 #include "treedoc/Dom.h"
 
 namespace {
@@ -48,5 +49,7 @@ int main(int argc, char** argv) {
     if (!app::EnterDataFolder(cl.dataDir)) {
         return 1;
     }
-    return app::RunWindowMode(argc, argv);
+    // One window per data folder: a second start brings the first to the front.
+    return app::RunAsFolderOwner(
+        {"activate", {}, {}}, [&] { return app::RunWindowMode(argc, argv); }, true);
 }

@@ -13,6 +13,7 @@
 #include "app/CommandLine.h"
 #include "app/DataDirectory.h"
 #include "app/DownloadStartup.h"
+#include "app/FolderOwner.h"
 #include "app/WindowLauncher.h"
 #include "treedoc/Dom.h"
 
@@ -31,11 +32,16 @@ int RunWindowFreeMode(const app::CommandLine& cl) {
     }
     switch (cl.mode) {
         case app::RunMode::ImportOpml:
-            return app::RunImportOpmlMode(files[0], cl.into == "news");
+            // Writes the folder: handed to the window that owns it, if one does.
+            return app::RunAsFolderOwner(
+                {"import-opml", files[0], cl.into.empty() ? "fav" : cl.into},
+                [&] { return app::RunImportOpmlMode(files[0], cl.into == "news"); }, false);
         case app::RunMode::ExportOpml:
             return app::RunExportOpmlMode(files[0]);
         case app::RunMode::ImportBookmarks:
-            return app::RunImportBookmarksMode(files[0]);
+            return app::RunAsFolderOwner(
+                {"import-bookmarks", files[0], {}},
+                [&] { return app::RunImportBookmarksMode(files[0]); }, false);
         case app::RunMode::ExportBookmarks:
             return app::RunExportBookmarksMode(files[0], cl.args[0], files[1]);
         default:
@@ -47,6 +53,7 @@ int RunWindowFreeMode(const app::CommandLine& cl) {
 // what is left is the process's own memory, which need not be freed one
 // piece at a time by exit handlers.
 [[noreturn]] void Finish(int status) {
+    app::ReleaseFolderLock();
     std::cout.flush();
     std::fflush(stdout);
     std::fflush(stderr);

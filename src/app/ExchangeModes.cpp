@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/CliModes.h"
+#include "app/ImportRun.h"
 #include "exchange/BookmarkHtml.h"
 #include "exchange/ChromiumBookmarks.h"
 #include "exchange/Opml.h"
@@ -28,26 +29,42 @@ int Fail(const std::string& reason) {
     return 1;
 }
 
-// A new favourites document of the imported items, linked at the end of
-// index.xml. The document is written first: when index.xml cannot be saved
-// the new file goes again and the tree is as it was.
-int ImportIntoNewDocument(const exchange::ImportResult& imported,
-                          const std::string& fallbackTitle) {
-    dom::Document index = exchange::LoadTreeDocumentForExport(kIndex);
-    const std::string title = imported.title.empty() ? fallbackTitle : imported.title;
-    const exchange::ImportedDocument written =
-        exchange::WriteImportedDocument(treedoc::ProgramDirectory(), title, imported.items);
-    try {
-        exchange::LinkDocument(index, written);
-        index.Save(index.Url());
-    } catch (const dom::DomError& error) {
-        ::unlink(written.path.c_str());
-        return Fail(std::string("无法保存 index.xml：") + error.what());
+// The documents on disk, for a mode that runs alone.
+class FilesImportTarget : public ImportTarget {
+public:
+    std::optional<exchange::NewsImport> IntoNews(
+        const std::vector<exchange::ExchangeItem>& items) override {
+        dom::Document index = exchange::LoadTreeDocumentForExport(kIndex);
+        const dom::Node news = exchange::NewsFeedParent(exchange::NewsNode(index));
+        if (!news) return std::nullopt;
+        exchange::NewsImport added = exchange::AddFeedsToNews(news, items);
+        const dom::Document saved = news.OwnerDocument();
+        if (!added.added.empty()) saved.Save(saved.Url());
+        return added;
     }
-    const exchange::ItemCounts counts = exchange::CountItems(imported.items);
-    std::printf("%s\t%d 个链接, %d 个订阅源, %d 个文件夹, %d 个略去\n", written.path.c_str(),
-                counts.links, counts.feeds, counts.folders, imported.dropped);
-    return 0;
+
+    // The document is written first: when index.xml cannot be saved the new
+    // file goes again and the tree is as it was.
+    exchange::ImportedDocument IntoNewDocument(
+        const std::string& title, const std::vector<exchange::ExchangeItem>& items) override {
+        dom::Document index = exchange::LoadTreeDocumentForExport(kIndex);
+        const exchange::ImportedDocument written =
+            exchange::WriteImportedDocument(treedoc::ProgramDirectory(), title, items);
+        try {
+            exchange::LinkDocument(index, written);
+            index.Save(index.Url());
+        } catch (const dom::DomError&) {
+            ::unlink(written.path.c_str());
+            throw;
+        }
+        return written;
+    }
+};
+
+int Print(const ModeOutcome& outcome) {
+    std::fputs(outcome.out.c_str(), stdout);
+    std::fputs(outcome.err.c_str(), stderr);
+    return outcome.status;
 }
 
 bool Exists(const std::string& path) {
@@ -75,21 +92,8 @@ std::string AbsoluteFromHere(const std::string& path) {
 }
 
 int RunImportOpmlMode(const std::string& file, bool intoNews) {
-    return Guarded([&] {
-        const exchange::ImportResult imported = exchange::ReadOpml(exchange::ReadImportFile(file));
-        if (imported.items.empty()) return Fail("没有可导入的订阅源：" + file);
-        if (!intoNews) return ImportIntoNewDocument(imported, "导入的订阅");
-
-        dom::Document index = exchange::LoadTreeDocumentForExport(kIndex);
-        const dom::Node news = exchange::NewsFeedParent(exchange::NewsNode(index));
-        if (!news) return Fail("index.xml 的第一个顶层项目不能放订阅源");
-        const exchange::NewsImport added = exchange::AddFeedsToNews(news, imported.items);
-        const dom::Document saved = news.OwnerDocument();
-        if (!added.added.empty()) saved.Save(saved.Url());
-        std::printf("已加入 %zu 个订阅源, %d 个已在新闻订阅中, %d 个略去\n", added.added.size(),
-                    added.alreadyThere, imported.dropped);
-        return 0;
-    });
+    FilesImportTarget files;
+    return Print(RunImportOpml(file, intoNews, files));
 }
 
 int RunExportOpmlMode(const std::string& file) {
@@ -103,14 +107,8 @@ int RunExportOpmlMode(const std::string& file) {
 }
 
 int RunImportBookmarksMode(const std::string& file) {
-    return Guarded([&] {
-        exchange::ImportResult imported =
-            exchange::ReadBookmarkFile(exchange::ReadImportFile(file));
-        if (imported.items.empty()) return Fail("没有可导入的书签：" + file);
-        // Browsers title their files "Bookmarks"; our own name says what it is.
-        imported.title.clear();
-        return ImportIntoNewDocument(imported, "导入的书签");
-    });
+    FilesImportTarget files;
+    return Print(RunImportBookmarks(file, files));
 }
 
 int RunExportBookmarksMode(const std::string& documentFromHere, const std::string& document,

@@ -4,13 +4,14 @@
 // the window uses, then saves as closing does. Qt Core only.
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/CliModes.h"
 #include "app/FeedSettings.h"
+#include "app/FolderOwner.h"
+#include "app/RefreshReport.h"
 #include "feeds/DownloadDispatcher.h"
 #include "feeds/HeadlineRefresh.h"
 
@@ -19,6 +20,7 @@ namespace app {
 namespace {
 
 [[noreturn]] void Finish(int status) {
+    ReleaseFolderLock();
     std::fflush(stdout);
     std::fflush(stderr);
     // Every download has been applied, but a worker thread may still be
@@ -50,16 +52,13 @@ int RunRefreshMode(int argc, char** argv) {
                          const QString& error, quint64 omittedEntries) {
                          ++finished;
                          if (!error.isEmpty()) ++failed;
-                         const std::string location =
-                             (feedUrl.isEmpty() ? source : feedUrl).toStdString();
-                         std::string result = error.isEmpty() ? "成功" : error.toStdString();
-                         if (error.isEmpty() && omittedEntries > 0) {
-                             result += "(" + std::to_string(omittedEntries) + " 个条目略去)";
-                         }
-                         std::printf("%s\t%s\t%s\n", refresh.TitleOf(serial).c_str(),
-                                     location.c_str(), result.c_str());
+                         std::fputs(
+                             RefreshLine(refresh.TitleOf(serial), feedUrl.toStdString(),
+                                         source.toStdString(), error.toStdString(), omittedEntries)
+                                 .c_str(),
+                             stdout);
                          std::fflush(stdout);
-                         std::fprintf(stderr, "[%zu/%zu]\n", finished, std::max(total, finished));
+                         std::fputs(RefreshProgress(finished, total).c_str(), stderr);
                      });
     refresh.OnApplied([&refresh] {
         if (refresh.Queue().Empty()) QCoreApplication::quit();
@@ -75,7 +74,7 @@ int RunRefreshMode(int argc, char** argv) {
     if (!saveError.empty()) {
         std::fprintf(stderr, "vantiro: %s\n", saveError.c_str());
     }
-    std::fprintf(stderr, "%zu/%zu 个下载完成, %zu 个失败\n", finished - failed, finished, failed);
+    std::fputs(RefreshSummary(finished, failed).c_str(), stderr);
     const bool ok = failed == 0 && warnings == 0 && saveError.empty();
     Finish(ok ? 0 : 1);
 }

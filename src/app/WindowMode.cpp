@@ -1,15 +1,22 @@
 // The window mode: the browser with its navigation tree.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QSettings>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/CQuorinApp.h"
 #include "app/CliModes.h"
 #include "app/FeedSettings.h"
+#include "app/FolderOwner.h"
+#include "app/HandOverServer.h"
+#include "app/WindowHandOver.h"
 #include "browser/TreePageScheme.h"
 #include "treedoc/Fetch.h"
 #include "ui/ModalUi.h"
@@ -23,6 +30,32 @@ bool HaveDisplay() {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
            !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// SIGTERM (a session that ends, `kill`) closes the window as 退出 does, so
+// the tree saves what it holds. The handler only writes to a pipe; the UI
+// thread reads it.
+int g_terminationPipe[2] = {-1, -1};
+
+void OnTermination(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_terminationPipe[1], &byte, 1);
+}
+
+void CloseOnTermination(QObject* parent) {
+    if (::pipe2(g_terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(g_terminationPipe[0], QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+        char byte = 0;
+        while (::read(g_terminationPipe[0], &byte, 1) > 0) {
+        }
+        QApplication::closeAllWindows();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -48,6 +81,8 @@ int RunWindowMode(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
     browser::RegisterTreePageScheme();
     QApplication application(argc, argv);
+    // From here on: a SIGTERM before the loop runs is read once it does.
+    CloseOnTermination(&application);
 
     // Per-user settings in the user's config folder (~/.config/Vantiro/Vantiro.conf).
     QSettings settings;
@@ -59,7 +94,19 @@ int RunWindowMode(int argc, char** argv) {
                      theApp->StartupError().toLocal8Bit().constData());
         return 1;
     }
+    // Second starts on this folder hand their work to this window from now on.
+    WindowHandOver handOver(theApp->MainFrame());
+    HandOverServer server(
+        [&handOver](const HandOverRequest& request, const std::shared_ptr<HandOverReply>& reply) {
+            handOver.Handle(request, reply);
+        });
+    QString listenError;
+    if (!server.Listen(HandOverSocketPath(std::filesystem::current_path().string()), listenError)) {
+        std::fprintf(stderr, "vantiro: 无法接收其他启动交来的工作：%s\n",
+                     listenError.toLocal8Bit().constData());
+    }
     const int status = QApplication::exec();
+    server.Close();
 
     // Download workers may still be fetching, or waiting to hand a result
     // back to a loop that no longer runs. Stop their transfers, let the window
@@ -68,6 +115,7 @@ int RunWindowMode(int argc, char** argv) {
     dom::FetchCancelFlag() = true;
     theApp.reset();
     settings.sync();
+    ReleaseFolderLock();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

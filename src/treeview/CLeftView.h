@@ -24,9 +24,12 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "exchange/TreeImport.h"
 #include "treedoc/Dom.h"
 #include "treeview/CTreeItem.h"
 #include "treeview/ItemImages.h"
@@ -37,10 +40,6 @@ class IModalUi;
 #include "feeds/DownloadDispatcher.h"
 #include "feeds/DownloadQueue.h"
 #include "feeds/DownloadTask.h"
-
-namespace exchange {
-struct ImportResult;
-}
 
 // Where a point falls on a row of the tree.
 enum class TreeHitPart { Nowhere, Indent, Button, Icon, Label, RightOfLabel };
@@ -140,6 +139,15 @@ public:
     void OnExportBookmarks();
     // Where new feeds of 新闻订阅, the first top-level item, go; none when it cannot take any.
     dom::Node NewsFeedParent() const;
+    // The imports' work without their boxes, also for work handed over by a
+    // second start: feeds into 新闻订阅, each with its headline queued (none
+    // when that item cannot take feeds), or a new favourites document linked
+    // at the end of the top level (none without a top level). Each saves at
+    // once; on failure it undoes its change and throws.
+    std::optional<exchange::NewsImport> ImportFeedsIntoNews(
+        const std::vector<exchange::ExchangeItem>& items);
+    std::optional<exchange::ImportedDocument> ImportIntoNewDocument(
+        const std::string& title, const std::vector<exchange::ExchangeItem>& items);
 
     // --- moving items by drag and drop ---
     enum class DropPlace { None, Before, After, Into };
@@ -161,6 +169,10 @@ public:
     // --- refresh ---
     void OnTimer(int timerId);
     void RefreshFeeds();
+    // The headline downloads --refresh makes: of the first root item's feeds
+    // whose copy is due or missing. Returns the serials of the items whose
+    // headline downloads are now queued or were already under way.
+    std::vector<uint64_t> QueueDueHeadlines();
     void OnRefresh();
 
     // --- queries for the frame and for tests ---
@@ -231,10 +243,9 @@ private:
     void WidenColumnFor(QTreeWidgetItem* item);
     void WidenColumnForChildren(QTreeWidgetItem* item);
     void OnRowsInserted(const QModelIndex& parent, int first, int last);
-    // A new favourites document of the imported items, linked at the end of
-    // the top level. Throws on failure, having undone its change.
-    void ImportIntoNewDocument(const exchange::ImportResult& imported,
-                               const std::string& fallbackTitle);
+    // ImportIntoNewDocument, then the box that says what came in.
+    void TellImportedDocument(const exchange::ImportResult& imported,
+                              const std::string& fallbackTitle);
     feeds::DownloadTask* NewTask(QTreeWidgetItem* item, std::string source, std::string localFile,
                                  std::string feedUrl, int mode);
     // Starts waiting tasks from the head while the limits allow.

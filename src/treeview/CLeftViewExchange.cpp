@@ -190,28 +190,18 @@ void CLeftView::OnImportOpml(bool intoNews) {
             return;
         }
         if (!intoNews) {
-            ImportIntoNewDocument(imported, "导入的订阅");
+            TellImportedDocument(imported, "导入的订阅");
             return;
         }
-        const dom::Node news = NewsFeedParent();
-        if (!news) {
+        const std::optional<exchange::NewsImport> added = ImportFeedsIntoNews(imported.items);
+        if (!added) {
             m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
             return;
         }
-        const exchange::NewsImport added = exchange::AddFeedsToNews(news, imported.items);
-        if (!added.added.empty()) {
-            try {
-                SaveOrThrow(news.OwnerDocument());
-            } catch (const dom::DomError&) {
-                for (const dom::Node& node : added.added) dom::Node(news).RemoveChild(node);
-                throw;
-            }
-        }
-        AddFeedItems(*this, added.added);
         m_modalUi.Information(this, ui::kAppName,
                               T(kMsgImportedNews)
-                                  .arg(added.added.size())
-                                  .arg(added.alreadyThere)
+                                  .arg(added->added.size())
+                                  .arg(added->alreadyThere)
                                   .arg(imported.dropped));
     });
 }
@@ -228,24 +218,37 @@ void CLeftView::OnImportBookmarks() {
             return;
         }
         imported.title.clear();
-        ImportIntoNewDocument(imported, "导入的书签");
+        TellImportedDocument(imported, "导入的书签");
     });
 }
 
-void CLeftView::ImportIntoNewDocument(const exchange::ImportResult& imported,
-                                      const std::string& fallbackTitle) {
+std::optional<exchange::NewsImport> CLeftView::ImportFeedsIntoNews(
+    const std::vector<exchange::ExchangeItem>& items) {
+    const dom::Node news = NewsFeedParent();
+    if (!news) return std::nullopt;
+    exchange::NewsImport added = exchange::AddFeedsToNews(news, items);
+    if (!added.added.empty()) {
+        try {
+            SaveOrThrow(news.OwnerDocument());
+        } catch (const dom::DomError&) {
+            for (const dom::Node& node : added.added) dom::Node(news).RemoveChild(node);
+            throw;
+        }
+    }
+    AddFeedItems(*this, added.added);
+    return added;
+}
+
+std::optional<exchange::ImportedDocument> CLeftView::ImportIntoNewDocument(
+    const std::string& title, const std::vector<exchange::ExchangeItem>& items) {
     // The new document hangs at the end of the top level, whose items stand
     // in index.xml: the document the top-level items hold.
     const int top = topLevelItemCount();
     const dom::Node last = top > 0 ? ItemNode(topLevelItem(top - 1)) : dom::Node();
-    if (!last) {
-        m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
-        return;
-    }
+    if (!last) return std::nullopt;
     const dom::Document index = last.OwnerDocument();
-    const std::string title = imported.title.empty() ? fallbackTitle : imported.title;
     const exchange::ImportedDocument written =
-        exchange::WriteImportedDocument(treedoc::ProgramDirectory(), title, imported.items);
+        exchange::WriteImportedDocument(treedoc::ProgramDirectory(), title, items);
     const dom::Node link = exchange::LinkDocument(index, written);
     try {
         SaveOrThrow(index);
@@ -256,10 +259,21 @@ void CLeftView::ImportIntoNewDocument(const exchange::ImportResult& imported,
     }
     InsertNodeItem(link, written.title, IMG_FOLDER, IMG_FOLDER_OPEN, nullptr,
                    topLevelItem(top - 1));
+    return written;
+}
+
+void CLeftView::TellImportedDocument(const exchange::ImportResult& imported,
+                                     const std::string& fallbackTitle) {
+    const std::optional<exchange::ImportedDocument> written = ImportIntoNewDocument(
+        imported.title.empty() ? fallbackTitle : imported.title, imported.items);
+    if (!written) {
+        m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
+        return;
+    }
     const exchange::ItemCounts counts = exchange::CountItems(imported.items);
     m_modalUi.Information(this, ui::kAppName,
                           T(kMsgImportedDocument)
-                              .arg(Q(written.title))
+                              .arg(Q(written->title))
                               .arg(counts.links)
                               .arg(counts.feeds)
                               .arg(counts.folders)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "feeds/DownloadTask.h"
+#include "feeds/HeadlineDownload.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
@@ -89,4 +90,38 @@ void CLeftView::OnRefresh() {
             }
             break;
     }
+}
+
+std::vector<uint64_t> CLeftView::QueueDueHeadlines() {
+    std::vector<uint64_t> serials;
+    QTreeWidgetItem* first = FirstRootItem();
+    for (int i = 0; first && i < first->childCount(); ++i) {
+        if (CTreeItem* child = AsTreeItem(first->child(i))) serials.push_back(child->Serial());
+    }
+    // As RefreshFeeds: every child is judged before any download starts.
+    struct DueChild {
+        uint64_t serial;
+        std::string source, localFile, feedUrl;
+    };
+    std::vector<DueChild> due;
+    std::vector<uint64_t> covered;
+    for (uint64_t serial : serials) {
+        CTreeItem* child = FindLiveItem(serial);
+        if (!child || !child->Node()) continue;
+        DueChild d{serial, {}, {}, {}};
+        if (!feeds::IsHeadlineDue(child->Node(), d.source, d.localFile, d.feedUrl)) continue;
+        if (HasTaskForItem(child)) {
+            // Already downloading (the start-up's download, say): that result counts.
+            covered.push_back(serial);
+        } else {
+            due.push_back(std::move(d));
+        }
+    }
+    for (const DueChild& d : due) {
+        if (CTreeItem* child = FindLiveItem(d.serial)) {
+            QueueDownload(child, d.source, d.localFile, d.feedUrl, feeds::APPLY_HEADLINE);
+            covered.push_back(d.serial);
+        }
+    }
+    return covered;
 }
