@@ -12,8 +12,8 @@ bool IsHeadlineDue(const dom::Node& node, std::string& source, std::string& loca
            !feedUrl.empty();
 }
 
-const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job,
-                                        int& applied, const DocumentSave& save) {
+const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job, int& applied,
+                                        const DocumentSave& save) {
     // The worker read the entry; the copy is not parsed here.
     if (!job.errorText.empty() || job.localFile.empty() || !job.firstEntry || !node) {
         return nullptr;

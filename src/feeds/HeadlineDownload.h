@@ -23,7 +23,7 @@ bool IsHeadlineDue(const dom::Node& node, std::string& source, std::string& loca
 // for other programs' changes first). Returns the entry applied, or null when
 // nothing was. Throws DomError.
 using DocumentSave = std::function<void(const dom::Document&)>;
-const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job,
-                                        int& applied, const DocumentSave& save = {});
+const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job, int& applied,
+                                        const DocumentSave& save = {});
 
 }  // namespace feeds
