@@ -197,9 +197,9 @@ void CLeftView::RebuildBranch(uint64_t holder, const std::string& file, const do
         InsertNodeItems(root.FirstChild(), parent);
     }
     m_documents.Track(holder, file, doc, read);
-    if (!parent) {
-        // index.xml: the first branch as at start-up, its running headline
-        // downloads handed to the new items rather than started twice.
+    if (!parent || parent == FirstRootItem()) {
+        // The first branch as at start-up, its running headline downloads
+        // handed to the new items rather than started twice.
         ExpandItem(FirstRootItem());
         RetargetHeadlineTasks();
         ShowFirstBranch();

@@ -67,7 +67,9 @@ FileSignature LoadedDocumentWatcher::Of(const std::string& bytes) {
 
 void LoadedDocumentWatcher::Track(uint64_t holder, const std::string& file,
                                   const dom::Document& doc, const FileSignature& read) {
-    ForgetHolder(holder);
+    // The watch stays on while the holder's document is replaced by a newer copy.
+    const auto it = m_loaded.find(holder);
+    if (it != m_loaded.end() && it->second.file != file) ForgetHolder(holder);
     m_loaded[holder] = Loaded{file, doc, read, false};
     Watch(file);
 }
@@ -176,9 +178,12 @@ std::string LoadedDocumentWatcher::WriteBeside(const dom::Document& doc) {
     const std::string extension = path.extension().string();
     std::string beside;
     for (int n = 1;; ++n) {
-        const std::string mark =
-            n == 1 ? std::string("未保存的更改") : "未保存的更改 " + std::to_string(n);
-        beside = (path.parent_path() / (stem + " (" + mark + ")" + extension)).string();
+        std::string name = stem;
+        name += " (未保存的更改";
+        if (n > 1) name += " " + std::to_string(n);
+        name += ")";
+        name += extension;
+        beside = (path.parent_path() / name).string();
         if (!Exists(beside)) break;
     }
     dom::WriteFileAtomically(beside, doc.Serialize());
