@@ -51,7 +51,7 @@ FileSignature LoadedDocumentWatcher::Read(const std::string& file) {
     FileSignature signature;
     QFile in(QString::fromStdString(file));
     if (!QFileInfo(in).isFile() || !in.open(QIODevice::ReadOnly)) return signature;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     if (!hash.addData(&in)) return signature;
     signature.exists = true;
     signature.hash = hash.result();
@@ -60,7 +60,7 @@ FileSignature LoadedDocumentWatcher::Read(const std::string& file) {
 
 FileSignature LoadedDocumentWatcher::Of(const std::string& bytes) {
     return {true, QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())),
-                                           QCryptographicHash::Sha256)};
+                                           QCryptographicHash::Blake2b_256)};
 }
 
 // ------------------------------------------------------------ documents
