@@ -245,8 +245,12 @@ QTreeWidgetItem* CLeftView::SelectedItem() const {
 
 bool CLeftView::HasTaskForItem(QTreeWidgetItem* item) {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    // By serial too: a task whose item has gone may name the address of a new one.
+    const CTreeItem* treeItem = AsTreeItem(item);
     for (const feeds::DownloadTask* task : m_taskQueue.Tasks()) {
-        if (task->item == item) return true;
+        if (task->item == item && (!treeItem || task->itemSerial == treeItem->Serial())) {
+            return true;
+        }
     }
     return false;
 }

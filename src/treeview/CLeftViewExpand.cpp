@@ -107,7 +107,8 @@ void CLeftView::ShowFirstBranch() {
             const dom::Node node = child->Node();
             DueChild d{serial, {}, {}, {}};
             feeds::ReleaseOrphanCopy(node, branchFeeds);
-            // A download on its way (from before index.xml was loaded again) is not doubled.
+            // A download on its way (from before the branch was loaded again)
+            // is not started twice.
             if (feeds::IsHeadlineDue(node, d.source, d.localFile, d.feedUrl) &&
                 !HasTaskForItem(child)) {
                 due.push_back(std::move(d));

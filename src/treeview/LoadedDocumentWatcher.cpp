@@ -227,6 +227,7 @@ void LoadedDocumentWatcher::CheckPending() {
     m_pending.clear();
     std::vector<QString> changed;
     for (const std::string& file : pending) {
+        if (HoldersOf(file).empty()) continue;
         // The watch went with the file it was on when that was replaced.
         Watch(file);
         const FileSignature now = Read(file);

@@ -255,6 +255,26 @@ INSTANTIATE_TEST_SUITE_P(Close, OutsideChangeWithHeadlines,
                                            HeadlineCase{"BeforeTheTreeSawIt", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A headline download still running when index.xml is loaded again lands on
+// the new item of its feed, and is not started a second time.
+TEST_F(OutsideChange, AHeadlineOnItsWayWhenTheIndexIsReloadedReachesTheNewItem) {
+    WriteIndex("<TreeNode Title=\"Feeds\"><TreeNode Title=\"one\" Rss=\"" + server.Url("/1") +
+               "\"/></TreeNode>");
+    treetest::Gate& gate = GatedFeed("/1", RssFeed(1, "A"));
+    view->OnInitialUpdate();
+    ASSERT_EQ(view->TaskQueue().size(), 1u);
+    WriteOutside("index.xml", WithItem(dir.Read("index.xml"), "外来"));
+    ASSERT_TRUE(WaitFor([&] { return view->topLevelItemCount() == 2; }));
+    EXPECT_EQ(view->TaskQueue().size(), 1u);
+    gate.Open();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Label(Child(view->FirstRootItem(), "one")), "A0");
+    EXPECT_EQ(server.RequestCount("/1"), 1u);
+    const std::string saved = dir.Read("index.xml");
+    EXPECT_TRUE(Contains(saved, "外来")) << saved;
+    EXPECT_TRUE(Contains(saved, "Title=\"A0\"")) << saved;
+}
+
 // ------------------------------------------------------------ torn writes
 
 // A file caught half written is not applied: the items stay, nothing is
