@@ -241,9 +241,10 @@ private:
     void OnDocumentChangedOnDisk(const QString& file);
     // The items under `holder` (the top level for kTopLevel) made again from
     // `doc`, read from `file` when it held `read`, keeping what was open and
-    // selected where those items still are.
-    void RebuildBranch(uint64_t holder, const std::string& file, const dom::Document& doc,
-                       const treeview::FileSignature& read);
+    // selected where those items still are. What the user must be told goes
+    // to `problems`. False when nothing was rebuilt.
+    bool RebuildBranch(uint64_t holder, const std::string& file, const dom::Document& doc,
+                       const treeview::FileSignature& read, QStringList& problems);
     // Headline downloads of first-branch items that a rebuild replaced go to
     // the new items of the same feeds.
     void RetargetHeadlineTasks();

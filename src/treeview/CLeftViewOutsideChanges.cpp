@@ -104,6 +104,32 @@ LoadedDocumentWatcher::Reapply HeadlineAgain(std::string feedUrl, std::string ti
     };
 }
 
+// The change of the document `holder` shows that could not be written (its
+// save failed), written beside its file before its items go; false when that
+// failed too, and the items must stay.
+bool KeepUnsavedBeside(LoadedDocumentWatcher& documents, uint64_t holder, QStringList& problems) {
+    const LoadedDocumentWatcher::Loaded* loaded = documents.FindHolder(holder);
+    if (!loaded || !loaded->unsavedEdit) return true;
+    const QString file = Q(loaded->file);
+    try {
+        const std::string beside = LoadedDocumentWatcher::WriteBeside(loaded->doc);
+        documents.MarkUnsavedEdit(loaded->doc, false);
+        problems << QString::fromUtf8(kMsgKeptBeside).arg(file, Q(beside));
+        return true;
+    } catch (const dom::DomError& error) {
+        problems << QString::fromUtf8(kMsgNotKeptBeside).arg(file, QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
+bool IsBelow(QTreeWidgetItem* item, QTreeWidgetItem* top) {
+    if (!top) return true;
+    for (QTreeWidgetItem* at = item ? item->parent() : nullptr; at; at = at->parent()) {
+        if (at == top) return true;
+    }
+    return false;
+}
+
 void ReapplyOwed(const LoadedDocumentWatcher& documents, const std::string& file,
                  const dom::Document& doc) {
     try {
@@ -158,30 +184,27 @@ void CLeftView::OnDocumentChangedOnDisk(const QString& changedFile) {
         // Torn while being written, removed, unreadable: the branch keeps its
         // items, and the next change of the file is tried again.
         if (!load.ok) return;
-        if (loaded->unsavedEdit) {
-            try {
-                const std::string beside = LoadedDocumentWatcher::WriteBeside(loaded->doc);
-                problems << QString::fromUtf8(kMsgKeptBeside).arg(changedFile, Q(beside));
-            } catch (const dom::DomError& error) {
-                problems << QString::fromUtf8(kMsgNotKeptBeside)
-                                .arg(changedFile, QString::fromUtf8(error.what()));
-                continue;
-            }
-        }
+        if (!KeepUnsavedBeside(m_documents, holder, problems)) continue;
         ReapplyOwed(m_documents, file, load.document);
-        RebuildBranch(holder, file, load.document, now);
-        reloaded = true;
+        reloaded |= RebuildBranch(holder, file, load.document, now, problems);
     }
     if (reloaded) emit documentReloaded(changedFile);
     for (const QString& text : problems) m_modalUi.Warning(this, ui::kAppName, text);
 }
 
-void CLeftView::RebuildBranch(uint64_t holder, const std::string& file, const dom::Document& doc,
-                              const FileSignature& read) {
+bool CLeftView::RebuildBranch(uint64_t holder, const std::string& file, const dom::Document& doc,
+                              const FileSignature& read, QStringList& problems) {
     QTreeWidgetItem* parent = nullptr;
     if (holder != LoadedDocumentWatcher::kTopLevel) {
         parent = FindLiveItem(holder);
-        if (!parent) return;
+        if (!parent) return false;
+    }
+    // Branches below that hold a change their save could not write go with
+    // the items: the change is kept beside their files first.
+    for (const uint64_t below : m_documents.HoldersWithUnsavedEdits()) {
+        CTreeItem* item = FindLiveItem(below);
+        if (below == holder || !item || !IsBelow(item, parent)) continue;
+        if (!KeepUnsavedBeside(m_documents, below, problems)) return false;
     }
     const std::vector<QStringList> open = OpenBelow(*this, parent);
     const QStringList selected = TitlePath(SelectedItem(), parent);
@@ -212,6 +235,7 @@ void CLeftView::RebuildBranch(uint64_t holder, const std::string& file, const do
         if (QTreeWidgetItem* item = FindByTitles(*this, parent, selected)) setCurrentItem(item);
     }
     setUpdatesEnabled(wasEnabled);
+    return true;
 }
 
 void CLeftView::RetargetHeadlineTasks() {

@@ -87,6 +87,14 @@ const LoadedDocumentWatcher::Loaded* LoadedDocumentWatcher::FindHolder(uint64_t 
     return it == m_loaded.end() ? nullptr : &it->second;
 }
 
+std::vector<uint64_t> LoadedDocumentWatcher::HoldersWithUnsavedEdits() const {
+    std::vector<uint64_t> holders;
+    for (const auto& [holder, loaded] : m_loaded) {
+        if (loaded.unsavedEdit) holders.push_back(holder);
+    }
+    return holders;
+}
+
 std::vector<uint64_t> LoadedDocumentWatcher::HoldersOf(const std::string& file) const {
     std::vector<uint64_t> holders;
     for (const auto& [holder, loaded] : m_loaded) {
@@ -214,8 +222,11 @@ void LoadedDocumentWatcher::Unwatch(const std::string& file) {
 
 void LoadedDocumentWatcher::OnPathChanged(const QString& path, bool isFolder) {
     const std::string changed = path.toStdString();
+    const std::string below = changed + "/";
     for (const auto& [holder, loaded] : m_loaded) {
-        if (isFolder ? FolderOf(loaded.file) == changed : loaded.file == changed) {
+        // A folder's change may be a subfolder made again, with the files
+        // whose watches went when it was removed.
+        if (isFolder ? loaded.file.compare(0, below.size(), below) == 0 : loaded.file == changed) {
             m_pending.insert(loaded.file);
         }
     }

@@ -66,6 +66,7 @@ public:
     const Loaded* FindHolder(uint64_t holder) const;
     // The holders of the documents read from `file`.
     std::vector<uint64_t> HoldersOf(const std::string& file) const;
+    std::vector<uint64_t> HoldersWithUnsavedEdits() const;
 
     // Whether the file of `doc` holds something else than `doc` was read
     // from or last wrote. False for a document not tracked here.

@@ -188,6 +188,30 @@ TEST_F(OutsideChange, AnEditSavedOverAnOutsideChangeGoesBesideTheFile) {
     EXPECT_EQ(dir.Read("fav/favorites.xml"), FavouritesText(Link("d")));
 }
 
+// A change whose save failed stays in the tree; when another program then
+// writes the file, the change goes beside it and the branch shows the file.
+TEST_F(OutsideChange, AChangeWhoseSaveFailedIsKeptBesideWhenAnotherProgramWritesTheFile) {
+    QTreeWidgetItem* fav = StartWithFavouritesOpen();
+    std::filesystem::remove_all(dir.File("fav"));
+    view->setCurrentItem(Child(fav, "a"));
+    view->OnRemoveItem();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("保存")))
+        << ui.boxes[0].text.toStdString();
+    EXPECT_EQ(Labels(Favourites()), std::vector<std::string>{"b"});
+    // The folder's going is seen first, so the one made again is a new folder.
+    ASSERT_TRUE(WaitFor([&] { return checks > 0; }));
+
+    WriteOutside("fav/favorites.xml", FavouritesText(Link("x")));
+    ASSERT_TRUE(WaitFor([&] { return Labels(Favourites()) == std::vector<std::string>{"x"}; }));
+    const std::string beside = testsupport::ReadFile(BesideCopy("fav/favorites.xml"));
+    EXPECT_TRUE(Contains(beside, "\"b\"")) << beside;
+    EXPECT_FALSE(Contains(beside, "\"a\"")) << beside;
+    EXPECT_EQ(dir.Read("fav/favorites.xml"), FavouritesText(Link("x")));
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_TRUE(ui.boxes[1].text.contains(QStringLiteral("favorites (未保存的更改).xml")));
+}
+
 TEST_F(OutsideChange, AMoveOverAnOutsideChangeIsRefusedAndMovesNothing) {
     QTreeWidgetItem* fav = StartWithFavouritesOpen();
     const std::string outside = FavouritesText(kAB + Link("c"));
