@@ -6,6 +6,9 @@
 // (new item at position, paste, properties, delete) and a bare save of the
 // same document, which is the floor an edit cannot go below. Prints the best
 // of five runs in milliseconds and each command's ratio to the bare save.
+// New item and delete are timed again on the document loaded as the window
+// loads index.xml ("watched"): each save then first checks that no other
+// program changed the file (a read and hash of it) and hashes what it wrote.
 // Run: build/bench/bench_editing [max-items]
 
 #include <unistd.h>
@@ -52,8 +55,9 @@ std::string MakeDocument(int items) {
         "<TreeNode Title=\"root\">\n";
     doc.reserve(static_cast<size_t>(items) * 100);
     for (int i = 0; i < items; ++i) {
-        doc += "  <TreeNode Title=\"条目 " + std::to_string(i) + "\" Href=\"https://example.com/p/" +
-               std::to_string(i) + "\"><Desc>说明 " + std::to_string(i) + "</Desc></TreeNode>\n";
+        doc += "  <TreeNode Title=\"条目 " + std::to_string(i) +
+               "\" Href=\"https://example.com/p/" + std::to_string(i) + "\"><Desc>说明 " +
+               std::to_string(i) + "</Desc></TreeNode>\n";
     }
     doc += "</TreeNode>\n</Tree>\n";
     return doc;
@@ -88,6 +92,8 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/vantiro-bench-editing-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     treedoc::SetProgramDirectory(folder);
+    // index.xml is read from the working directory, as in the window.
+    if (chdir(folder) != 0) return 1;
     const std::string path = std::string(folder) + "/links.xml";
 
     std::printf("%10s %-22s %12s %14s\n", "items", "edit", "best ms", "x bare save");
@@ -132,7 +138,27 @@ int main(int argc, char** argv) {
         row("paste", paste);
         row("properties", properties);
         row("delete", remove);
-        if (modal.boxes != 0) std::printf("%10d unexpected message boxes: %d\n", items, modal.boxes);
+
+        // The same document as the window's index.xml, watched for other programs' changes.
+        {
+            std::ofstream out(std::string(folder) + "/index.xml",
+                              std::ios::binary | std::ios::trunc);
+            out << MakeDocument(items);
+        }
+        CLeftView watched(modal);
+        watched.OnInitialUpdate();
+        QTreeWidgetItem* first = watched.topLevelItem(0);
+        auto watchedMiddle = [&] { return first->child(first->childCount() / 2); };
+        row("new item, watched", Best(5, [&] {
+                watched.setCurrentItem(watchedMiddle());
+                return Milliseconds([&] { watched.OnNewItem(); });
+            }));
+        row("delete, watched", Best(5, [&] {
+                watched.setCurrentItem(watchedMiddle());
+                return Milliseconds([&] { watched.OnRemoveItem(); });
+            }));
+        if (modal.boxes != 0)
+            std::printf("%10d unexpected message boxes: %d\n", items, modal.boxes);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -12,8 +12,8 @@ bool IsHeadlineDue(const dom::Node& node, std::string& source, std::string& loca
            !feedUrl.empty();
 }
 
-const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job,
-                                        int& applied) {
+const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job, int& applied,
+                                        const DocumentSave& save) {
     // The worker read the entry; the copy is not parsed here.
     if (!job.errorText.empty() || job.localFile.empty() || !job.firstEntry || !node) {
         return nullptr;
@@ -22,7 +22,9 @@ const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob
     if (applied % 10 == 0) {
         const dom::Document owner = node.OwnerDocument();
         const std::string url = owner ? owner.Url() : std::string();
-        if (!url.empty()) {
+        if (save) {
+            save(owner);
+        } else if (!url.empty()) {
             owner.Save(url);
         }
     }

@@ -2,6 +2,7 @@
 // A finished headline download recorded on its item's node, as the tree and
 // the window-free refresh both do it.
 
+#include <functional>
 #include <string>
 
 #include "feeds/DownloadJob.h"
@@ -17,9 +18,12 @@ bool IsHeadlineDue(const dom::Node& node, std::string& source, std::string& loca
 // Applies the entry the worker handed back to `node` (ApplyHeadline), when
 // the download worked and there is one, and writes the node's document back
 // to its URL on the 1st, 11th, 21st... headline applied, so a crash loses
-// at most ten. `applied` counts the headlines applied so far. Returns the
-// entry applied, or null when nothing was. Throws DomError.
-const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job,
-                                        int& applied);
+// at most ten. `applied` counts the headlines applied so far. `save` writes
+// the document back (by default Document::Save to its URL; the window checks
+// for other programs' changes first). Returns the entry applied, or null when
+// nothing was. Throws DomError.
+using DocumentSave = std::function<void(const dom::Document&)>;
+const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job, int& applied,
+                                        const DocumentSave& save = {});
 
 }  // namespace feeds

@@ -56,6 +56,8 @@ CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
             });
     m_refreshTimer.setInterval(REFRESH_PERIOD_MS);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { OnTimer(REFRESH_TIMER_ID); });
+    connect(&m_documents, &treeview::LoadedDocumentWatcher::changedOnDisk, this,
+            &CLeftView::OnDocumentChangedOnDisk);
 }
 
 CLeftView::~CLeftView() {
@@ -70,6 +72,7 @@ void CLeftView::RegisterItem(CTreeItem* item) { m_liveItems[item->Serial()] = it
 
 void CLeftView::OnDeleteItem(CTreeItem* item) {
     m_liveItems.erase(item->Serial());
+    m_documents.ForgetHolder(item->Serial());
     if (m_copiedItem == item) m_copiedItem = nullptr;
     item->ReleaseNode();
 }
@@ -114,6 +117,11 @@ std::string CLeftView::GetNodeDescription(const dom::Node& node) {
 // ------------------------------------------------------------ loading
 
 bool CLeftView::LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent) {
+    return LoadTreeDocument(path, parent, nullptr);
+}
+
+bool CLeftView::LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent,
+                                 dom::Document* loaded) {
     if (DocumentHoldsItem(path, parent)) {
         parent->addChild(NewItem(dom::Node(),
                                  std::string(feeds::kLoadErrorPrefix) + kDocumentHoldsItself + path,
@@ -128,6 +136,7 @@ bool CLeftView::LoadTreeDocument(const std::string& path, QTreeWidgetItem* paren
         }
         return false;
     }
+    if (loaded) *loaded = load.document;
     if (load.firstItem) {
         InsertNodeItems(load.firstItem, parent);
     }
@@ -236,8 +245,12 @@ QTreeWidgetItem* CLeftView::SelectedItem() const {
 
 bool CLeftView::HasTaskForItem(QTreeWidgetItem* item) {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    // By serial too: a task whose item has gone may name the address of a new one.
+    const CTreeItem* treeItem = AsTreeItem(item);
     for (const feeds::DownloadTask* task : m_taskQueue.Tasks()) {
-        if (task->item == item) return true;
+        if (task->item == item && (!treeItem || task->itemSerial == treeItem->Serial())) {
+            return true;
+        }
     }
     return false;
 }

@@ -13,6 +13,8 @@
 //   CLeftViewKeys.cpp       the keyboard: open, properties, delete
 //   CLeftViewExchange.cpp   subscribe, import and export
 //   CLeftViewDragDrop.cpp   moving items by drag and drop
+//   CLeftViewOutsideChanges.cpp documents other programs change, and saving
+//                           without writing over such a change
 // (OffTheUiThread.h runs the exchange commands' network look-ups beside it.)
 // Everything runs on the UI thread.
 
@@ -33,6 +35,7 @@
 #include "treedoc/Dom.h"
 #include "treeview/CTreeItem.h"
 #include "treeview/ItemImages.h"
+#include "treeview/LoadedDocumentWatcher.h"
 
 namespace ui {
 class IModalUi;
@@ -115,6 +118,12 @@ public:
                            const std::string& rss, const std::string& desc);
     bool CreateFavouritesDocument(const std::string& path);
     void SaveOwningDocument(const dom::Node& node);
+    // Every save of a document the tree shows goes through here. When another
+    // program changed the file since the tree read or wrote it, the file
+    // stays: the tree's version goes beside it ("NAME (未保存的更改).xml"),
+    // the user is told, and the branch shows the file again. Throws
+    // dom::DomError when nothing could be written.
+    void SaveTreeDocument(const dom::Document& doc);
     bool ApplyItemProperties(const dom::Node& node, const std::string& title,
                              const std::string& href, const std::string& nodeSrc,
                              const std::string& rss, const std::string& desc);
@@ -127,6 +136,15 @@ public:
     int StartDownload(feeds::DownloadTask* task);
     bool HasTaskForItem(QTreeWidgetItem* item);
     void OnDownloadDone(feeds::DownloadTask* task) override;
+    // A headline is about to be recorded on `node` from `job`: owed to the
+    // node's file until it is written, so a reload of the file records it again.
+    void OweHeadline(const dom::Node& node, const feeds::DownloadJob& job);
+    // The save of recorded headlines (every tenth and at close); skipped while
+    // the file has a change of another program, whose reload records them again.
+    void SaveHeadlines(const dom::Document& doc);
+    // The save at close of the document of the first item's children. Empty,
+    // or what went wrong. Never throws.
+    std::string SaveBeforeClosing(const dom::Document& doc);
 
     // --- subscribe, import, export ---
     // The address box's text, for the context menu's 订阅.
@@ -191,6 +209,7 @@ public:
     const std::list<feeds::DownloadTask*>& TaskQueue() const { return m_taskQueue.Tasks(); }
     const ItemImages& ImageList() const { return m_imageList; }
     ui::IModalUi& ModalUi() const { return m_modalUi; }
+    const treeview::LoadedDocumentWatcher& LoadedDocuments() const { return m_documents; }
 
 signals:
     // The frame's NavigateTo and SetStatusText are connected to these.
@@ -202,6 +221,8 @@ signals:
     // the tree: `errorText` is the failure the item's first child shows, or
     // empty when the download succeeded. For marking failed items.
     void itemDownloadFinished(CTreeItem* item, const QString& errorText);
+    // The items of `file` were rebuilt from what another program wrote there.
+    void documentReloaded(const QString& file);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -221,6 +242,27 @@ private:
     CTreeItem* NewItem(const dom::Node& node, const std::string& text, int image,
                        int selectedImage);
     void AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage);
+    bool LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent, dom::Document* loaded);
+    // A document the user owns (index.xml, a NodeSrc of a local file) loaded
+    // under `parent` and watched for changes by other programs.
+    bool LoadWatchedDocument(const std::string& location, QTreeWidgetItem* parent);
+    // The first item expanded, its children captioned with the headlines they
+    // recorded and their due headlines queued: at start-up and after index.xml
+    // was loaded again.
+    void ShowFirstBranch();
+    void OnDocumentChangedOnDisk(const QString& file);
+    // The items under `holder` (the top level for kTopLevel) made again from
+    // `doc`, read from `file` when it held `read`, keeping what was open and
+    // selected where those items still are. What the user must be told goes
+    // to `problems`. False when nothing was rebuilt.
+    bool RebuildBranch(uint64_t holder, const std::string& file, const dom::Document& doc,
+                       const treeview::FileSignature& read, QStringList& problems);
+    // Headline downloads of first-branch items that a rebuild replaced go to
+    // the new items of the same feeds.
+    void RetargetHeadlineTasks();
+    // Refuses a move when another program changed one of the files; the
+    // branches show the files again.
+    bool RefuseMoveOverOutsideChange(const dom::Document& from, const dom::Document& to);
     // A document of the tree's items that was loaded from `location`.
     dom::Document LoadedDocument(const std::string& location) const;
     void OnItemExpandedSignal(QTreeWidgetItem* item);
@@ -284,5 +326,6 @@ private:
     DropCycleAnswer m_dropCycle;
     QTimer m_refreshTimer;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
+    treeview::LoadedDocumentWatcher m_documents;
     QPoint m_pressPos;
 };

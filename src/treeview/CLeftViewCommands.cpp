@@ -111,10 +111,11 @@ void CLeftView::SaveOwningDocument(const dom::Node& node) {
     const std::string url = doc.Url();
     if (url.empty()) return;
     try {
-        doc.Save(url);
+        SaveTreeDocument(doc);
     } catch (const dom::DomError& error) {
         // The save is atomic, so the file is as it was; the change stays in
         // the document in memory and in the tree.
+        m_documents.MarkUnsavedEdit(doc);
         Warn(*this,
              QString::fromUtf8(kMsgSaveFailed)
                  .arg(QString::fromStdString(DisplayPath(url)), QString::fromUtf8(error.what())));

@@ -34,8 +34,13 @@ void ApplyDownload(CLeftView& view, CTreeItem* item, const feeds::DownloadTask& 
         return;
     }
     if (task.mode == feeds::APPLY_HEADLINE) {
+        // Owed before it is applied: the save below, when it comes, settles it.
+        view.OweHeadline(item->Node(), job);
+        const feeds::DocumentSave save = [&view](const dom::Document& doc) {
+            view.SaveHeadlines(doc);
+        };
         if (const feeds::FirstEntry* entry =
-                feeds::ApplyHeadlineDownload(item->Node(), job, completedDownloads)) {
+                feeds::ApplyHeadlineDownload(item->Node(), job, completedDownloads, save)) {
             CLeftView::SetItemText(item, entry->title);
         }
         return;

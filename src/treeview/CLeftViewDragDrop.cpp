@@ -203,9 +203,16 @@ bool CLeftView::MoveItem(QTreeWidgetItem* dragged, const DropTarget& target) {
     const int image = draggedItem->Image();
     const int selectedImage = draggedItem->SelectedImage();
 
+    // The move saves both documents itself: each is checked for another
+    // program's change first, and noted as written after.
+    const dom::Document from = node.OwnerDocument();
+    const dom::Document to = place.parent ? place.parent.OwnerDocument() : dom::Document();
+    if (RefuseMoveOverOutsideChange(from, to)) return false;
     exchange::MoveOutcome outcome;
     try {
         outcome = exchange::MoveTreeNode(node, place, treedoc::ProgramDirectory());
+        m_documents.Wrote(to);
+        if (!outcome.leftInSource && !(from == to)) m_documents.Wrote(from);
     } catch (const std::exception& error) {
         m_modalUi.Warning(
             this, ui::kAppName,

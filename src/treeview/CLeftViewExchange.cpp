@@ -51,7 +51,7 @@ struct CompletedChoice {
 
 // Saves a document the tree holds; on failure the caller undoes its change,
 // so what is shown is what is on disk.
-void SaveOrThrow(const dom::Document& doc) { doc.Save(doc.Url()); }
+void SaveOrThrow(CLeftView& view, const dom::Document& doc) { view.SaveTreeDocument(doc); }
 
 // Every handler here stops its own exceptions: Qt cannot carry one through
 // its event loop.
@@ -168,7 +168,7 @@ void CLeftView::OnSubscribe(const QString& address) {
         if (!current || exchange::FindNewsFeed(current, feed.url)) return;
         const exchange::NewsImport added = exchange::AddFeedsToNews(current, {item});
         try {
-            SaveOrThrow(current.OwnerDocument());
+            SaveOrThrow(*this, current.OwnerDocument());
         } catch (const dom::DomError&) {
             for (const dom::Node& node : added.added) dom::Node(current).RemoveChild(node);
             throw;
@@ -229,7 +229,7 @@ std::optional<exchange::NewsImport> CLeftView::ImportFeedsIntoNews(
     exchange::NewsImport added = exchange::AddFeedsToNews(news, items);
     if (!added.added.empty()) {
         try {
-            SaveOrThrow(news.OwnerDocument());
+            SaveOrThrow(*this, news.OwnerDocument());
         } catch (const dom::DomError&) {
             for (const dom::Node& node : added.added) dom::Node(news).RemoveChild(node);
             throw;
@@ -251,7 +251,7 @@ std::optional<exchange::ImportedDocument> CLeftView::ImportIntoNewDocument(
         exchange::WriteImportedDocument(treedoc::ProgramDirectory(), title, items);
     const dom::Node link = exchange::LinkDocument(index, written);
     try {
-        SaveOrThrow(index);
+        SaveOrThrow(*this, index);
     } catch (const dom::DomError&) {
         index.DocumentElement().RemoveChild(link);
         ::unlink(written.path.c_str());

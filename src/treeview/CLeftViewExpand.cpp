@@ -75,8 +75,17 @@ std::vector<uint64_t> ChildSerials(QTreeWidgetItem* parent) {
 }  // namespace
 
 void CLeftView::OnInitialUpdate() {
-    LoadTreeDocument("index.xml", nullptr);
+    LoadWatchedDocument("index.xml", nullptr);
+    ShowFirstBranch();
 
+    // Whether or not the load succeeded. The timer is a child of the view
+    // (named, so its period can be looked at) and goes before the view does.
+    m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
+    m_refreshTimer.setParent(this);
+    m_refreshTimer.start(REFRESH_PERIOD_MS);
+}
+
+void CLeftView::ShowFirstBranch() {
     if (QTreeWidgetItem* first = FirstRootItem()) {
         ExpandItem(first);
         // Every child is judged before any download starts: a download that
@@ -90,7 +99,10 @@ void CLeftView::OnInitialUpdate() {
             }
             const dom::Node node = child->Node();
             DueChild d{serial, {}, {}, {}};
-            if (feeds::IsHeadlineDue(node, d.source, d.localFile, d.feedUrl)) {
+            // A download on its way (from before the branch was loaded again)
+            // is not started twice.
+            if (feeds::IsHeadlineDue(node, d.source, d.localFile, d.feedUrl) &&
+                !HasTaskForItem(child)) {
                 due.push_back(std::move(d));
             }
             const std::string caption = RecordedCaption(node);
@@ -106,12 +118,6 @@ void CLeftView::OnInitialUpdate() {
             }
         }
     }
-
-    // Whether or not the load succeeded. The timer is a child of the view
-    // (named, so its period can be looked at) and goes before the view does.
-    m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
-    m_refreshTimer.setParent(this);
-    m_refreshTimer.start(REFRESH_PERIOD_MS);
 }
 
 void CLeftView::DestroyWindow() {
@@ -151,7 +157,13 @@ bool CLeftView::OnItemExpanding(QTreeWidgetItem* qitem) {
         if (!opening.keepsPlaceholder) {
             DeleteFirstChild(item);
         }
-        LoadTreeDocument(opening.document, item);
+        // A local document is the user's, watched for other programs' changes;
+        // a copy is the downloads' own.
+        if (opening.document == opening.source) {
+            LoadWatchedDocument(opening.document, item);
+        } else {
+            LoadTreeDocument(opening.document, item);
+        }
     }
     // A box shown while loading ran an event loop, in which the item may have gone.
     if (opening.downloadMode != 0 && FindLiveItem(serial)) {

@@ -76,7 +76,7 @@ void CLeftView::OnRefresh() {
     switch (treedoc::ResolveItem(node, source, localFile, feedUrl)) {
         case treedoc::RESOLVE_LOCAL:
             DeleteFirstChild(item);
-            LoadTreeDocument(source, item);
+            LoadWatchedDocument(source, item);
             break;
         case treedoc::RESOLVE_FRESH:
         case treedoc::RESOLVE_STALE:

@@ -1,10 +1,10 @@
 #include "treeview/FirstBranchSave.h"
 
-#include "treedoc/TreeItems.h"
 #include "treeview/CLeftView.h"
 
-std::string SaveFirstBranchDocument(const CLeftView& view) {
+std::string SaveFirstBranchDocument(CLeftView& view) {
     QTreeWidgetItem* first = view.FirstRootItem();
     QTreeWidgetItem* child = first ? CLeftView::GetChildItem(first) : nullptr;
-    return treedoc::SaveOwnerDocument(CLeftView::ItemNode(child));
+    const dom::Node node = CLeftView::ItemNode(child);
+    return node ? view.SaveBeforeClosing(node.OwnerDocument()) : std::string();
 }

@@ -7,6 +7,7 @@
 
 class CLeftView;
 
-// Saves that document to its own URL. Returns an empty string when it was
-// saved or there was nothing to save, else what went wrong. Never throws.
-std::string SaveFirstBranchDocument(const CLeftView& view);
+// Saves that document to its own URL, unless another program changed the
+// file meanwhile (CLeftView::SaveBeforeClosing). Returns an empty string when
+// it was saved or there was nothing to save, else what went wrong. Never throws.
+std::string SaveFirstBranchDocument(CLeftView& view);
