@@ -45,8 +45,8 @@ int ImportIntoNewDocument(const exchange::ImportResult& imported,
         return Fail(std::string("无法保存 index.xml：") + error.what());
     }
     const exchange::ItemCounts counts = exchange::CountItems(imported.items);
-    std::printf("%s\t%d 个链接, %d 个订阅源, %d 个文件夹, %d 个略去\n", written.path.c_str(),
-                counts.links, counts.feeds, counts.folders, imported.dropped);
+    std::printf("%s\t%d 个链接, %d 个订阅源, %d 个文件夹, %s\n", written.path.c_str(), counts.links,
+                counts.feeds, counts.folders, exchange::OmittedSummary(imported.omitted).c_str());
     return 0;
 }
 
@@ -86,8 +86,10 @@ int RunImportOpmlMode(const std::string& file, bool intoNews) {
         const exchange::NewsImport added = exchange::AddFeedsToNews(news, imported.items);
         const dom::Document saved = news.OwnerDocument();
         if (!added.added.empty()) saved.Save(saved.Url());
-        std::printf("已加入 %zu 个订阅源, %d 个已在新闻订阅中, %d 个略去\n", added.added.size(),
-                    added.alreadyThere, imported.dropped);
+        exchange::Omitted omitted = imported.omitted;
+        omitted.notFeeds = added.notFeeds;
+        std::printf("已加入 %zu 个订阅源, %d 个已在新闻订阅中, %s\n", added.added.size(),
+                    added.alreadyThere, exchange::OmittedSummary(omitted).c_str());
         return 0;
     });
 }

@@ -19,7 +19,7 @@ std::string StringField(const json& node, const char* name) {
     return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void ReadChildren(const json& folder, int depth, std::vector<ExchangeItem>& out, int& dropped) {
+void ReadChildren(const json& folder, int depth, std::vector<ExchangeItem>& out, Omitted& omitted) {
     const auto children = folder.find("children");
     if (children == folder.end() || !children->is_array()) return;
     for (const json& child : *children) {
@@ -30,11 +30,11 @@ void ReadChildren(const json& folder, int depth, std::vector<ExchangeItem>& out,
         if (type == "folder") {
             if (depth >= kMaxFolderDepth) throw ExchangeError("书签文件的文件夹嵌套过深");
             item.folder = true;
-            ReadChildren(child, depth + 1, item.children, dropped);
+            ReadChildren(child, depth + 1, item.children, omitted);
         } else if (type == "url") {
             item.href = KeptWebAddress(StringField(child, "url"));
             if (item.href.empty()) {
-                ++dropped;
+                ++omitted.links;
                 continue;
             }
             if (item.title.empty()) item.title = item.href;
@@ -78,10 +78,10 @@ ImportResult ReadChromiumBookmarks(const std::string& bytes) {
         folder.folder = true;
         folder.title = StringField(root, "name");
         if (folder.title.empty()) folder.title = key;
-        ReadChildren(root, 1, folder.children, result.dropped);
+        ReadChildren(root, 1, folder.children, result.omitted);
         if (!folder.children.empty()) result.items.push_back(std::move(folder));
     }
-    PruneEmptyFolders(result.items, result.dropped);
+    PruneEmptyFolders(result.items, result.omitted.emptyFolders);
     return result;
 }
 

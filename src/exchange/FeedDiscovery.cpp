@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "exchange/ExchangeItem.h"
 #include "feeds/FeedConverter.h"
@@ -228,6 +229,7 @@ std::vector<FeedLink> AnnouncedFeeds(const std::string& html, const std::string&
     std::vector<const xmlNode*> elements;
     CollectElements(doc->children, "link", "base", 0, elements);
     std::string base = pageUrl;
+    std::unordered_set<std::string> seen;
     for (const xmlNode* e : elements) {
         if (!IsNamed(e, "base")) continue;
         const std::string href = Attribute(e, "href");
@@ -240,10 +242,8 @@ std::vector<FeedLink> AnnouncedFeeds(const std::string& html, const std::string&
             continue;
         }
         const std::string url = KeptWebAddress(Resolve(Trimmed(Attribute(e, "href")), base));
-        if (url.empty()) continue;
-        const bool seen = std::any_of(feeds.begin(), feeds.end(),
-                                      [&](const FeedLink& f) { return f.url == url; });
-        if (!seen) feeds.push_back({url, Trimmed(Attribute(e, "title"))});
+        if (url.empty() || !seen.insert(url).second) continue;
+        feeds.push_back({url, Trimmed(Attribute(e, "title"))});
     }
     return feeds;
 }

@@ -217,11 +217,13 @@ void CLeftView::OnImportOpml(bool intoNews) {
             }
         }
         AddFeedItems(*this, added.added);
+        exchange::Omitted omitted = imported.omitted;
+        omitted.notFeeds = added.notFeeds;
         m_modalUi.Information(this, ui::kAppName,
                               T(kMsgImportedNews)
                                   .arg(added.added.size())
                                   .arg(added.alreadyThere)
-                                  .arg(imported.dropped));
+                                  .arg(Q(exchange::OmittedSummary(omitted))));
     });
 }
 
@@ -272,7 +274,7 @@ void CLeftView::ImportIntoNewDocument(const exchange::ImportResult& imported,
                               .arg(counts.links)
                               .arg(counts.feeds)
                               .arg(counts.folders)
-                              .arg(imported.dropped));
+                              .arg(Q(exchange::OmittedSummary(imported.omitted))));
 }
 
 void CLeftView::OnExportOpml() {

@@ -47,7 +47,7 @@ TEST_P(RealFiles, GiveTheirFoldersTitlesAndWebAddresses) {
     const ImportResult result = c.reader(exchange::ReadImportFile(Fixture(c.file)));
     EXPECT_EQ(result.title, c.title);
     EXPECT_EQ(Dump(result.items), c.tree);
-    EXPECT_EQ(result.dropped, c.dropped);
+    EXPECT_EQ(result.omitted.Total(), c.dropped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
