@@ -1,5 +1,6 @@
 #include "exchange/ChromiumBookmarks.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "exchange/BookmarkHtml.h"
@@ -45,6 +46,32 @@ void ReadChildren(const json& folder, int depth, std::vector<ExchangeItem>& out,
     }
 }
 
+// How deep arrays and objects nest, strings aside. Measured before parsing:
+// the parser's own depth callback looks through every sibling at each
+// object's end, which makes a folder of many bookmarks quadratic.
+int DeepestNesting(const std::string& bytes) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 bool StartsLikeJson(const std::string& bytes) {
     size_t i = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
@@ -58,12 +85,10 @@ bool StartsLikeJson(const std::string& bytes) {
 }  // namespace
 
 ImportResult ReadChromiumBookmarks(const std::string& bytes) {
+    if (DeepestNesting(bytes) > kMaxJsonDepth) throw ExchangeError("书签文件的文件夹嵌套过深");
     json document;
     try {
-        document = json::parse(bytes, [](int depth, json::parse_event_t, json&) {
-            if (depth > kMaxJsonDepth) throw ExchangeError("书签文件的文件夹嵌套过深");
-            return true;
-        });
+        document = json::parse(bytes);
     } catch (const json::exception& error) {
         throw ExchangeError(std::string("不是有效的书签文件（JSON）：") + error.what());
     }
