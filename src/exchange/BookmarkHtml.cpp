@@ -1,6 +1,8 @@
 #include "exchange/BookmarkHtml.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +21,8 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
+constexpr size_t kMaxReference = 32;
+
 // Named (&amp;) and numeric (&#38;, &#x26;) references decoded; a "&" that
 // starts none stays as it is, as browsers read it.
 std::string DecodeReferences(std::string_view text) {
@@ -29,9 +33,11 @@ std::string DecodeReferences(std::string_view text) {
         const size_t amp = text.find('&', i);
         if (amp == std::string_view::npos) break;
         out.append(text.substr(i, amp - i));
-        const size_t semicolon = text.find(';', amp + 1);
-        // References are short; a far ";" belongs to something else.
-        if (semicolon == std::string_view::npos || semicolon - amp > 32) {
+        // References are short: the ";" is looked for only that far, so a
+        // text of many "&" costs no more than one of few.
+        const size_t found = text.substr(amp + 1, kMaxReference).find(';');
+        const size_t semicolon = found == std::string_view::npos ? found : amp + 1 + found;
+        if (semicolon == std::string_view::npos) {
             out += '&';
             i = amp + 1;
             continue;
