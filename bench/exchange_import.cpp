@@ -2,7 +2,8 @@
 // its own, with wall time and peak memory:
 //   bookmark HTML: a bare libxml2 HTML parse, then our reader plus the new
 //   favourites document it writes;
-//   Chromium's Bookmarks JSON: a bare nlohmann parse, then our reader and write;
+//   Chromium's Bookmarks JSON: a bare nlohmann parse, then our reader and
+//   write, of folders of 100 and of one folder holding every bookmark;
 //   OPML: our reader and write.
 // Files of 10 000 and 100 000 entries, and one near the 64 MiB import cap.
 //
@@ -45,6 +46,18 @@ std::string BookmarkHtml(long entries) {
                "\" ADD_DATE=\"1703221200\">书签 " + std::to_string(i) + "</A>\n";
     }
     return out + "    </DL><p>\n</DL><p>\n";
+}
+
+// Every bookmark in one folder, as a long-kept bookmark bar has them.
+std::string ChromiumJsonOneFolder(long entries) {
+    std::string out =
+        "{\"roots\": {\"bookmark_bar\": {\"name\": \"书签栏\", \"type\": \"folder\", \"children\": "
+        "[";
+    for (long i = 0; i < entries; ++i) {
+        out += std::string(i ? "," : "") + "{\"name\": \"书签 " + std::to_string(i) +
+               "\", \"type\": \"url\", \"url\": \"https://e.test/page/" + std::to_string(i) + "\"}";
+    }
+    return out + "]}}, \"version\": 1}";
 }
 
 std::string ChromiumJson(long entries) {
@@ -123,6 +136,10 @@ int main(int argc, char** argv) {
               InChild([&] { return !nlohmann::json::parse(json).is_null(); }));
         Print("Bookmarks JSON, read + write document", json.size(), InChild([&] {
                   return ImportAndWrite(exchange::ReadChromiumBookmarks(json), dataDir.string());
+              }));
+        const std::string flat = ChromiumJsonOneFolder(entries);
+        Print("Bookmarks JSON, one folder, read+write", flat.size(), InChild([&] {
+                  return ImportAndWrite(exchange::ReadChromiumBookmarks(flat), dataDir.string());
               }));
         const std::string opml = Opml(entries);
         Print("OPML, read + write document", opml.size(),

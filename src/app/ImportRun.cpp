@@ -32,8 +32,9 @@ ModeOutcome IntoNewDocument(ImportTarget& target, const exchange::ImportResult& 
     }
     const exchange::ItemCounts counts = exchange::CountItems(imported.items);
     return {0,
-            written.path + Format("\t%d 个链接, %d 个订阅源, %d 个文件夹, %d 个略去\n",
-                                  counts.links, counts.feeds, counts.folders, imported.dropped),
+            written.path + Format("\t%d 个链接, %d 个订阅源, %d 个文件夹, %s\n", counts.links,
+                                  counts.feeds, counts.folders,
+                                  exchange::OmittedSummary(imported.omitted).c_str()),
             {}};
 }
 
@@ -57,9 +58,12 @@ ModeOutcome RunImportOpml(const std::string& file, bool intoNews, ImportTarget& 
         if (!intoNews) return IntoNewDocument(target, imported, "导入的订阅");
         const std::optional<exchange::NewsImport> added = target.IntoNews(imported.items);
         if (!added) return Failed("index.xml 的第一个顶层项目不能放订阅源");
+        exchange::Omitted omitted = imported.omitted;
+        omitted.notFeeds = added->notFeeds;
         return ModeOutcome{0,
-                           Format("已加入 %zu 个订阅源, %d 个已在新闻订阅中, %d 个略去\n",
-                                  added->added.size(), added->alreadyThere, imported.dropped),
+                           Format("已加入 %zu 个订阅源, %d 个已在新闻订阅中, %s\n",
+                                  added->added.size(), added->alreadyThere,
+                                  exchange::OmittedSummary(omitted).c_str()),
                            {}};
     });
 }

@@ -10,10 +10,12 @@
 
 namespace exchange {
 
-// Reads a bookmark file with libxml2's HTML parser, which puts up with the
-// format's unclosed tags. Only http and https bookmarks are kept; Firefox's
-// FEEDURL (live bookmarks) makes a feed. Throws ExchangeError when the file
-// is no bookmark file at all.
+// Reads a bookmark file as the flat list of tags it is, with the format's
+// unclosed <DT> and <DD>: every entry of a folder of any size, in order.
+// Only http and https bookmarks are kept; Firefox's FEEDURL (live bookmarks)
+// makes a feed. Text that is not UTF-8 is decoded by the file's META charset,
+// else by detection. Throws ExchangeError when the file is no bookmark file
+// at all.
 ImportResult ReadBookmarkHtml(const std::string& bytes);
 
 // A bookmark file (UTF-8) of `items`: folders, links and feeds, the feeds as

@@ -1,5 +1,6 @@
 #include "exchange/ChromiumBookmarks.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "exchange/BookmarkHtml.h"
@@ -19,7 +20,7 @@ std::string StringField(const json& node, const char* name) {
     return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void ReadChildren(const json& folder, int depth, std::vector<ExchangeItem>& out, int& dropped) {
+void ReadChildren(const json& folder, int depth, std::vector<ExchangeItem>& out, Omitted& omitted) {
     const auto children = folder.find("children");
     if (children == folder.end() || !children->is_array()) return;
     for (const json& child : *children) {
@@ -30,11 +31,11 @@ void ReadChildren(const json& folder, int depth, std::vector<ExchangeItem>& out,
         if (type == "folder") {
             if (depth >= kMaxFolderDepth) throw ExchangeError("书签文件的文件夹嵌套过深");
             item.folder = true;
-            ReadChildren(child, depth + 1, item.children, dropped);
+            ReadChildren(child, depth + 1, item.children, omitted);
         } else if (type == "url") {
             item.href = KeptWebAddress(StringField(child, "url"));
             if (item.href.empty()) {
-                ++dropped;
+                ++omitted.links;
                 continue;
             }
             if (item.title.empty()) item.title = item.href;
@@ -43,6 +44,32 @@ void ReadChildren(const json& folder, int depth, std::vector<ExchangeItem>& out,
         }
         out.push_back(std::move(item));
     }
+}
+
+// How deep arrays and objects nest, strings aside. Measured before parsing:
+// the parser's own depth callback looks through every sibling at each
+// object's end, which makes a folder of many bookmarks quadratic.
+int DeepestNesting(const std::string& bytes) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 bool StartsLikeJson(const std::string& bytes) {
@@ -58,12 +85,10 @@ bool StartsLikeJson(const std::string& bytes) {
 }  // namespace
 
 ImportResult ReadChromiumBookmarks(const std::string& bytes) {
+    if (DeepestNesting(bytes) > kMaxJsonDepth) throw ExchangeError("书签文件的文件夹嵌套过深");
     json document;
     try {
-        document = json::parse(bytes, [](int depth, json::parse_event_t, json&) {
-            if (depth > kMaxJsonDepth) throw ExchangeError("书签文件的文件夹嵌套过深");
-            return true;
-        });
+        document = json::parse(bytes);
     } catch (const json::exception& error) {
         throw ExchangeError(std::string("不是有效的书签文件（JSON）：") + error.what());
     }
@@ -78,10 +103,10 @@ ImportResult ReadChromiumBookmarks(const std::string& bytes) {
         folder.folder = true;
         folder.title = StringField(root, "name");
         if (folder.title.empty()) folder.title = key;
-        ReadChildren(root, 1, folder.children, result.dropped);
+        ReadChildren(root, 1, folder.children, result.omitted);
         if (!folder.children.empty()) result.items.push_back(std::move(folder));
     }
-    PruneEmptyFolders(result.items, result.dropped);
+    PruneEmptyFolders(result.items, result.omitted.emptyFolders);
     return result;
 }
 

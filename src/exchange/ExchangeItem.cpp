@@ -1,6 +1,7 @@
 #include "exchange/ExchangeItem.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "treedoc/Dom.h"
 #include "treedoc/DomFiles.h"
@@ -88,6 +89,24 @@ std::string XmlSafeText(const std::string& text) {
         i += length;
     }
     return out;
+}
+
+std::string OmittedSummary(const Omitted& omitted) {
+    std::string text = std::to_string(omitted.Total()) + " 个略去";
+    const std::pair<int, const char*> parts[] = {
+        {omitted.links, " 个非网页地址的链接"},
+        {omitted.feeds, " 个非网页地址的订阅源"},
+        {omitted.emptyFolders, " 个空文件夹"},
+        {omitted.notFeeds, " 个不是订阅源的链接"},
+    };
+    const char* separator = " (";
+    for (const auto& [count, what] : parts) {
+        if (count == 0) continue;
+        text += separator + std::to_string(count) + what;
+        separator = ", ";
+    }
+    if (omitted.Total() > 0) text += ")";
+    return text;
 }
 
 ItemCounts CountItems(const std::vector<ExchangeItem>& items) {

@@ -19,11 +19,24 @@ struct ExchangeItem {
     std::vector<ExchangeItem> children;  // only for a folder
 };
 
+// Entries an import left out, by what they were.
+struct Omitted {
+    int links = 0;         // not an http or https address (javascript:, place:, file:)
+    int feeds = 0;         // a feed whose address is not http or https
+    int emptyFolders = 0;  // nothing left in them
+    int notFeeds = 0;      // links, where only feeds are taken (OPML into 新闻订阅)
+    int Total() const { return links + feeds + emptyFolders + notFeeds; }
+};
+
+// "0 个略去", or the count with what it was: "3 个略去 (2 个非网页地址的链接,
+// 1 个空文件夹)".
+std::string OmittedSummary(const Omitted& omitted);
+
 // What a reader made of a file.
 struct ImportResult {
     std::string title;  // the file's own title, when it has one
     std::vector<ExchangeItem> items;
-    int dropped = 0;  // entries left out: not a web address, or nothing to keep
+    Omitted omitted;
 };
 
 // The one exception type of this layer: a file that cannot be read as what

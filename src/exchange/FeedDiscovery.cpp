@@ -2,6 +2,7 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/uri.h>
 #include <libxml/xmlstring.h>
@@ -11,9 +12,12 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <unordered_set>
 
 #include "exchange/ExchangeItem.h"
 #include "feeds/FeedConverter.h"
+#include "feeds/FeedDecoding.h"
 #include "treedoc/Dom.h"
 #include "treedoc/XmlString.h"
 
@@ -21,43 +25,105 @@ namespace exchange {
 
 namespace {
 
-struct HtmlDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using HtmlDocPtr = std::unique_ptr<xmlDoc, HtmlDocFree>;
-
-HtmlDocPtr ParseHtml(const std::string& html) {
-    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                        HTML_PARSE_NONET | HTML_PARSE_COMPACT;
-    return HtmlDocPtr(
-        htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, options));
-}
-
-bool IsNamed(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-std::string Attribute(const xmlNode* node, const char* name) {
-    return dom::TakeXml(xmlGetProp(node, dom::Xml(name)));
-}
+// What feed discovery wants of a page: its <title>, its <base href> and its
+// <link> elements, not deeper than a head lies. Read in one streaming pass
+// of libxml2's HTML parser, so a page of many links costs no tree of them.
+struct PageHead {
+    struct Link {
+        std::string rel, type, href, title;
+    };
+    std::optional<std::string> title;
+    std::optional<std::string> base;  // of the first <base>
+    std::vector<Link> links;
+};
 
-// Every element of the given names, in document order, not deeper than the
-// walk allows (the head of a page is near its top).
-void CollectElements(const xmlNode* node, const char* a, const char* b, int depth,
-                     std::vector<const xmlNode*>& out) {
-    for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE) continue;
-        if (IsNamed(node, a) || IsNamed(node, b)) out.push_back(node);
-        if (depth < 32) CollectElements(node->children, a, b, depth + 1, out);
+class PageHeadReader {
+public:
+    static PageHead Read(const std::string& html) {
+        PageHeadReader reader;
+        htmlParserCtxtPtr ctxt =
+            htmlCreateMemoryParserCtxt(html.data(), static_cast<int>(html.size()));
+        if (!ctxt) return {};
+        // Text that is valid UTF-8 is taken as such, as browsers do, even
+        // when the page does not say; others go by their META, else Latin-1.
+        if (feeds::IsValidUtf8(html))
+            xmlSwitchToEncoding(ctxt, xmlFindCharEncodingHandler("UTF-8"));
+        xmlSAXHandler handler{};
+        handler.startElement = &PageHeadReader::OnStart;
+        handler.endElement = &PageHeadReader::OnEnd;
+        handler.characters = &PageHeadReader::OnText;
+        *ctxt->sax = handler;
+        ctxt->userData = &reader;
+        reader.m_ctxt = ctxt;
+        htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                     HTML_PARSE_NONET);
+        htmlParseDocument(ctxt);
+        htmlFreeParserCtxt(ctxt);
+        return std::move(reader.m_head);
     }
-}
+
+private:
+    // The parser nests elements the page never closed; past this depth it
+    // stops, as it does when it builds a tree, which also bounds the work of
+    // matching each end tag against the open elements.
+    static constexpr int kMaxDepth = 256;
+    static constexpr int kHeadDepth = 32;  // link, base and title are near the top
+
+    // The parser hands its userData, this reader, to every callback.
+    static PageHeadReader& Self(void* context) { return *static_cast<PageHeadReader*>(context); }
+
+    static std::string Text(const xmlChar* text) {
+        return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+    }
+
+    static void OnStart(void* context, const xmlChar* name, const xmlChar** attributes) {
+        PageHeadReader& self = Self(context);
+        if (++self.m_depth > kMaxDepth) {
+            xmlStopParser(self.m_ctxt);
+            return;
+        }
+        if (self.m_depth > kHeadDepth) return;
+        const std::string element = Text(name);
+        auto attribute = [attributes](const char* wanted) {
+            for (const xmlChar** a = attributes; a && a[0]; a += 2) {
+                if (Lower(Text(a[0])) == wanted) return Text(a[1]);
+            }
+            return std::string();
+        };
+        if (element == "link") {
+            self.m_head.links.push_back(
+                {attribute("rel"), attribute("type"), attribute("href"), attribute("title")});
+        } else if (element == "base" && !self.m_head.base) {
+            self.m_head.base = attribute("href");
+        } else if (element == "title" && !self.m_head.title) {
+            self.m_head.title.emplace();
+            self.m_titleDepth = self.m_depth;
+        }
+    }
+
+    static void OnEnd(void* context, const xmlChar*) {
+        PageHeadReader& self = Self(context);
+        if (self.m_depth == self.m_titleDepth) self.m_titleDepth = 0;
+        --self.m_depth;
+    }
+
+    static void OnText(void* context, const xmlChar* text, int length) {
+        PageHeadReader& self = Self(context);
+        if (self.m_titleDepth == 0 || self.m_depth < self.m_titleDepth) return;
+        self.m_head.title->append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    }
+
+    PageHead m_head;
+    htmlParserCtxtPtr m_ctxt = nullptr;
+    int m_depth = 0;
+    int m_titleDepth = 0;  // of the <title> being read, while it is
+};
 
 bool IsFeedType(const std::string& type) {
     const std::string t = Lower(type.substr(0, type.find(';')));
@@ -223,27 +289,15 @@ FeedIdentity IdentifyFeed(const std::string& bytes) {
 
 std::vector<FeedLink> AnnouncedFeeds(const std::string& html, const std::string& pageUrl) {
     std::vector<FeedLink> feeds;
-    const HtmlDocPtr doc = ParseHtml(html);
-    if (!doc) return feeds;
-    std::vector<const xmlNode*> elements;
-    CollectElements(doc->children, "link", "base", 0, elements);
-    std::string base = pageUrl;
-    for (const xmlNode* e : elements) {
-        if (!IsNamed(e, "base")) continue;
-        const std::string href = Attribute(e, "href");
-        if (!href.empty()) base = Resolve(href, pageUrl);
-        break;
-    }
-    for (const xmlNode* e : elements) {
-        if (!IsNamed(e, "link") || !HasAlternate(Attribute(e, "rel")) ||
-            !IsFeedType(Attribute(e, "type"))) {
-            continue;
-        }
-        const std::string url = KeptWebAddress(Resolve(Trimmed(Attribute(e, "href")), base));
-        if (url.empty()) continue;
-        const bool seen = std::any_of(feeds.begin(), feeds.end(),
-                                      [&](const FeedLink& f) { return f.url == url; });
-        if (!seen) feeds.push_back({url, Trimmed(Attribute(e, "title"))});
+    const PageHead head = PageHeadReader::Read(html);
+    const std::string base =
+        head.base && !head.base->empty() ? Resolve(*head.base, pageUrl) : pageUrl;
+    std::unordered_set<std::string> seen;
+    for (const PageHead::Link& link : head.links) {
+        if (!HasAlternate(link.rel) || !IsFeedType(link.type)) continue;
+        std::string url = KeptWebAddress(Resolve(Trimmed(link.href), base));
+        if (url.empty() || !seen.insert(url).second) continue;
+        feeds.push_back({std::move(url), Trimmed(link.title)});
     }
     return feeds;
 }
@@ -259,11 +313,8 @@ std::vector<std::string> UsualFeedLocations(const std::string& pageUrl) {
 }
 
 std::string PageTitle(const std::string& html) {
-    const HtmlDocPtr doc = ParseHtml(html);
-    if (!doc) return {};
-    std::vector<const xmlNode*> titles;
-    CollectElements(doc->children, "title", "title", 0, titles);
-    return titles.empty() ? std::string() : Trimmed(dom::TakeXml(xmlNodeGetContent(titles[0])));
+    const PageHead head = PageHeadReader::Read(html);
+    return head.title ? Trimmed(*head.title) : std::string();
 }
 
 }  // namespace exchange

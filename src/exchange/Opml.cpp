@@ -36,7 +36,7 @@ std::string FirstAttribute(const dom::Node& node, std::initializer_list<const ch
 bool HasOutlines(const dom::Node& node) { return static_cast<bool>(ChildNamed(node, "outline")); }
 
 void ReadOutlines(const dom::Node& parent, int depth, std::vector<ExchangeItem>& out,
-                  int& dropped) {
+                  Omitted& omitted) {
     if (!parent.HasChildNodes()) return;
     for (dom::Node n = parent.FirstChild(); n; n = n.NextSibling()) {
         if (!IsElementNamed(n, "outline")) continue;
@@ -48,7 +48,7 @@ void ReadOutlines(const dom::Node& parent, int depth, std::vector<ExchangeItem>&
         if (!feed.empty()) {
             item.feedUrl = KeptWebAddress(feed);
             if (item.feedUrl.empty()) {
-                ++dropped;
+                ++omitted.feeds;
                 continue;
             }
             item.href = KeptWebAddress(page);
@@ -56,12 +56,12 @@ void ReadOutlines(const dom::Node& parent, int depth, std::vector<ExchangeItem>&
         } else if (HasOutlines(n)) {
             if (depth >= kMaxFolderDepth) throw ExchangeError("OPML 文件的文件夹嵌套过深");
             item.folder = true;
-            ReadOutlines(n, depth + 1, item.children, dropped);
+            ReadOutlines(n, depth + 1, item.children, omitted);
         } else {
             // A plain link (type "link"), or an outline of text only.
             item.href = KeptWebAddress(page);
             if (item.href.empty()) {
-                ++dropped;
+                ++omitted.links;
                 continue;
             }
             if (item.title.empty()) item.title = item.href;
@@ -129,8 +129,8 @@ ImportResult ReadOpml(const std::string& bytes) {
     if (const dom::Node title = ChildNamed(ChildNamed(root, "head"), "title")) {
         result.title = title.Text();
     }
-    ReadOutlines(body, 0, result.items, result.dropped);
-    PruneEmptyFolders(result.items, result.dropped);
+    ReadOutlines(body, 0, result.items, result.omitted);
+    PruneEmptyFolders(result.items, result.omitted.emptyFolders);
     return result;
 }
 

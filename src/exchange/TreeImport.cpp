@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
-#include <unordered_set>
 
 #include "treedoc/DomFiles.h"
 #include "treedoc/ItemResolution.h"
@@ -136,40 +136,91 @@ dom::Node NewsFeedParent(const dom::Node& news, const LoadedDocumentLookup& load
     return root && root.Name() == kTreeElement ? root : dom::Node();
 }
 
-dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl) {
-    if (!news || !news.HasChildNodes()) return {};
-    const std::string wanted = WithoutTrailingSlash(feedUrl);
-    for (dom::Node n = news.FirstChild(); n; n = n.NextSibling()) {
-        if (!n.IsElement() || n.Name() != kTreeNodeElement) continue;
-        if (WithoutTrailingSlash(n.GetAttribute(kAttrRss)) == wanted) return n;
+namespace {
+
+bool IsTreeNode(const dom::Node& node) {
+    return node.IsElement() && node.Name() == kTreeNodeElement;
+}
+
+// Calls `visit` for every item below `parent`, at any depth, in document
+// order, until it returns false.
+template <typename Visit>
+bool VisitItems(const dom::Node& parent, Visit& visit) {
+    if (!parent || !parent.HasChildNodes()) return true;
+    for (dom::Node n = parent.FirstChild(); n; n = n.NextSibling()) {
+        if (!IsTreeNode(n)) continue;
+        if (!visit(n) || !VisitItems(n, visit)) return false;
     }
-    return {};
+    return true;
+}
+
+}  // namespace
+
+dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl) {
+    const std::string wanted = WithoutTrailingSlash(feedUrl);
+    dom::Node found;
+    auto visit = [&](const dom::Node& n) {
+        if (WithoutTrailingSlash(n.GetAttribute(kAttrRss)) != wanted) return true;
+        found = n;
+        return false;
+    };
+    VisitItems(news, visit);
+    return found;
+}
+
+NewsBranchFeeds::NewsBranchFeeds(const dom::Node& news) {
+    auto visit = [this](const dom::Node& n) {
+        const std::string rss = n.GetAttribute(kAttrRss);
+        if (!rss.empty()) Add(rss, n.GetAttribute(kAttrTitle));
+        return true;
+    };
+    VisitItems(news, visit);
+}
+
+bool NewsBranchFeeds::Has(const std::string& feedUrl) const {
+    return m_urls.count(WithoutTrailingSlash(feedUrl)) > 0;
+}
+
+std::string NewsBranchFeeds::FreeTitle(const std::string& title) const {
+    if (m_copyNames.count(CopyFileNameForTitle(title)) == 0) return title;
+    // Numbers already given for this title are not tried again, so a list
+    // of many feeds of one title is numbered in one pass.
+    const auto next = m_nextNumber.find(title);
+    for (int number = next == m_nextNumber.end() ? 2 : next->second;; ++number) {
+        std::string numbered = title + " (" + std::to_string(number) + ")";
+        if (m_copyNames.count(CopyFileNameForTitle(numbered)) == 0) return numbered;
+    }
+}
+
+void NewsBranchFeeds::Add(const std::string& feedUrl, const std::string& title,
+                          const std::string& numberedFrom) {
+    m_urls.insert(WithoutTrailingSlash(feedUrl));
+    m_copyNames.insert(CopyFileNameForTitle(title));
+    if (numberedFrom.empty() || numberedFrom == title) return;
+    // "X (7)" taken: the next "X" starts looking at 8.
+    const size_t open = title.rfind(" (");
+    if (open == std::string::npos) return;
+    m_nextNumber[numberedFrom] = std::atoi(title.c_str() + open + 2) + 1;
 }
 
 NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items) {
     std::vector<const ExchangeItem*> feeds;
     CollectFeeds(items, feeds);
     NewsImport result;
+    result.notFeeds = CountItems(items).links;
     const dom::Document doc = news.OwnerDocument();
     // A feed's copy is named after its title, so two feeds of one title
     // (two blogs both called "Blog") would share one copy, and the second
     // would be refused every download. A newcomer whose copy name is taken
-    // gets a number after its title instead.
-    std::unordered_set<std::string> copyNames;
-    for (dom::Node n = news.FirstChild(); n; n = n.NextSibling()) {
-        if (n.IsElement() && n.Name() == kTreeNodeElement && !n.GetAttribute(kAttrRss).empty()) {
-            copyNames.insert(CopyFileNameForTitle(n.GetAttribute(kAttrTitle)));
-        }
-    }
+    // anywhere in the branch gets a number after its title instead.
+    NewsBranchFeeds branch(news);
     for (const ExchangeItem* feed : feeds) {
-        if (FindNewsFeed(news, feed->feedUrl)) {
+        if (branch.Has(feed->feedUrl)) {
             ++result.alreadyThere;
             continue;
         }
-        std::string title = feed->title;
-        for (int number = 2; !copyNames.insert(CopyFileNameForTitle(title)).second; ++number) {
-            title = feed->title + " (" + std::to_string(number) + ")";
-        }
+        const std::string title = branch.FreeTitle(feed->title);
+        branch.Add(feed->feedUrl, title, feed->title);
         dom::Node node = NewTreeNode(doc, title, feed->href, {}, feed->feedUrl, {});
         result.added.push_back(news.AppendChild(node));
     }

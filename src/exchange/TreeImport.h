@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "exchange/ExchangeItem.h"
@@ -44,17 +46,41 @@ dom::Node NewsNode(const dom::Document& index);
 using LoadedDocumentLookup = std::function<dom::Document(const std::string& location)>;
 dom::Node NewsFeedParent(const dom::Node& news, const LoadedDocumentLookup& loaded = {});
 
-// The feed item under `news` whose Rss is `feedUrl` (a trailing "/" aside), or none.
+// The feed item anywhere under `news` (its folders too) whose Rss is
+// `feedUrl` (a trailing "/" aside), or none.
 dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl);
 
+// The feeds of the whole branch of `news` (its folders at any depth), by
+// what a new feed may not share with them: its address, and the name of its
+// copy, which is made from its title. Look-ups are hash look-ups, so adding
+// many feeds stays linear.
+class NewsBranchFeeds {
+public:
+    explicit NewsBranchFeeds(const dom::Node& news);
+    // Whether a feed of the branch has this address (a trailing "/" aside).
+    bool Has(const std::string& feedUrl) const;
+    // `title`, or `title` with " (2)", " (3)"… after it when a feed of the
+    // branch has a copy of that name already.
+    std::string FreeTitle(const std::string& title) const;
+    // Records a feed added under `title`, which FreeTitle made of `numberedFrom`.
+    void Add(const std::string& feedUrl, const std::string& title,
+             const std::string& numberedFrom = {});
+
+private:
+    std::unordered_set<std::string> m_urls;       // without a trailing "/"
+    std::unordered_set<std::string> m_copyNames;  // the file names of the copies
+    std::unordered_map<std::string, int> m_nextNumber;
+};
+
 // Appends every feed of `items`, folders flattened, to the end of `news`,
-// leaving out feeds already there. Headlines are kept only for the direct
-// children of that item, hence the flattening. A feed whose title would name
-// the same copy as a feed of `news` gets " (2)", " (3)"… after it. Does not
-// save.
+// leaving out feeds already in its branch. Headlines are kept only for the
+// direct children of that item, hence the flattening. A feed whose title
+// would name the same copy as a feed of the branch gets " (2)", " (3)"…
+// after it. Does not save.
 struct NewsImport {
     std::vector<dom::Node> added;
     int alreadyThere = 0;
+    int notFeeds = 0;  // links among `items`, which 新闻订阅 does not take
 };
 NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items);
 

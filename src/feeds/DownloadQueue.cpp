@@ -23,34 +23,44 @@ void DownloadQueue::SetMaxWorkers(int maxWorkers) { m_maxWorkers = std::max(1, m
 
 void DownloadQueue::Append(DownloadTask* task) {
     AssertUiThread("DownloadQueue::Append");
-    m_positions[task] = m_tasks.insert(m_tasks.end(), task);
+    Enqueue(task, m_tasks.insert(m_tasks.end(), task), ++m_lastOrder);
 }
 
 void DownloadQueue::PushFront(DownloadTask* task) {
     AssertUiThread("DownloadQueue::PushFront");
-    m_positions[task] = m_tasks.insert(m_tasks.begin(), task);
+    Enqueue(task, m_tasks.insert(m_tasks.begin(), task), --m_firstOrder);
+}
+
+void DownloadQueue::Enqueue(DownloadTask* task, std::list<DownloadTask*>::iterator at, long order) {
+    m_positions[task] = {at, order};
+    if (IsRunning(task)) return;
+    m_servers[task->host].waiting.emplace(order, task);
+    UpdateStartable(task->host);
+}
+
+void DownloadQueue::UpdateStartable(const std::string& host) {
+    const auto listed = m_startableOrder.find(host);
+    if (listed != m_startableOrder.end()) {
+        m_startable.erase({listed->second, host});
+        m_startableOrder.erase(listed);
+    }
+    const auto server = m_servers.find(host);
+    if (server == m_servers.end()) return;
+    if (server->second.waiting.empty() && server->second.workers <= 0) {
+        m_servers.erase(server);
+        return;
+    }
+    if (server->second.waiting.empty() || server->second.workers >= kMaxWorkersPerServer) return;
+    const long first = server->second.waiting.begin()->first;
+    m_startable.emplace(first, host);
+    m_startableOrder[host] = first;
 }
 
 DownloadTask* DownloadQueue::NextToStart() {
     AssertUiThread("DownloadQueue::NextToStart");
-    int waitingLeft = WaitingTasks();
-    if (m_runningWorkers >= m_maxWorkers || waitingLeft <= 0) {
-        return nullptr;
-    }
-    for (DownloadTask* task : m_tasks) {
-        if (IsRunning(task)) {
-            continue;
-        }
-        const auto server = m_workersPerServer.find(task->host);
-        if (server == m_workersPerServer.end() || server->second < kMaxWorkersPerServer) {
-            return task;
-        }
-        // Every waiting task seen: the rest of the queue runs already.
-        if (--waitingLeft == 0) {
-            break;
-        }
-    }
-    return nullptr;
+    if (m_runningWorkers >= m_maxWorkers || m_startable.empty()) return nullptr;
+    const std::string& host = m_startable.begin()->second;
+    return m_servers.at(host).waiting.begin()->second;
 }
 
 bool DownloadQueue::StartWorker(DownloadTask* task) {
@@ -62,7 +72,11 @@ bool DownloadQueue::StartWorker(DownloadTask* task) {
         return false;
     }
     ++m_runningWorkers;
-    ++m_workersPerServer[task->host];
+    Server& server = m_servers[task->host];
+    ++server.workers;
+    const auto position = m_positions.find(task);
+    if (position != m_positions.end()) server.waiting.erase(position->second.order);
+    UpdateStartable(task->host);
     return true;
 }
 
@@ -72,15 +86,16 @@ bool DownloadQueue::Remove(DownloadTask* task) {
     if (position == m_positions.end()) {
         return false;
     }
+    const auto server = m_servers.find(task->host);
     if (IsRunning(task)) {
         m_runningWorkers = std::max(0, m_runningWorkers - 1);
-        const auto server = m_workersPerServer.find(task->host);
-        if (server != m_workersPerServer.end() && --server->second <= 0) {
-            m_workersPerServer.erase(server);
-        }
+        if (server != m_servers.end()) server->second.workers--;
+    } else if (server != m_servers.end()) {
+        server->second.waiting.erase(position->second.order);
     }
-    m_tasks.erase(position->second);
+    m_tasks.erase(position->second.at);
     m_positions.erase(position);
+    UpdateStartable(task->host);
     return true;
 }
 

@@ -8,8 +8,11 @@
 // both run their downloads through it. UI thread only.
 
 #include <list>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "feeds/DownloadTask.h"
 
@@ -57,13 +60,33 @@ public:
 private:
     bool IsRunning(const DownloadTask* task) const { return task->worker != nullptr; }
 
+    // Where a queued task stands: in the list, and as a number that grows
+    // with the list's order (a task put at the head gets a smaller one).
+    struct Position {
+        std::list<DownloadTask*>::iterator at;
+        long order;
+    };
+    // The tasks of one server that wait, by order, and how many of its run.
+    struct Server {
+        std::map<long, DownloadTask*> waiting;
+        int workers = 0;
+    };
+    void Enqueue(DownloadTask* task, std::list<DownloadTask*>::iterator at, long order);
+    // Keeps the server in m_startable exactly when one of its tasks may start.
+    void UpdateStartable(const std::string& host);
+
     std::list<DownloadTask*> m_tasks;
-    // Where each queued task stands, so that taking one out costs no search.
-    std::unordered_map<const DownloadTask*, std::list<DownloadTask*>::iterator> m_positions;
+    // So that taking a task out costs no search.
+    std::unordered_map<const DownloadTask*, Position> m_positions;
+    long m_firstOrder = 0;
+    long m_lastOrder = 0;
     int m_maxWorkers = kDefaultMaxWorkers;
     int m_runningWorkers = 0;
-    // Running workers by server.
-    std::unordered_map<std::string, int> m_workersPerServer;
+    std::unordered_map<std::string, Server> m_servers;
+    // Servers below their limit that have tasks waiting, by the order of the
+    // first of them: NextToStart takes the first, without walking the queue.
+    std::set<std::pair<long, std::string>> m_startable;
+    std::unordered_map<std::string, long> m_startableOrder;
 };
 
 }  // namespace feeds

@@ -191,9 +191,12 @@ CTreeItem* CLeftView::InsertNodeItem(const dom::Node& node, const std::string& t
     // insertAfter null means "first"; the item after which to insert must be a
     // child of the same parent, else the item goes last.
     int index = 0;
-    if (insertAfter) {
+    const int count = container->childCount();
+    if (insertAfter && count > 0 && container->child(count - 1) == insertAfter) {
+        index = count;  // appending, as imports do many times: no search
+    } else if (insertAfter) {
         const int after = container->indexOfChild(insertAfter);
-        index = after >= 0 ? after + 1 : container->childCount();
+        index = after >= 0 ? after + 1 : count;
     }
     container->insertChild(index, item);
     const bool childrenToLoad = !treedoc::GetNodeAttribute(node, kAttrNodeSrc).empty() ||

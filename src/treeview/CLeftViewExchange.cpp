@@ -198,11 +198,13 @@ void CLeftView::OnImportOpml(bool intoNews) {
             m_modalUi.Warning(this, ui::kAppName, T(kMsgNoNewsItem));
             return;
         }
+        exchange::Omitted omitted = imported.omitted;
+        omitted.notFeeds = added->notFeeds;
         m_modalUi.Information(this, ui::kAppName,
                               T(kMsgImportedNews)
                                   .arg(added->added.size())
                                   .arg(added->alreadyThere)
-                                  .arg(imported.dropped));
+                                  .arg(Q(exchange::OmittedSummary(omitted))));
     });
 }
 
@@ -277,7 +279,7 @@ void CLeftView::TellImportedDocument(const exchange::ImportResult& imported,
                               .arg(counts.links)
                               .arg(counts.feeds)
                               .arg(counts.folders)
-                              .arg(imported.dropped));
+                              .arg(Q(exchange::OmittedSummary(imported.omitted))));
 }
 
 void CLeftView::OnExportOpml() {

@@ -207,4 +207,65 @@ TEST_F(ExchangeModes, FeedsOfATitleAlreadyThereGetANumber) {
         << Tree();
 }
 
+// A feed's copy is named after its title wherever it sits in 新闻订阅, so
+// the feeds in its folders count too: one of their titles gets a number,
+// one of their addresses is there already.
+TEST_F(ExchangeModes, FeedsInFoldersOfNewsCountForTitlesAndAddresses) {
+    data.Write("index.xml",
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
+               "  <TreeNode Title=\"新闻订阅\"><TreeNode Title=\"科技\"><TreeNode Title=\"深处\">"
+               "<TreeNode Title=\"Blog\" Rss=\"https://a.example.test/feed\"/>"
+               "<TreeNode Title=\"Blog (2)\" Rss=\"https://d.example.test/feed\"/>"
+               "</TreeNode></TreeNode></TreeNode>\n</Tree>\n");
+    testsupport::TempDir in;
+    in.Write("blogs.opml",
+             "<?xml version=\"1.0\"?><opml version=\"2.0\"><body>"
+             "<outline text=\"Blog\" type=\"rss\" xmlUrl=\"https://b.example.test/feed\"/>"
+             "<outline text=\"Blog\" type=\"rss\" xmlUrl=\"https://a.example.test/feed/\"/>"
+             "<outline text=\"Blog\" type=\"rss\" xmlUrl=\"https://c.example.test/feed\"/>"
+             "<outline text=\"网站\" type=\"link\" url=\"https://e.test/\"/>"
+             "</body></opml>");
+    const ProgramRun run = Run({"--import-opml", Q(in.File("blogs.opml")), "--into", "news"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "已加入 2 个订阅源, 1 个已在新闻订阅中, 1 个略去 (1 个不是订阅源的链接)\n");
+    EXPECT_EQ(Tree(),
+              "folder 新闻订阅\n"
+              "  folder 科技\n"
+              "    folder 深处\n"
+              "      feed Blog <https://a.example.test/feed>\n"
+              "      feed Blog (2) <https://d.example.test/feed>\n"
+              "  feed Blog (3) <https://b.example.test/feed>\n"
+              "  feed Blog (4) <https://c.example.test/feed>\n");
+}
+
+// A folder of more entries than the HTML parser once nested, imported, and
+// our own export of it imported again: every entry each time.
+TEST_F(ExchangeModes, ABigFolderAndOurExportOfItImportWhole) {
+    testsupport::TempDir in;
+    std::string html =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" "
+        "CONTENT=\"text/html; charset=UTF-8\">\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n"
+        "<DL><p>\n    <DT><H3>大</H3>\n    <DL><p>\n";
+    for (int i = 0; i < 300; ++i) {
+        html += "        <DT><A HREF=\"https://e.test/" + std::to_string(i) + "\">书签 " +
+                std::to_string(i) + "</A>\n";
+    }
+    html += "        <DT><A HREF=\"javascript:void(0)\">小书签</A>\n    </DL><p>\n</DL><p>\n";
+    const ProgramRun first = Run({"--import-bookmarks", Q(in.Write("300.html", html))});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out,
+              data.File("fav/导入的书签.xml") +
+                  "\t300 个链接, 0 个订阅源, 1 个文件夹, 1 个略去 (1 个非网页地址的链接)\n");
+
+    const ProgramRun exported =
+        Run({"--export-bookmarks", "fav/导入的书签.xml", Q(in.File("ours.html"))});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out.rfind("300 个链接, 0 个订阅源, 1 个文件夹已写入", 0), 0u)
+        << exported.out;
+    const ProgramRun again = Run({"--import-bookmarks", Q(in.File("ours.html"))});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, data.File("fav/导入的书签 2.xml") +
+                             "\t300 个链接, 0 个订阅源, 1 个文件夹, 0 个略去\n");
+}
+
 }  // namespace

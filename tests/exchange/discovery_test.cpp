@@ -106,6 +106,31 @@ TEST_F(Discovery, NothingToSubscribeToSaysWhy) {
     }
 }
 
+// A page is read for its head only: every feed it announces however many,
+// its <base>, its title; links hidden deep in the body are no announcement,
+// and a page of elements nested without end is read to where it stops.
+TEST(AnnouncedFeeds, ManyLinksABaseAndElementsNestedWithoutEnd) {
+    std::string page = "<html><head><title> 很多源 </title><base href=\"https://e.test/feeds/\">";
+    for (int i = 0; i < 3000; ++i) {
+        page += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"" +
+                std::to_string(i % 2000) + ".xml\" title=\"源 " + std::to_string(i) + "\">";
+    }
+    page += "</head><body>";
+    std::string deep;
+    for (int i = 0; i < 40; ++i) deep += "<div>";
+    page += deep + "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/deep.xml\">";
+    for (int i = 0; i < 100000; ++i) page += "<span>";
+    page += "</body></html>";
+
+    const std::vector<exchange::FeedLink> feeds =
+        exchange::AnnouncedFeeds(page, "https://e.test/page");
+    ASSERT_EQ(feeds.size(), 2000u);
+    EXPECT_EQ(feeds.front().url, "https://e.test/feeds/0.xml");
+    EXPECT_EQ(feeds.front().title, "源 0");
+    EXPECT_EQ(feeds.back().url, "https://e.test/feeds/1999.xml");
+    EXPECT_EQ(exchange::PageTitle(page), "很多源");
+}
+
 // What people type: a site's name means its https address; a machine of
 // their own (localhost, an IP address) usually serves plain http.
 TEST(FeedAddress, TypedWithoutASchemeReadsAsTheAddressBoxReadsIt) {

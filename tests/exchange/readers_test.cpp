@@ -47,7 +47,7 @@ TEST_P(RealFiles, GiveTheirFoldersTitlesAndWebAddresses) {
     const ImportResult result = c.reader(exchange::ReadImportFile(Fixture(c.file)));
     EXPECT_EQ(result.title, c.title);
     EXPECT_EQ(Dump(result.items), c.tree);
-    EXPECT_EQ(result.dropped, c.dropped);
+    EXPECT_EQ(result.omitted.Total(), c.dropped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"roots\":" + Nested("{\"a\":[", "]}", 500, "") + "}", "嵌套过深"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The HTML parser puts up with anything; however deep the elements go, the
-// walk over what it made ends, and finds nothing to import in them.
+// However deep the elements that are no bookmarks go, the reader ends, and
+// finds nothing to import in them.
 TEST(BookmarkHtml, DeepNestingOfOtherElementsEnds) {
     const std::string bytes = "<DL>" + Nested("<div><p>", "</p></div>", 100000, "") +
                               "<DT><A HREF=\"https://e.test/\">x</A></DL>";

@@ -91,7 +91,8 @@ TEST_F(ImportExport, BookmarksBecomeANewDocumentAtTheEndOfTheTree) {
     ui.fileAnswers.push_back(QStringLiteral(VANTIRO_TEST_FIXTURES "/exchange/chromium.html"));
     view->OnImportBookmarks();
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_TRUE(ui.boxes[0].text.contains("2 个不是网页地址")) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains("2 个略去 (2 个非网页地址的链接)"))
+        << ui.boxes[0].text.toStdString();
     EXPECT_EQ(TopCaptions(), QStringList({"新闻订阅", "收藏", "导入的书签"}));
     EXPECT_NE(dir.Read("index.xml")
                   .find("<TreeNode Title=\"导入的书签\" NodeSrc=\"/fav/导入的书签.xml\"/>"),

@@ -38,20 +38,22 @@ protected:
     void SetUp() override {
         LivingTree::SetUp();
         server.Route("/blog/", Reply{200, "text/html; charset=utf-8", kPage});
-        server.Route("/blog/feeds/posts.xml",
-                     Reply{200, "application/rss+xml", ChannelRss("文章频道", server.Url("/blog/"))});
+        server.Route("/blog/feeds/posts.xml", Reply{200, "application/rss+xml",
+                                                    ChannelRss("文章频道", server.Url("/blog/"))});
         server.Route("/atom", Reply{200, "application/atom+xml", kAtom});
         dir.Write("index.xml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
                   "  <TreeNode Title=\"新闻订阅\">\n"
                   "    <TreeNode Title=\"旧\" Rss=\"" +
-                      server.Url("/atom") +
-                      "\"/>\n"
+                      server.Url("/atom") + "\"/>\n" + MoreNews() +
                       "  </TreeNode>\n  <TreeNode Title=\"其他\"/>\n</Tree>\n");
         dir.Write("rss/旧.xml", treetest::RssCopy(1, "old"));
         view->OnInitialUpdate();
         ASSERT_TRUE(WaitIdle());
     }
+
+    // Items of 新闻订阅 after 旧.
+    virtual std::string MoreNews() const { return {}; }
 
     // Types `address` into the dialog and clicks OK.
     void AnswerAddress(const std::string& address) {
@@ -153,6 +155,43 @@ TEST_F(SubscribeOverACopy, ThatIsADocumentOfTheUsersOwn) {
                             "Type=\"fav\"><TreeNode Title=\"我的\"/></Tree>\n"),
               "文件冲突: " + dir.File("rss/文章频道.xml") +
                   " 不是下载的副本（可能是您自己的文件），没有覆盖");
+}
+
+// 新闻订阅 with feeds in folders: one whose title 订阅 will meet, one deep
+// down whose address is typed again.
+class SubscribeBesideFolders : public SubscribeCommand {
+protected:
+    std::string MoreNews() const override {
+        return "    <TreeNode Title=\"科技\"><TreeNode Title=\"文章频道\" "
+               "Rss=\"" +
+               server.Url("/other/posts.xml") +
+               "\"/><TreeNode Title=\"深处\">"
+               "<TreeNode Title=\"深\" Rss=\"" +
+               server.Url("/deep.xml") + "\"/></TreeNode></TreeNode>\n";
+    }
+};
+
+// A feed's copy is named after its title, wherever in 新闻订阅 the feed is.
+TEST_F(SubscribeBesideFolders, TitlesAndAddressesInFoldersCount) {
+    AnswerAddress(server.Url("/deep.xml"));
+    view->OnSubscribe(QString());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains("已在新闻订阅中：深")) << ui.boxes[0].text.toStdString();
+    EXPECT_EQ(server.RequestCount("/deep.xml"), 0u);
+
+    AnswerAddress(server.Url("/blog/"));
+    AnswerChoice(0);
+    view->OnSubscribe(QString());
+    ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().text.toStdString();
+    const std::string saved = dir.Read("index.xml");
+    EXPECT_NE(saved.find("<TreeNode Title=\"文章频道 (2)\" Href=\"" + server.Url("/blog/") +
+                         "\" Rss=\"" + server.Url("/blog/feeds/posts.xml") + "\"/>\n  </TreeNode>"),
+              std::string::npos)
+        << saved;
+    ASSERT_TRUE(server.WaitForRequests("/blog/feeds/posts.xml", 2));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(std::filesystem::exists(dir.File("rss/文章频道 (2).xml")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("rss/文章频道.xml")));
 }
 
 // Proposed, and selected: typing another address replaces it.
