@@ -60,11 +60,11 @@ ModeOutcome RunImportOpml(const std::string& file, bool intoNews, ImportTarget& 
         if (!added) return Failed("index.xml 的第一个顶层项目不能放订阅源");
         exchange::Omitted omitted = imported.omitted;
         omitted.notFeeds = added->notFeeds;
-        return ModeOutcome{0,
-                           Format("已加入 %zu 个订阅源, %d 个已在新闻订阅中, %s\n",
-                                  added->added.size(), added->alreadyThere,
-                                  exchange::OmittedSummary(omitted).c_str()),
-                           {}};
+        return ModeOutcome{
+            0,
+            Format("已加入 %zu 个订阅源, %d 个已在新闻订阅中, %s\n", added->added.size(),
+                   added->alreadyThere, exchange::OmittedSummary(omitted).c_str()),
+            {}};
     });
 }
 
