@@ -123,21 +123,26 @@ TEST_F(FrameRouting, RefreshGoesToTheActivePane) {
     Browser()->Navigate2(Q(page));
     ASSERT_TRUE(WaitUntil([&] { return completed->size() == 1; }));
 
-    // The branch's document gains an item; the tree shows it only once refreshed.
-    dir.Write("fav/branch.xml",
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"fav\">"
-              "<TreeNode Title=\"one\" Href=\"http://127.0.0.1:9/1\"/>"
-              "<TreeNode Title=\"two\" Href=\"http://127.0.0.1:9/2\"/></Tree>");
+    // A refresh of the branch builds its items again from the document; a mark
+    // on the item shown now tells whether that happened. (Changing the file
+    // would not do: the window reloads a document another program changed.)
+    const int kMark = Qt::UserRole + 77;
+    branch->child(0)->setData(0, kMark, true);
+    auto marked = [&] {
+        return branch->childCount() == 1 && branch->child(0)->data(0, kMark).toBool();
+    };
 
     mainFrame->ActivatePane(Pane::Browser);
     Action(32792)->trigger();
     ASSERT_TRUE(WaitUntil([&] { return completed->size() == 2; })) << "the page was not reloaded";
-    EXPECT_EQ(branch->childCount(), 1) << "the tree was refreshed with the browser active";
+    EXPECT_TRUE(marked()) << "the tree was refreshed with the browser active";
 
     mainFrame->ActivatePane(Pane::Tree);
     tree->setCurrentItem(branch);
     Action(32792)->trigger();
-    EXPECT_TRUE(WaitUntil([&] { return branch->childCount() == 2; })) << branch->childCount();
+    EXPECT_TRUE(WaitUntil([&] {
+        return branch->childCount() == 1 && branch->child(0)->text(0) == "one" && !marked();
+    }));
     Pump(200);
     EXPECT_EQ(completed->size(), 2) << "the page was reloaded with the tree active";
 }
