@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/CQuorinApp.h"
 #include "app/CliModes.h"
@@ -88,23 +90,40 @@ int RunWindowMode(int argc, char** argv) {
     QSettings settings;
     ApplyFeedSettings();
     ui::QtModalUi modalUi;
-    auto theApp = std::make_unique<CQuorinApp>(modalUi, settings);
-    if (!theApp->InitInstance()) {
-        std::fprintf(stderr, "vantiro: cannot start: %s\n",
-                     theApp->StartupError().toLocal8Bit().constData());
-        return 1;
-    }
-    // Second starts on this folder hand their work to this window from now on.
-    WindowHandOver handOver(theApp->MainFrame());
+    // Second starts on this folder hand their work to this window. The
+    // socket listens before the window is built: a start-up message (a
+    // broken index.xml) holds the start in its box, and a second start made
+    // meanwhile must find this window, not a dead socket. What arrives before
+    // the window is ready waits for it.
+    std::unique_ptr<WindowHandOver> handOver;
+    std::vector<std::pair<HandOverRequest, std::shared_ptr<HandOverReply>>> early;
     HandOverServer server(
-        [&handOver](const HandOverRequest& request, const std::shared_ptr<HandOverReply>& reply) {
-            handOver.Handle(request, reply);
+        [&](const HandOverRequest& request, const std::shared_ptr<HandOverReply>& reply) {
+            if (handOver) {
+                handOver->Handle(request, reply);
+            } else {
+                early.emplace_back(request, reply);
+            }
         });
     QString listenError;
     if (!server.Listen(HandOverSocketPath(std::filesystem::current_path().string()), listenError)) {
         std::fprintf(stderr, "vantiro: 无法接收其他启动交来的工作：%s\n",
                      listenError.toLocal8Bit().constData());
     }
+    auto theApp = std::make_unique<CQuorinApp>(modalUi, settings);
+    if (!theApp->InitInstance()) {
+        std::fprintf(stderr, "vantiro: cannot start: %s\n",
+                     theApp->StartupError().toLocal8Bit().constData());
+        for (const auto& [request, reply] : early) {
+            reply->Err("vantiro: 窗口没能启动，什么也没有改变\n");
+            reply->Finish(1);
+        }
+        server.Close();
+        return 1;
+    }
+    handOver = std::make_unique<WindowHandOver>(theApp->MainFrame());
+    for (const auto& [request, reply] : early) handOver->Handle(request, reply);
+    early.clear();
     const int status = QApplication::exec();
     server.Close();
 

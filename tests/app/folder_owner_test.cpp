@@ -381,6 +381,29 @@ struct GarbageCase {
     std::string bytes;
 };
 
+// A broken index.xml holds the window's start in its message box. A second
+// start made meanwhile finds the window listening, and is answered once the
+// message is closed (here by the session's end, which closes it).
+TEST_F(FolderOwner, ASecondStartDuringTheStartUpMessageIsAnsweredWhenTheStartGoesOn) {
+    TempDir folder;
+    folder.Write("index.xml", "<?xml version=\"1.0\"?><Tree><TreeNode Title=\"断");
+    Window window(folder, config.Path());
+    ASSERT_TRUE(window.WaitUntilListening()) << window.Errors();
+    QLocalSocket socket;
+    socket.connectToServer(Q(window.Socket()));
+    ASSERT_TRUE(socket.waitForConnected(10000));
+    const QByteArray activate = "{\"vantiro\":1,\"mode\":\"activate\"}\n";
+    socket.write(activate);
+    ASSERT_TRUE(socket.waitForBytesWritten(10000));
+
+    ::kill(static_cast<pid_t>(window.Pid()), SIGTERM);
+    QByteArray answer;
+    while (!answer.contains("status") && socket.waitForReadyRead(30000)) answer += socket.readAll();
+    EXPECT_TRUE(answer.contains("\"status\":0")) << answer.toStdString() << window.Errors();
+    EXPECT_TRUE(window.Running()) << window.Errors();
+    EXPECT_EQ(window.Close(), 0);
+}
+
 TEST_F(FolderOwner, ACallerSpeakingNonsenseIsDroppedAndTheWindowGoesOn) {
     ServeFeeds(200);
     TempDir folder;
