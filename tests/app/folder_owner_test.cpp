@@ -76,13 +76,28 @@ public:
             m_process.waitForFinished(30000);
         }
     }
-    // Until it answers second starts; false when it ended first.
-    bool WaitUntilListening() {
+    // Until its socket is there (it listens before its start is done);
+    // false when it ended first.
+    bool WaitUntilSocket() {
         return WaitUntil([&] {
                    return std::filesystem::exists(m_socket) ||
                           m_process.state() == QProcess::NotRunning;
                }) &&
                m_process.state() == QProcess::Running;
+    }
+    // Until its start is done and it answers second starts: work that comes
+    // earlier waits for the start, so an answer means the start is over.
+    bool WaitUntilListening() {
+        if (!WaitUntilSocket()) return false;
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(m_socket));
+        if (!socket.waitForConnected(10000)) return false;
+        socket.write("{\"vantiro\":1,\"mode\":\"activate\"}\n");
+        QByteArray answer;
+        while (!answer.contains("status") && socket.waitForReadyRead(30000)) {
+            answer += socket.readAll();
+        }
+        return answer.contains("\"status\":0") && m_process.state() == QProcess::Running;
     }
     bool Running() const { return m_process.state() == QProcess::Running; }
     qint64 Pid() const { return m_process.processId(); }
@@ -388,7 +403,7 @@ TEST_F(FolderOwner, ASecondStartDuringTheStartUpMessageIsAnsweredWhenTheStartGoe
     TempDir folder;
     folder.Write("index.xml", "<?xml version=\"1.0\"?><Tree><TreeNode Title=\"断");
     Window window(folder, config.Path());
-    ASSERT_TRUE(window.WaitUntilListening()) << window.Errors();
+    ASSERT_TRUE(window.WaitUntilSocket()) << window.Errors();
     QLocalSocket socket;
     socket.connectToServer(Q(window.Socket()));
     ASSERT_TRUE(socket.waitForConnected(10000));
