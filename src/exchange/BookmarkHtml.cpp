@@ -115,6 +115,7 @@ public:
                     std::optional<size_t> inner;
                     Walk(n->children, depth + 1, children, inner);
                     out[index].children = std::move(children);
+                    TakeOwnLink(out[index]);
                 } else {
                     Walk(n->children, depth, out, pendingFolder);
                 }
@@ -135,6 +136,17 @@ public:
     }
 
 private:
+    // A folder whose first entry is a plain bookmark of the folder's own
+    // title is an item that opens that page and has children, as we write it.
+    static void TakeOwnLink(ExchangeItem& folder) {
+        if (folder.children.empty()) return;
+        const ExchangeItem& first = folder.children.front();
+        if (first.folder || !first.feedUrl.empty() || first.title != folder.title) return;
+        folder.href = first.href;
+        if (folder.description.empty()) folder.description = first.description;
+        folder.children.erase(folder.children.begin());
+    }
+
     void AddBookmark(const xmlNode* a, std::vector<ExchangeItem>& out) {
         ExchangeItem item;
         item.title = TextOf(a);
@@ -180,24 +192,43 @@ std::string EscapeHtml(const std::string& text) {
     return out;
 }
 
-void WriteList(const std::vector<ExchangeItem>& items, int depth, std::string& out) {
+void WriteFolderList(const ExchangeItem& folder, int depth, std::string& out);
+
+void WriteList(const std::vector<ExchangeItem>& items, int depth, std::string& out,
+               const ExchangeItem* ownLink = nullptr) {
     const std::string indent(static_cast<size_t>(depth) * 4, ' ');
     out += indent + "<DL><p>\n";
+    if (ownLink) {
+        out += indent + "    <DT><A HREF=\"" + EscapeHtml(ownLink->href) + "\">" +
+               EscapeHtml(ownLink->title) + "</A>\n";
+        if (!ownLink->description.empty()) {
+            out += indent + "    <DD>" + EscapeHtml(ownLink->description) + "\n";
+        }
+    }
     for (const ExchangeItem& item : items) {
         if (item.folder) {
             out += indent + "    <DT><H3>" + EscapeHtml(item.title) + "</H3>\n";
-            WriteList(item.children, depth + 1, out);
+            WriteFolderList(item, depth + 1, out);
         } else {
             const std::string& page = item.href.empty() ? item.feedUrl : item.href;
             out += indent + "    <DT><A HREF=\"" + EscapeHtml(page) + "\"";
             if (!item.feedUrl.empty()) out += " FEEDURL=\"" + EscapeHtml(item.feedUrl) + "\"";
             out += ">" + EscapeHtml(item.title) + "</A>\n";
         }
-        if (!item.description.empty()) {
+        // A folder's own link carries its description.
+        if (!item.description.empty() && !(item.folder && !item.href.empty())) {
             out += indent + "    <DD>" + EscapeHtml(item.description) + "\n";
         }
     }
     out += indent + "</DL><p>\n";
+}
+
+// Browsers' bookmark folders have no address of their own, and their
+// importers drop attributes they do not know. A folder that opens a page
+// therefore carries that page as its first bookmark, under the folder's own
+// title: every browser keeps it, and our reader folds it back.
+void WriteFolderList(const ExchangeItem& folder, int depth, std::string& out) {
+    WriteList(folder.children, depth, out, folder.href.empty() ? nullptr : &folder);
 }
 
 }  // namespace
