@@ -176,8 +176,8 @@ TEST_F(FrameLayout, MenusAndAcceleratorsAreThoseOfTheTables) {
 // (the "&" taken out, "&&" a plain "&"), and the key hint after the tab.
 struct ShownText {
     QString label, keys;
-    int mnemonics = 0;         // "&X" in the label
-    int mnemonicsInKeys = 0;   // "&X" in the key hint, drawn there as "(X)"
+    int mnemonics = 0;        // "&X" in the label
+    int mnemonicsInKeys = 0;  // "&X" in the key hint, drawn there as "(X)"
 };
 
 ShownText Shown(const QString& text) {
