@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "ChildRun.h"
 #include "FrameFixture.h"
 #include "support/LocalHttpServer.h"
 #include "treeview/CLeftView.h"
@@ -224,6 +225,59 @@ TEST_F(WindowMemory, TreePaneStartsWideEnoughForTypicalCaptions) {
     EXPECT_GE(tree, metrics.horizontalAdvance(QStringLiteral("少数派：高效工作，品质生活")));
     EXPECT_LE(tree, frame->width() / 2);
     Quit();
+}
+
+// Two starts of the window in processes of their own: what the second sees
+// came through the settings file, not through anything the first left in memory.
+TEST_F(WindowMemory, ComesBackInANewProcess) {
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        frametest::RunChildTest(QStringLiteral("WindowMemoryChild.*"),
+                                {{QStringLiteral("VANTIRO_WINDOW_DATA"), Q(dir.Path())},
+                                 {QStringLiteral("VANTIRO_WINDOW_RUN"), QString::fromUtf8(run)}});
+    }
+}
+
+TEST(WindowMemoryChild, OneStart) {
+    if (!frametest::RunningAsChild()) GTEST_SKIP() << "run by WindowMemory.ComesBackInANewProcess";
+    const QString data = qEnvironmentVariable("VANTIRO_WINDOW_DATA");
+    const bool first = qEnvironmentVariable("VANTIRO_WINDOW_RUN") == QStringLiteral("first");
+    treedoc::SetProgramDirectory(data.toStdString());
+    QDir::setCurrent(data);
+    QSettings settings(data + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    testsupport::RecordingModalUi ui;
+    auto window = std::make_unique<frame::CMainFrame>(ui, settings);
+    window->OnInitialUpdate();
+    window->show();
+    ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+    CLeftView* tree = window->LeftView();
+    auto top = [&](const char* caption) {
+        const QList<QTreeWidgetItem*> found =
+            tree->findItems(QString::fromUtf8(caption), Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    ASSERT_NE(top("站点"), nullptr);
+    ASSERT_NE(top("收藏"), nullptr);
+    const QRect placed(30, 40, 600, 450);
+    if (first) {
+        window->setGeometry(placed);
+        ASSERT_TRUE(WaitUntil([&] { return window->geometry() == placed; }));
+        window->Splitter()->setSizes({260, 340});
+        ASSERT_TRUE(WaitUntil([&] { return window->Splitter()->sizes().value(0) == 260; }));
+        tree->expandItem(top("站点"));
+        tree->expandItem(top("收藏"));
+    } else {
+        EXPECT_EQ(window->geometry(), placed);
+        EXPECT_TRUE(WaitUntil([&] { return window->Splitter()->sizes().value(0) == 260; }));
+        EXPECT_TRUE(top("站点")->isExpanded());
+        EXPECT_TRUE(top("收藏")->isExpanded());
+        EXPECT_GT(top("收藏")->childCount(), 0);
+        EXPECT_FALSE(top("无人订阅")->isExpanded());
+    }
+    window->close();
+    window.reset();
+    settings.sync();
+    EXPECT_EQ(settings.status(), QSettings::NoError);
 }
 
 }  // namespace
