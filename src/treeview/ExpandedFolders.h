@@ -18,7 +18,7 @@ public:
     // Bounds on what is kept: a settings file stays small even for a tree
     // whose every folder is open.
     static constexpr int kMaxKeys = 500;
-    static constexpr qsizetype kMaxKeyLength = 2000;
+    static constexpr qsizetype kMaxKeyLength = 1000;
 
     // Opens the folders of `keys` that still exist, parents first, loading
     // their children as expanding them by hand does. A folder whose opening

@@ -227,6 +227,29 @@ TEST_F(WindowMemory, TreePaneStartsWideEnoughForTypicalCaptions) {
     Quit();
 }
 
+// However many folders are open, the settings file keeps a bounded list.
+TEST_F(WindowMemory, RemembersABoundedNumberOfOpenFolders) {
+    std::string items = "<TreeNode Title=\"新闻订阅\"/>";
+    for (int i = 0; i < 600; ++i) {
+        items += "<TreeNode Title=\"文件夹 " + std::to_string(i) +
+                 "\"><TreeNode Title=\"页\" Href=\"http://127.0.0.1:9/\"/></TreeNode>";
+    }
+    dir.Write("index.xml", "<?xml version=\"1.0\"?><Tree>" + items + "</Tree>");
+    Start();
+    for (int i = 1; i < Tree()->topLevelItemCount(); ++i) {
+        Tree()->expandItem(Tree()->topLevelItem(i));
+    }
+    Quit();
+    const QStringList saved = SavedFolders();
+    ASSERT_EQ(saved.size(), treeview::ExpandedFolders::kMaxKeys);
+    EXPECT_EQ(saved.first(), QStringLiteral("新闻订阅"));
+
+    Start();
+    EXPECT_TRUE(Expanded(Tree()->topLevelItem(treeview::ExpandedFolders::kMaxKeys - 1)));
+    EXPECT_FALSE(Expanded(Tree()->topLevelItem(treeview::ExpandedFolders::kMaxKeys)));
+    Quit();
+}
+
 // Two starts of the window in processes of their own: what the second sees
 // came through the settings file, not through anything the first left in memory.
 TEST_F(WindowMemory, ComesBackInANewProcess) {
