@@ -199,7 +199,7 @@ bool IsEntryTag(const std::string& name) {
 class BookmarkReader {
 public:
     explicit BookmarkReader(ImportResult& result) : m_result(result) {
-        m_lists.push_back({&result.items, 0, {}, 0});
+        m_lists.push_back({&result.items, nullptr, 0, {}, 0});
     }
 
     void Read(std::string_view text) {
@@ -213,6 +213,11 @@ public:
             if (!tag.name.empty()) OnTag(tag);
         }
         EndCapture();
+        // A file that ends with lists still open: their folders are whole too.
+        while (m_lists.size() > 1) {
+            TakeOwnLink(*m_lists.back().folder);
+            m_lists.pop_back();
+        }
         if (m_heading) {
             m_result.title = *m_heading;
         } else if (m_title) {
@@ -225,6 +230,7 @@ private:
 
     struct List {
         std::vector<ExchangeItem>* items;
+        ExchangeItem* folder;  // the folder whose list this is; none for the outer one
         int depth;
         std::optional<size_t> pendingFolder;  // the folder whose <DL> may come next
         int outerLists;                       // <DL>s inside this list that belong to it
@@ -331,7 +337,7 @@ private:
         list.pendingFolder.reset();
         // The folder's list is filled only while it is the innermost, so the
         // vector that holds the folder does not move meanwhile.
-        m_lists.push_back({&folder.children, list.depth + 1, {}, 0});
+        m_lists.push_back({&folder.children, &folder, list.depth + 1, {}, 0});
     }
 
     void CloseList() {
@@ -339,8 +345,20 @@ private:
         if (list.outerLists > 0) {
             --list.outerLists;
         } else if (m_lists.size() > 1) {
+            TakeOwnLink(*list.folder);
             m_lists.pop_back();
         }
+    }
+
+    // A folder whose first entry is a plain bookmark of the folder's own
+    // title is an item that opens that page and has children, as we write it.
+    static void TakeOwnLink(ExchangeItem& folder) {
+        if (folder.children.empty()) return;
+        const ExchangeItem& first = folder.children.front();
+        if (first.folder || !first.feedUrl.empty() || first.title != folder.title) return;
+        folder.href = first.href;
+        if (folder.description.empty()) folder.description = first.description;
+        folder.children.erase(folder.children.begin());
     }
 
     ImportResult& m_result;
@@ -394,24 +412,43 @@ std::string EscapeHtml(const std::string& text) {
     return out;
 }
 
-void WriteList(const std::vector<ExchangeItem>& items, int depth, std::string& out) {
+void WriteFolderList(const ExchangeItem& folder, int depth, std::string& out);
+
+void WriteList(const std::vector<ExchangeItem>& items, int depth, std::string& out,
+               const ExchangeItem* ownLink = nullptr) {
     const std::string indent(static_cast<size_t>(depth) * 4, ' ');
     out += indent + "<DL><p>\n";
+    if (ownLink) {
+        out += indent + "    <DT><A HREF=\"" + EscapeHtml(ownLink->href) + "\">" +
+               EscapeHtml(ownLink->title) + "</A>\n";
+        if (!ownLink->description.empty()) {
+            out += indent + "    <DD>" + EscapeHtml(ownLink->description) + "\n";
+        }
+    }
     for (const ExchangeItem& item : items) {
         if (item.folder) {
             out += indent + "    <DT><H3>" + EscapeHtml(item.title) + "</H3>\n";
-            WriteList(item.children, depth + 1, out);
+            WriteFolderList(item, depth + 1, out);
         } else {
             const std::string& page = item.href.empty() ? item.feedUrl : item.href;
             out += indent + "    <DT><A HREF=\"" + EscapeHtml(page) + "\"";
             if (!item.feedUrl.empty()) out += " FEEDURL=\"" + EscapeHtml(item.feedUrl) + "\"";
             out += ">" + EscapeHtml(item.title) + "</A>\n";
         }
-        if (!item.description.empty()) {
+        // A folder's own link carries its description.
+        if (!item.description.empty() && !(item.folder && !item.href.empty())) {
             out += indent + "    <DD>" + EscapeHtml(item.description) + "\n";
         }
     }
     out += indent + "</DL><p>\n";
+}
+
+// Browsers' bookmark folders have no address of their own, and their
+// importers drop attributes they do not know. A folder that opens a page
+// therefore carries that page as its first bookmark, under the folder's own
+// title: every browser keeps it, and our reader folds it back.
+void WriteFolderList(const ExchangeItem& folder, int depth, std::string& out) {
+    WriteList(folder.children, depth, out, folder.href.empty() ? nullptr : &folder);
 }
 
 }  // namespace

@@ -133,7 +133,9 @@ void PruneEmptyFolders(std::vector<ExchangeItem>& items, int& dropped) {
     for (ExchangeItem& item : items) {
         if (item.folder) {
             PruneEmptyFolders(item.children, dropped);
-            if (item.children.empty()) {
+            // A folder that opens a page is still worth that page.
+            if (item.children.empty() && !item.href.empty()) item.folder = false;
+            if (item.folder && item.children.empty()) {
                 ++dropped;
                 continue;
             }

@@ -12,7 +12,7 @@ namespace exchange {
 
 struct ExchangeItem {
     std::string title;
-    std::string href;     // the page; for a feed, its site
+    std::string href;     // the page; for a feed, its site; a folder may have one too
     std::string feedUrl;  // not empty: the entry is a feed
     std::string description;
     bool folder = false;
@@ -80,7 +80,7 @@ struct ItemCounts {
 ItemCounts CountItems(const std::vector<ExchangeItem>& items);
 
 // Drops folders that hold nothing (after the readers' filtering), counting
-// each one dropped into `dropped`.
+// each one dropped into `dropped`; one with a page of its own becomes a link.
 void PruneEmptyFolders(std::vector<ExchangeItem>& items, int& dropped);
 
 }  // namespace exchange

@@ -41,12 +41,15 @@ private:
             } else if (status == RESOLVE_LOCAL) {
                 if (depth >= kMaxFolderDepth) continue;
                 item.folder = true;
-                item.description.clear();
+                item.href = KeptWebAddress(GetNodeAttribute(n, kAttrHref));
+                if (item.href.empty()) item.description.clear();
                 ReadLinked(source, depth + 1, item.children);
             } else if (status == RESOLVE_NONE && HasTreeNodeChild(n)) {
                 if (depth >= kMaxFolderDepth) continue;
                 item.folder = true;
-                item.description.clear();
+                // An item that opens a page and has children keeps both.
+                item.href = KeptWebAddress(GetNodeAttribute(n, kAttrHref));
+                if (item.href.empty()) item.description.clear();
                 ReadChildren(n, depth + 1, item.children);
             } else {
                 item.href = KeptWebAddress(GetNodeAttribute(n, kAttrHref));

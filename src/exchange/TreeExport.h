@@ -14,8 +14,9 @@ namespace exchange {
 // The items of `doc`'s root, following each item whose children live in a
 // local tree document into that document (each document once, so loops
 // end; never the network, never downloaded copies). Items with inline or
-// linked children are folders; an item with a feed is a feed; an item with
-// a web Href is a link; anything else is left out.
+// linked children are folders, keeping their own web Href when they have
+// one; an item with a feed is a feed; an item with a web Href is a link;
+// anything else is left out.
 std::vector<ExchangeItem> ReadTreeItems(const dom::Document& doc);
 
 // Keeps only the feeds and the folders that lead to them.

@@ -60,9 +60,10 @@ dom::Node NewTreeNode(const dom::Document& doc, const std::string& title, const 
 void AppendTreeNodes(dom::Node parent, const std::vector<ExchangeItem>& items) {
     const dom::Document doc = parent.OwnerDocument();
     for (const ExchangeItem& item : items) {
-        dom::Node node = NewTreeNode(doc, item.title, item.folder ? std::string() : item.href,
-                                     std::string(), item.folder ? std::string() : item.feedUrl,
-                                     item.folder ? std::string() : item.description);
+        // A folder keeps its own page: an item that opens it and has children.
+        dom::Node node = NewTreeNode(
+            doc, item.title, item.href, std::string(), item.folder ? std::string() : item.feedUrl,
+            item.folder && item.href.empty() ? std::string() : item.description);
         if (item.folder) AppendTreeNodes(node, item.children);
         parent.AppendChild(node);
     }

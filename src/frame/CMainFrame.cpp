@@ -52,6 +52,7 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
     CreateBrowserPaneKeys();
     LoadTypedUrls();
     resize(1024, 720);
+    RestoreWindowLayout();
     m_focusConnection =
         connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnFocusChanged);
     UpdateCommandStates();
@@ -64,6 +65,7 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::OnInitialUpdate() {
     m_leftView->OnInitialUpdate();
+    RestoreExpandedFolders();
     m_browserView->OnInitialUpdate(QString::fromStdString(treedoc::ProgramDirectory()));
     ActivatePane(Pane::Tree);
 }
@@ -129,7 +131,6 @@ bool CMainFrame::CreateClient() {
     // The tree keeps its width when the window is resized.
     m_wndSplitter->setStretchFactor(0, 0);
     m_wndSplitter->setStretchFactor(1, 1);
-    m_wndSplitter->setSizes({kNavigationPaneWidth, kNavigationPaneWidth});
     setCentralWidget(m_wndSplitter);
     return true;
 }
@@ -376,7 +377,8 @@ void CMainFrame::OnNavigationBar() {
     m_bNavBar = m_bNavBar ? 0 : 1;
     const int total = m_wndSplitter->width();
     if (m_bNavBar) {
-        m_wndSplitter->setSizes({kNavigationPaneWidth, std::max(0, total - kNavigationPaneWidth)});
+        const int tree = DefaultTreePaneWidth();
+        m_wndSplitter->setSizes({tree, std::max(0, total - tree)});
     } else {
         m_wndSplitter->setSizes({0, total});
     }
@@ -401,6 +403,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // The tree saves its document before its window goes; once only.
     if (!m_treeWindowDestroyed) {
         m_treeWindowDestroyed = true;
+        SaveWindowLayout();
         m_leftView->DestroyWindow();
     }
     emit closing();

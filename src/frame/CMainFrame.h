@@ -13,6 +13,7 @@
 #include <map>
 
 #include "frame/CommandIds.h"
+#include "treeview/ExpandedFolders.h"
 
 class CLeftView;
 class QAction;
@@ -34,8 +35,9 @@ namespace frame {
 
 class CAddressBar;
 
-// Width of the navigation pane when it is shown.
-inline constexpr int kNavigationPaneWidth = 200;
+// The navigation pane starts wide enough for a caption of this many
+// characters, and comes back so wide when shown again.
+inline constexpr int kTreePaneCharacters = 30;
 
 enum class Pane { Tree, Browser };
 
@@ -45,7 +47,8 @@ class CMainFrame : public QMainWindow {
 public:
     // `settings` holds the typed-URL list (group "TypedUrls", written back
     // after each Go), the home and web-site addresses ("HomePage", "WebSite")
-    // and the search for words typed into the address box ("SearchUrl").
+    // and the search for words typed into the address box ("SearchUrl"),
+    // and the window as it was left (group "Window": written as it closes).
     CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
@@ -80,6 +83,8 @@ public:
     void OnNavigationBar();
     void OnUpdateNavigationBar();
     bool NavigationBarShown() const { return m_bNavBar != 0; }
+    // The navigation pane's width at the start and when shown again.
+    int DefaultTreePaneWidth() const;
 
     // --- address history and navigation
     void LoadTypedUrls();
@@ -140,6 +145,11 @@ private:
     void OnLoadProgress(int percent);
     void OnLoadFinished();
     void SaveTypedUrls();
+    // The window's place, size, bars, splitter and open folders
+    // (CMainFrameLayout.cpp).
+    void RestoreWindowLayout();
+    void RestoreExpandedFolders();
+    void SaveWindowLayout();
 
     ui::IModalUi& m_modalUi;
     QSettings& m_settings;
@@ -163,6 +173,7 @@ private:
     Pane m_activePane = Pane::Tree;
     bool m_treeWindowDestroyed = false;
     QMetaObject::Connection m_focusConnection;
+    treeview::ExpandedFolders m_expandedFolders;
 };
 
 }  // namespace frame

@@ -4,9 +4,9 @@ namespace frame {
 
 const std::vector<CommandInfo>& Commands() {
     static const std::vector<CommandInfo> table = {
-        {ID_FILE_NEW, "新建\tCtrl+N(&N)", "创建新文档\n新建"},
-        {ID_FILE_OPEN, "打开...\tCtrl+O(&O)", "打开现有文档\n打开"},
-        {ID_FILE_SAVE, "保存\tCtrl+S(&S)", "保存活动文档\n保存"},
+        {ID_FILE_NEW, "新建(&N)\tCtrl+N", "创建新文档\n新建"},
+        {ID_FILE_OPEN, "打开(&O)...\tCtrl+O", "打开现有文档\n打开"},
+        {ID_FILE_SAVE, "保存(&S)\tCtrl+S", "保存活动文档\n保存"},
         {ID_FILE_SUBSCRIBE, "订阅(&B)...", "订阅一个新闻源，放进新闻订阅\n订阅"},
         {ID_IMPORT_OPML_NEWS, "订阅列表(OPML)到新闻订阅(&N)...", nullptr},
         {ID_IMPORT_OPML_FAV, "订阅列表(OPML)为新收藏夹(&F)...", nullptr},
@@ -38,7 +38,7 @@ const std::vector<CommandInfo>& Commands() {
         {ID_TEXT_SMALLER, "较小(&S)", nullptr},
         {ID_TEXT_SMALLEST, "最小(&A)", nullptr},
         {ID_VIEW_SOURCE, "源文件(&C)", nullptr},
-        {ID_HELP_SOFTWARE_HOME, "软件主页(H)", nullptr},
+        {ID_HELP_SOFTWARE_HOME, "软件主页(&H)", nullptr},
         {ID_SET_HOME_PAGE, "设为主页(&E)", "将当前网页设为主页\n设为主页"},
         {ID_CLEAR_TYPED_URLS, "清除地址记录(&D)", "清除地址栏中输入过的地址\n清除地址记录"},
         {ID_APP_ABOUT, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权\n关于"},

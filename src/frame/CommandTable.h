@@ -10,7 +10,10 @@
 namespace frame {
 
 // One command: its menu text and its prompt ("status text\ntooltip", or null
-// for a command without one).
+// for a command without one). A menu text is "label(&X)\tkey hint": the
+// mnemonic belongs to the label, before the tab; the menu draws what follows
+// the tab in the key column as it is, so a mnemonic there shows as "(X)"
+// after the key, away from its label.
 struct CommandInfo {
     int id;
     const char* text;

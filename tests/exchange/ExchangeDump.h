@@ -9,7 +9,8 @@
 
 namespace exchangetest {
 
-// "folder 科技" / "feed 少数派 <https://sspai.com/feed> site <https://sspai.com/>" /
+// "folder 科技" (" <address>" after it for one that opens a page) /
+// "feed 少数派 <https://sspai.com/feed> site <https://sspai.com/>" /
 // "link 百度 <https://www.baidu.com/>", indented two spaces per level, with
 // " | description" when there is one.
 inline void Dump(const std::vector<exchange::ExchangeItem>& items, int depth, std::string& out) {
@@ -17,6 +18,7 @@ inline void Dump(const std::vector<exchange::ExchangeItem>& items, int depth, st
         out += std::string(static_cast<size_t>(depth) * 2, ' ');
         if (item.folder) {
             out += "folder " + item.title;
+            if (!item.href.empty()) out += " <" + item.href + ">";
         } else if (!item.feedUrl.empty()) {
             out += "feed " + item.title + " <" + item.feedUrl + ">";
             if (!item.href.empty()) out += " site <" + item.href + ">";

@@ -6,16 +6,21 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <tuple>
 
 #include "FrameFixture.h"
+#include "editing/ItemContextMenu.h"
 #include "frame/CAddressBar.h"
 #include "treeview/CLeftView.h"
 
@@ -39,9 +44,9 @@ struct MenuRowCase {
 };
 
 const MenuRowCase kMenuRows[] = {
-    {"文件(&F)", "", 57600, "新建\tCtrl+N(&N)", "创建新文档", "新建", false},
-    {"文件(&F)", "", 57601, "打开...\tCtrl+O(&O)", "打开现有文档", "打开", false},
-    {"文件(&F)", "", 57603, "保存\tCtrl+S(&S)", "保存活动文档", "保存", false},
+    {"文件(&F)", "", 57600, "新建(&N)\tCtrl+N", "创建新文档", "新建", false},
+    {"文件(&F)", "", 57601, "打开(&O)...\tCtrl+O", "打开现有文档", "打开", false},
+    {"文件(&F)", "", 57603, "保存(&S)\tCtrl+S", "保存活动文档", "保存", false},
     {"文件(&F)", "", 0, "", "", "", false},
     {"文件(&F)", "", 32840, "订阅(&B)...", "订阅一个新闻源，放进新闻订阅", "订阅", false},
     {"文件(&F)", "导入(&I)", 32841, "订阅列表(OPML)到新闻订阅(&N)...", "", "", false},
@@ -85,7 +90,7 @@ const MenuRowCase kMenuRows[] = {
     {"查看(&V)", "", 0, "", "", "", false},
     {"查看(&V)", "", 32830, "设为主页(&E)", "将当前网页设为主页", "设为主页", false},
     {"查看(&V)", "", 32831, "清除地址记录(&D)", "清除地址栏中输入过的地址", "清除地址记录", false},
-    {"帮助(&H)", "", 32824, "软件主页(H)", "", "", false},
+    {"帮助(&H)", "", 32824, "软件主页(&H)", "", "", false},
     {"帮助(&H)", "", 57664, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权", "关于", false},
 };
 
@@ -165,6 +170,90 @@ TEST_F(FrameLayout, MenusAndAcceleratorsAreThoseOfTheTables) {
         }
     }
     EXPECT_EQ(bound, expected);
+}
+
+// What a menu entry shows of its text: the label with its mnemonic letter
+// (the "&" taken out, "&&" a plain "&"), and the key hint after the tab.
+struct ShownText {
+    QString label, keys;
+    int mnemonics = 0;        // "&X" in the label
+    int mnemonicsInKeys = 0;  // "&X" in the key hint, drawn there as "(X)"
+};
+
+ShownText Shown(const QString& text) {
+    ShownText shown;
+    const qsizetype tab = text.indexOf(u'\t');
+    auto strip = [](const QString& part, int& mnemonics) {
+        QString out;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (part[i] == u'&' && i + 1 < part.size()) {
+                if (part[i + 1] != u'&') ++mnemonics;
+                ++i;
+            }
+            out += part[i];
+        }
+        return out;
+    };
+    shown.label = strip(tab < 0 ? text : text.left(tab), shown.mnemonics);
+    shown.keys = tab < 0 ? QString() : strip(text.mid(tab + 1), shown.mnemonicsInKeys);
+    return shown;
+}
+
+// "(N)" and the like: what a mnemonic in brackets shows.
+int BracketedLetters(const QString& text) {
+    static const QRegularExpression letter(QStringLiteral("\\([A-Z]\\)"));
+    return static_cast<int>(text.count(letter));
+}
+
+// Every text of the menu bar, its submenus and the tree items' context menu
+// shows at most one "(X)", and that one is the label's mnemonic: none is
+// written after the key hint, none is a plain "(X)" that looks like a
+// mnemonic and is not one.
+TEST_F(FrameLayout, NoMenuTextShowsItsMnemonicTwiceOrBesideTheKey) {
+    QStringList texts;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        texts << menu->title();
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) {
+                collect(a->menu());
+            } else if (!a->isSeparator()) {
+                texts << a->text();
+            }
+        }
+    };
+    for (QAction* top : mainFrame->menuBar()->actions()) {
+        if (top->menu()) collect(top->menu());
+    }
+    std::unique_ptr<QMenu> itemMenu(editing::BuildItemContextMenu(true, true, nullptr));
+    collect(itemMenu.get());
+    ASSERT_GT(texts.size(), 40);
+
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const ShownText shown = Shown(text);
+        EXPECT_EQ(shown.mnemonicsInKeys, 0) << "a mnemonic after the key hint";
+        EXPECT_LE(shown.mnemonics, 1);
+        EXPECT_EQ(BracketedLetters(shown.label + shown.keys), BracketedLetters(shown.label));
+        if (shown.mnemonics == 0) {
+            EXPECT_EQ(BracketedLetters(shown.label), 0) << "a \"(X)\" that is no mnemonic";
+        } else {
+            // The letter the menu answers to is the one the label shows.
+            static const QRegularExpression bracketed(QStringLiteral("\\(([A-Z])\\)"));
+            const QRegularExpressionMatch match = bracketed.match(shown.label);
+            if (match.hasMatch()) {
+                EXPECT_EQ(QKeySequence::mnemonic(text),
+                          QKeySequence(QStringLiteral("Alt+") + match.captured(1)));
+            }
+        }
+    }
+    // The key hints the table writes after their labels.
+    for (const auto& [id, label, keys] :
+         {std::tuple{57600, "新建(N)", "Ctrl+N"}, std::tuple{57601, "打开(O)...", "Ctrl+O"},
+          std::tuple{57603, "保存(S)", "Ctrl+S"}}) {
+        const ShownText shown = Shown(Action(id)->text());
+        EXPECT_EQ(shown.label, QString::fromUtf8(label)) << id;
+        EXPECT_EQ(shown.keys, QString::fromUtf8(keys)) << id;
+    }
 }
 
 TEST_F(FrameLayout, MainToolbarHasItsSevenButtonsWithPicturesOfTheirOwn) {
@@ -291,14 +380,15 @@ TEST_F(FrameLayout, StatusBarShowsIdleTextStatusTextsPromptsAndKeyPanes) {
     EXPECT_EQ(mainFrame->MessagePaneText(), QStringLiteral("查看内容请从导航栏中开始"));
 }
 
-TEST_F(FrameLayout, NavigationPaneToggleGivesBackTwoHundredPixels) {
+TEST_F(FrameLayout, NavigationPaneToggleGivesBackItsStartingWidth) {
     QSplitter* splitter = mainFrame->Splitter();
     QAction* toggle = Action(32795);
     auto* button = qobject_cast<QToolButton*>(mainFrame->MainToolBar()->widgetForAction(toggle));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(splitter->widget(0), mainFrame->LeftView());
     EXPECT_EQ(splitter->widget(1), Browser());
-    EXPECT_EQ(splitter->sizes().value(0), 200);
+    const int startWidth = mainFrame->DefaultTreePaneWidth();
+    EXPECT_EQ(splitter->sizes().value(0), startWidth);
     EXPECT_TRUE(mainFrame->NavigationBarShown());
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(button->isChecked());
@@ -307,13 +397,13 @@ TEST_F(FrameLayout, NavigationPaneToggleGivesBackTwoHundredPixels) {
         const char* name;
         int dragTo;  // the user drags the splitter first (0: no drag)
         bool shownAfter;
-        int widthAfter;
+        bool startWidthAfter;  // else 0
     };
     const Step steps[] = {
-        {"hide", 0, false, 0},
-        {"show again", 0, true, 200},
-        {"hide after a drag", 350, false, 0},
-        {"show: 200 again, not the dragged width", 0, true, 200},
+        {"hide", 0, false, false},
+        {"show again", 0, true, true},
+        {"hide after a drag", 350, false, false},
+        {"show: the starting width again, not the dragged one", 0, true, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -324,7 +414,7 @@ TEST_F(FrameLayout, NavigationPaneToggleGivesBackTwoHundredPixels) {
         toggle->trigger();
         Pump(20);
         EXPECT_EQ(mainFrame->NavigationBarShown(), s.shownAfter);
-        EXPECT_EQ(splitter->sizes().value(0), s.widthAfter);
+        EXPECT_EQ(splitter->sizes().value(0), s.startWidthAfter ? startWidth : 0);
         EXPECT_EQ(toggle->isChecked(), s.shownAfter);
         EXPECT_EQ(button->isChecked(), s.shownAfter);
         EXPECT_TRUE(toggle->isEnabled());
