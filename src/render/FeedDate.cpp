@@ -58,6 +58,14 @@ public:
         }
         return true;
     }
+    // A number of `minDigits` to `maxDigits` digits that ends there: "202700"
+    // is no day followed by a year.
+    bool Whole(int minDigits, int maxDigits, int& value) {
+        const std::size_t start = m_pos;
+        if (Number(minDigits, maxDigits, value) && !IsDigit(Peek())) return true;
+        m_pos = start;
+        return false;
+    }
     // All the digits that stand here (at most nine); how many they were.
     int Run(int& value) {
         int digits = 0;
@@ -349,10 +357,10 @@ bool Meridiem(Cursor& c, int& hour) {
 // hh:mm[:ss][.fff] [am|pm], also French 13h05
 bool Clock(Cursor& c, FeedDate& d) {
     d.second = 0;
-    if (!c.Number(1, 2, d.hour) || !(c.Take(':') || c.Take('h')) || !c.Number(2, 2, d.minute)) {
+    if (!c.Whole(1, 2, d.hour) || !(c.Take(':') || c.Take('h')) || !c.Whole(2, 2, d.minute)) {
         return false;
     }
-    if (c.Take(':') && !c.Number(2, 2, d.second)) return false;
+    if (c.Take(':') && !c.Whole(2, 2, d.second)) return false;
     Cursor fraction = c;
     if ((fraction.Take('.') || fraction.Take(',')) && IsDigit(fraction.Peek())) {
         fraction.SkipDigits();
@@ -463,7 +471,7 @@ std::optional<FeedDate> DateWithMonthName(Cursor c) {
     FeedDate d;
     bool english = false;
     if (IsDigit(c.Peek())) {
-        if (!c.Number(1, 2, d.day)) return std::nullopt;
+        if (!c.Whole(1, 2, d.day)) return std::nullopt;
         SkipDaySuffix(c);
         c.SkipSpaces();
         c.Take('-');
@@ -473,13 +481,13 @@ std::optional<FeedDate> DateWithMonthName(Cursor c) {
         c.SkipSpaces();
         TakeWord(c, {"de"});
         c.SkipSpaces();
-        if (!c.Number(2, 4, d.year)) return std::nullopt;
+        if (!c.Whole(2, 4, d.year)) return std::nullopt;
         if (d.year < 100) d.year += d.year < 70 ? 2000 : 1900;
     } else {
         d.month = MonthWord(c, english);
         if (d.month == 0) return std::nullopt;
         c.SkipSpaces();
-        if (!c.Number(1, 2, d.day)) return std::nullopt;
+        if (!c.Whole(1, 2, d.day)) return std::nullopt;
         SkipDaySuffix(c);
         c.SkipSpaces();
         if (LooksLikeClock(c)) {
@@ -487,10 +495,10 @@ std::optional<FeedDate> DateWithMonthName(Cursor c) {
             if (!OptionalZone(c, d.zoneMinutes)) return std::nullopt;
             if (!d.zoneMinutes && english) d.zoneMinutes = 0;
             c.SkipSpaces();
-            if (!c.Number(4, 4, d.year)) return std::nullopt;
+            if (!c.Whole(4, 4, d.year)) return std::nullopt;
             return Finish(c, d);
         }
-        if (!c.Number(4, 4, d.year)) return std::nullopt;
+        if (!c.Whole(4, 4, d.year)) return std::nullopt;
     }
     // English names are RFC 822's, read as UTC without a zone as before.
     return TimeAfterDate(c, d, english);
@@ -536,7 +544,8 @@ bool NumericDate(Cursor& c, FeedDate& d) {
     }
     c.Take(separator);
     int second = 0;
-    if (c.Run(second) == 0 || second == 0 || !c.Take(separator)) return false;
+    const int secondDigits = c.Run(second);
+    if (secondDigits == 0 || secondDigits > 2 || !c.Take(separator)) return false;
     int third = 0;
     const int thirdDigits = c.Run(third);
     if (thirdDigits == 0) return false;

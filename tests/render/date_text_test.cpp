@@ -229,6 +229,8 @@ const Case kCases[] = {
     {"month name of two months", "02 jui 2027", "", "02 jui 2027"},
     {"a date cut short", "Mon, 01 Jan 2024 08:0…", "", "Mon, 01 Jan 2024 08:0…"},
     {"seconds since 1970", "1704067200", "", "1704067200"},
+    {"day and year run together", "January 202700", "", "January 202700"},
+    {"a three-digit month", "1/001/2027", "", "1/001/2027"},
     {"trailing words", "2024-01-08 and more", "", "2024-01-08 and more"},
     {"year and month only", "2003-12", "", "2003-12"},
     {"spaces around", "  soon \n", "", "soon"},
