@@ -360,7 +360,7 @@ bool Clock(Cursor& c, FeedDate& d) {
     if (!c.Whole(1, 2, d.hour) || !(c.Take(':') || c.Take('h')) || !c.Whole(2, 2, d.minute)) {
         return false;
     }
-    if (c.Take(':') && !c.Whole(2, 2, d.second)) return false;
+    if (c.Take(':') && !c.Whole(1, 2, d.second)) return false;  // "12:35:9" too
     Cursor fraction = c;
     if ((fraction.Take('.') || fraction.Take(',')) && IsDigit(fraction.Peek())) {
         fraction.SkipDigits();
