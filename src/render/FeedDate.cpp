@@ -646,6 +646,8 @@ std::optional<FeedDate> ReadRegional(std::string_view text) {
 }  // namespace
 
 std::optional<FeedDate> ReadFeedDate(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
     if (text.size() > 100) return std::nullopt;
     if (auto date = ReadIso8601(text)) return date;
     if (auto date = ReadWithMonthName(text)) return date;
