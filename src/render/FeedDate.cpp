@@ -1,6 +1,7 @@
 #include "render/FeedDate.h"
 
 #include <array>
+#include <initializer_list>
 #include <string>
 
 namespace render {
