@@ -64,6 +64,7 @@
           main.wrap { padding-top: 28px; padding-bottom: 48px; }
           .plain { color: var(--soft); }
           .date { color: var(--faint); font-size: 13px; white-space: nowrap; }
+          .date.as-written { font-style: italic; }
           .count { font-variant-numeric: tabular-nums; }
           .tag { display: inline-block; font-size: 12px; line-height: 1.6; color: var(--soft); border: 1px solid var(--line);
                  border-radius: 10px; padding: 0 8px; margin-left: 8px; vertical-align: 2px; }
@@ -162,14 +163,14 @@
   <!-- Date, feed tag, newest headline, description and inline children of an item. -->
   <xsl:template name="body">
     <xsl:if test="@Rss != ''"><span class="tag">订阅</span></xsl:if>
-    <xsl:if test="normalize-space(@Date) != ''"><span class="date"><xsl:value-of select="page:date(@Date)"/></span></xsl:if>
+    <xsl:if test="normalize-space(@Date) != ''"><span class="{page:date-class(@Date)}"><xsl:value-of select="page:date(@Date)"/></span></xsl:if>
     <xsl:variable name="desc" select="*[1][self::Desc]"/>
     <xsl:if test="$desc/@Title != ''">
       <p class="latest">最新：<xsl:call-template name="link">
           <xsl:with-param name="href" select="$desc/@Href"/>
           <xsl:with-param name="text" select="$desc/@Title"/>
         </xsl:call-template>
-        <xsl:if test="normalize-space($desc/@Date) != ''"> <span class="date"><xsl:value-of select="page:date($desc/@Date)"/></span></xsl:if>
+        <xsl:if test="normalize-space($desc/@Date) != ''"> <span class="{page:date-class($desc/@Date)}"><xsl:value-of select="page:date($desc/@Date)"/></span></xsl:if>
       </p>
     </xsl:if>
     <xsl:if test="normalize-space($desc) != ''">

@@ -1,21 +1,26 @@
 #pragma once
-// Feed dates for people: the RFC 822 dates of RSS and the ISO 8601 / RFC 3339
-// dates of Atom and JSON Feed, shown in local time in the way Chinese readers
-// write them ("2024年1月1日 16:00"). Text that is no date is shown as it is.
+// Feed dates for people, in local time the way Chinese readers write them
+// ("2024年1月1日 16:00"). A date alone shows no time; a time whose zone the
+// feed did not name shows as written; text that is no date shows as it is,
+// marked so the page can tell it apart.
 
 #include <ctime>
-#include <optional>
 #include <string>
 
 namespace render {
 
-// The instant a date text names, when it is one of the forms above.
-std::optional<std::time_t> ParseFeedDate(const std::string& text);
-
 // The instant in local time, Chinese style.
 std::string FormatLocalDate(std::time_t when);
 
-// FormatLocalDate of the parsed text, or the text itself (trimmed).
+struct ShownDate {
+    std::string text;
+    // The text as the feed wrote it (trimmed): no date could be read from it.
+    bool asWritten = false;
+};
+
+ShownDate ShowFeedDate(const std::string& text);
+
+// ShowFeedDate's text.
 std::string LocalDateText(const std::string& text);
 
 }  // namespace render

@@ -60,6 +60,15 @@ void DateFunction(xmlXPathParserContextPtr ctxt, int nargs) {
     valuePush(ctxt, xmlXPathNewString(Xml(LocalDateText(text))));
 }
 
+// The date's class on the page: a date that could not be read, shown as the
+// feed wrote it, is marked so readers can tell it from one in local time.
+void DateClassFunction(xmlXPathParserContextPtr ctxt, int nargs) {
+    std::string text;
+    if (!PopString(ctxt, nargs, text)) return;
+    valuePush(ctxt,
+              xmlXPathNewString(Xml(ShowFeedDate(text).asWritten ? "date as-written" : "date")));
+}
+
 void ModifiedFunction(xmlXPathParserContextPtr ctxt, int nargs) {
     if (nargs != 0) {
         xmlXPathSetArityError(ctxt);
@@ -76,6 +85,7 @@ void ModifiedFunction(xmlXPathParserContextPtr ctxt, int nargs) {
 void RegisterPageFunctions() {
     xsltRegisterExtModuleFunction(Xml("html"), Xml(kPageFunctionsUri), HtmlFunction);
     xsltRegisterExtModuleFunction(Xml("date"), Xml(kPageFunctionsUri), DateFunction);
+    xsltRegisterExtModuleFunction(Xml("date-class"), Xml(kPageFunctionsUri), DateClassFunction);
     xsltRegisterExtModuleFunction(Xml("modified"), Xml(kPageFunctionsUri), ModifiedFunction);
 }
 
