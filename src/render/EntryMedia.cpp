@@ -31,7 +31,7 @@ std::string BareType(const std::string& type) {
 
 // Types the engine plays, as feeds write them (several names for one
 // format), each with the name the engine knows it by.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kPlayed = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 23> kPlayed = {{
     {"audio/mpeg", "audio/mpeg"},   {"audio/mp3", "audio/mpeg"},    {"audio/mpeg3", "audio/mpeg"},
     {"audio/x-mp3", "audio/mpeg"},  {"audio/x-mpeg", "audio/mpeg"}, {"audio/aac", "audio/aac"},
     {"audio/aacp", "audio/aac"},    {"audio/mp4", "audio/mp4"},     {"audio/m4a", "audio/mp4"},
@@ -39,6 +39,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kPlayed 
     {"audio/vorbis", "audio/ogg"},  {"audio/wav", "audio/wav"},     {"audio/wave", "audio/wav"},
     {"audio/x-wav", "audio/wav"},   {"audio/webm", "audio/webm"},   {"audio/flac", "audio/flac"},
     {"audio/x-flac", "audio/flac"}, {"video/webm", "video/webm"},   {"video/ogg", "video/ogg"},
+    {"video/mp4", "video/mp4"},     {"video/x-m4v", "video/mp4"},
 }};
 
 // What the extension of an address's path says its type is.

@@ -11,8 +11,10 @@ namespace render {
 enum class MediaPlayer { None, Audio, Video };
 
 // The player for an enclosure of `type` at `url`: only for formats the
-// browser engine decodes (Qt WebEngine's Chromium as Debian builds it, which
-// may lack H.264: an MP4 video gets a download link only).
+// browser engine decodes. Qt WebEngine's Chromium as Debian 12 ships it
+// plays MP3, AAC and MP4 (H.264) besides the open formats (Ogg, Opus,
+// Vorbis, WAV, FLAC, WebM); a build without those codecs says so in the
+// tests. Other types (QuickTime, Windows Media) get a download link only.
 MediaPlayer PlayerFor(const std::string& type, const std::string& url);
 
 // The media type the player is given for the enclosure: `type` without its

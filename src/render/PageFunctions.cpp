@@ -102,18 +102,22 @@ void WebLinkFunction(xmlXPathParserContextPtr ctxt, int nargs) {
     if (PopString(ctxt, nargs, url)) PushString(ctxt, IsWebLink(url) ? NormalisedUrl(url) : "");
 }
 
+bool RemoteImages(xmlXPathParserContextPtr ctxt) {
+    const PageContext* page = ContextOf(ctxt);
+    return page ? page->sanitize.remoteImages : SanitizeOptions{}.remoteImages;
+}
+
 void PictureFunction(xmlXPathParserContextPtr ctxt, int nargs) {
     std::string url;
     if (!PopString(ctxt, nargs, url)) return;
-    const PageContext* page = ContextOf(ctxt);
-    const bool remote = page ? page->sanitize.remoteImages : SanitizeOptions{}.remoteImages;
-    PushString(ctxt, remote && IsWebLink(url) ? NormalisedUrl(url) : "");
+    PushString(ctxt, RemoteImages(ctxt) && IsWebLink(url) ? NormalisedUrl(url) : "");
 }
 
 void PlayerFunction(xmlXPathParserContextPtr ctxt, int nargs) {
     std::vector<std::string> args;
     if (!PopStrings(ctxt, nargs, 2, args)) return;
-    switch (PlayerFor(args[0], args[1])) {
+    // Without pictures from the web the page's policy lets no media in either.
+    switch (RemoteImages(ctxt) ? PlayerFor(args[0], args[1]) : MediaPlayer::None) {
         case MediaPlayer::Audio:
             PushString(ctxt, "audio");
             break;

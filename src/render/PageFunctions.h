@@ -10,7 +10,8 @@
 //   picture(url) the same for a picture the page loads by itself: empty too
 //                when pictures from the web are off
 //   player(type, url)      "audio" or "video" for an enclosure the engine
-//                plays in the page, else empty
+//                plays in the page, else empty; empty too when pictures from
+//                the web are off (the page then lets no media in)
 //   media-type(type, url)  the type to give that player
 //   size(length) a length in bytes as a reader reads it ("38.2 MB"), or empty
 // They are plain XSLT 1.0 extension functions, so a user's stylesheet may use

@@ -273,9 +273,8 @@ void InitializeRenderer() {
 
 std::string PageContentSecurityPolicy(const PageOptions& options) {
     return std::string("default-src 'none'; style-src 'unsafe-inline'; img-src ") +
-           (options.remoteImages ? "http: https: data:" : "data:") +
-           // Players load nothing before the reader starts them.
-           "; media-src http: https:; form-action 'none'; base-uri 'none'";
+           (options.remoteImages ? "http: https: data:; media-src http: https:" : "data:") +
+           "; form-action 'none'; base-uri 'none'";
 }
 
 RenderedPage RenderTreeDocument(const std::string& documentPath, const std::string& dataFolder,
