@@ -383,6 +383,33 @@ TEST_F(EntryPage, ATitlelessEntryIsHeadedByTheStartOfItsText) {
               (std::vector<std::string>{server.Url("/toot/1"), server.Url("/toot/2")}));
 }
 
+// Emoji in an entry draw in colour: the font the page's text falls back to
+// for them is a colour font (drawn on a canvas in the page's own fonts).
+TEST_F(EntryPage, EmojiDrawInColour) {
+    Show(WriteCopy(dir, "<TreeNode Title=\"表情 \U0001F600\" Href=\"" + server.Url("/e") +
+                            "\"><Desc>&lt;p&gt;好 \U0001F389&lt;/p&gt;</Desc></TreeNode>"));
+    const QString script = QStringLiteral(R"((() => {
+        const family = getComputedStyle(document.querySelector('.entry .desc')).fontFamily;
+        const canvas = document.createElement('canvas');
+        canvas.width = canvas.height = 64;
+        const g = canvas.getContext('2d');
+        g.fillStyle = '#000';
+        g.font = '48px ' + family;
+        g.textBaseline = 'top';
+        g.fillText('\u{1F600}', 4, 4);
+        const d = g.getImageData(0, 0, 64, 64).data;
+        let coloured = 0;
+        for (let i = 0; i < d.length; i += 4) {
+          if (d[i + 3] > 128 && Math.max(d[i], d[i + 1], d[i + 2]) - Math.min(d[i], d[i + 1], d[i + 2]) > 60) coloured++;
+        }
+        return [family, coloured];
+      })())");
+    const QVariantList result = RunScript(shown.view->page(), script).toList();
+    ASSERT_EQ(result.size(), 2);
+    EXPECT_TRUE(result[0].toString().contains(QStringLiteral("Noto Color Emoji"))) << result[0].toString().toStdString();
+    EXPECT_GT(result[1].toInt(), 100) << "the emoji drew without colour";
+}
+
 // The tree names the same entry the same way, through the same rule.
 class TitlelessInTheTree : public WindowWithFeeds {};
 
