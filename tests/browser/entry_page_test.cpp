@@ -275,6 +275,18 @@ TEST_F(EntryPage, PlayersAreOfferedForWhatTheEnginePlays) {
               QStringLiteral("probably"));
 }
 
+// Feeds often name the article's first picture as the entry's.
+TEST_F(EntryPage, APictureTheArticleShowsIsNotShownTwice) {
+    server.Route("/first.gif", {200, "image/gif", Gif()});
+    Show(WriteCopy(dir, "<TreeNode Title=\"图文\" Href=\"" + server.Url("/e") + "\" Image=\"" +
+                            server.Url("/first.gif") + "\"><Desc>&lt;p&gt;&lt;img src=\"" +
+                            server.Url("/first.gif") + "\"&gt;正文&lt;/p&gt;</Desc></TreeNode>"));
+    const QJsonObject facts = Facts();
+    EXPECT_TRUE(facts["covers"].toArray().isEmpty());
+    EXPECT_TRUE(facts["coverLinks"].toArray().isEmpty());
+    EXPECT_EQ(facts["images"].toInt(), 1);
+}
+
 TEST_F(EntryPage, AnOlderCopyShowsAsBefore) {
     Show(WriteCopy(
         dir,
@@ -406,7 +418,8 @@ TEST_F(EntryPage, EmojiDrawInColour) {
       })())");
     const QVariantList result = RunScript(shown.view->page(), script).toList();
     ASSERT_EQ(result.size(), 2);
-    EXPECT_TRUE(result[0].toString().contains(QStringLiteral("Noto Color Emoji"))) << result[0].toString().toStdString();
+    EXPECT_TRUE(result[0].toString().contains(QStringLiteral("Noto Color Emoji")))
+        << result[0].toString().toStdString();
     EXPECT_GT(result[1].toInt(), 100) << "the emoji drew without colour";
 }
 
