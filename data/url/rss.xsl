@@ -155,7 +155,8 @@
       <h2>
         <xsl:call-template name="link">
           <xsl:with-param name="href" select="@Href"/>
-          <xsl:with-param name="text" select="page:caption(@Title, string(*[1][self::Desc]))"/>
+          <xsl:with-param name="text" select="@Title"/>
+          <xsl:with-param name="untitled" select="*[1][self::Desc]"/>
           <xsl:with-param name="class" select="'title'"/>
         </xsl:call-template>
       </h2>
@@ -167,7 +168,8 @@
     <li>
       <xsl:call-template name="link">
         <xsl:with-param name="href" select="@Href"/>
-        <xsl:with-param name="text" select="page:caption(@Title, string(*[1][self::Desc]))"/>
+        <xsl:with-param name="text" select="@Title"/>
+        <xsl:with-param name="untitled" select="*[1][self::Desc]"/>
         <xsl:with-param name="class" select="'title'"/>
       </xsl:call-template>
       <xsl:call-template name="body"/>
@@ -266,7 +268,9 @@
   </xsl:template>
 
   <!--
-    A link when the address is safe to follow, plain text otherwise. The
+    A link when the address is safe to follow, plain text otherwise. Without
+    a text it reads the start of the description `untitled` (the entry's
+    first Desc), as the tree names such an entry, then the address. The
     address is checked as the browser will read it: tabs and line breaks
     removed, surrounding spaces trimmed, letter case ignored, "\" taken as
     "/". Allowed: http:// and https://, and relative references (no scheme:
@@ -277,6 +281,7 @@
     <xsl:param name="href"/>
     <xsl:param name="text"/>
     <xsl:param name="class" select="''"/>
+    <xsl:param name="untitled" select="/.."/>
     <xsl:variable name="h" select="translate(normalize-space(translate($href, '&#9;&#10;&#13;', '')), concat($upper, '\'), concat($lower, '/'))"/>
     <xsl:variable name="scheme" select="substring-before($h, ':')"/>
     <xsl:variable name="safe" select="$h != '' and (starts-with($h, 'http://') or starts-with($h, 'https://')
@@ -285,8 +290,14 @@
     <xsl:variable name="label">
       <xsl:choose>
         <xsl:when test="normalize-space($text) != ''"><xsl:value-of select="$text"/></xsl:when>
-        <xsl:when test="$href != ''"><xsl:value-of select="$href"/></xsl:when>
-        <xsl:otherwise>（无标题）</xsl:otherwise>
+        <xsl:otherwise>
+          <xsl:variable name="caption" select="page:caption('', string($untitled))"/>
+          <xsl:choose>
+            <xsl:when test="$caption != ''"><xsl:value-of select="$caption"/></xsl:when>
+            <xsl:when test="$href != ''"><xsl:value-of select="$href"/></xsl:when>
+            <xsl:otherwise>（无标题）</xsl:otherwise>
+          </xsl:choose>
+        </xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
     <xsl:choose>
