@@ -17,19 +17,19 @@ namespace {
 
 // Elements whose content the page does not show as text.
 bool IsHiddenContent(std::string_view name) {
-    static constexpr std::array<std::string_view, 16> kHidden = {
-        "script", "style",  "template", "noembed", "title",    "iframe", "frame",    "frameset",
-        "object", "applet", "svg",      "math",    "noscript", "select", "textarea", "audio"};
-    return std::find(kHidden.begin(), kHidden.end(), name) != kHidden.end() || name == "video";
+    static constexpr std::array<std::string_view, 17> kHidden = {
+        "script",   "style",    "template", "noembed", "title", "iframe",
+        "frame",    "frameset", "object",   "applet",  "svg",   "math",
+        "noscript", "select",   "textarea", "audio",   "video"};
+    return std::find(kHidden.begin(), kHidden.end(), name) != kHidden.end();
 }
 
 // Elements that sit inside a line; every other one separates words.
 bool IsInline(std::string_view name) {
-    static constexpr std::array<std::string_view, 22> kInline = {
-        "a",   "abbr", "b",    "bdi", "cite", "code", "del",   "dfn",  "em",     "font", "i",
-        "ins", "kbd",  "mark", "q",   "s",    "samp", "small", "span", "strong", "sub",  "sup"};
-    return std::find(kInline.begin(), kInline.end(), name) != kInline.end() || name == "u" ||
-           name == "time";
+    static constexpr std::array<std::string_view, 24> kInline = {
+        "a",   "abbr", "b", "bdi", "cite", "code",  "del",  "dfn",    "em",  "font", "i",    "ins",
+        "kbd", "mark", "q", "s",   "samp", "small", "span", "strong", "sub", "sup",  "time", "u"};
+    return std::find(kInline.begin(), kInline.end(), name) != kInline.end();
 }
 
 // The text of the parsed page in document order, walked without recursion
@@ -164,15 +164,15 @@ std::string EntryCaption(const std::string& title, const std::string& descriptio
     for (std::size_t prefix = 4096;; prefix *= 16) {
         const bool whole = prefix >= descriptionHtml.size();
         std::size_t end = whole ? descriptionHtml.size() : prefix;
-        // Never inside a character: the parser would take the rest for Latin-1.
+        // A part ends between characters, never inside one.
         while (end > 0 && !whole &&
                (static_cast<unsigned char>(descriptionHtml[end]) & 0xC0) == 0x80) {
             --end;
         }
         const std::string_view part(descriptionHtml.data(), end);
         text = CollapsedSpaces(CleanTitle(TextOfHtml(part)));
-        // One more character than shown: the cut at the end of the part may
-        // have spoilt the last one.
+        // Bytes enough for two characters more than are shown, however long
+        // each is: the end of a part may have cut the last one short.
         if (whole || text.size() > 4 * (kUntitledCaptionLength + 2)) break;
     }
     return Shortened(text, kUntitledCaptionLength);

@@ -50,8 +50,8 @@ const CaptionCase kCaptions[] = {
      Repeat("x", 60) + "…"},
     {"text that starts after a long style is still found", "",
      "<style>" + Repeat("p{margin:0}", 2000) + "</style><p>after the style</p>", "after the style"},
-    {"a cut inside a character far into a long article spoils nothing", "",
-     Repeat("<b></b>", 585) + "长" + Repeat("文", 100), "长" + Repeat("文", 59) + "…"},
+    {"a long article is read in part, ending between characters", "",
+     Repeat("长", 1365) + Repeat("文", 100), Repeat("长", 60) + "…"},
     {"empty description", "", "", ""},
     {"only markup", "", "<p> </p><img src=\"http://127.0.0.1/a.png\"><br>", ""},
 };
