@@ -60,7 +60,7 @@
           * { box-sizing: border-box; }
           html { -webkit-text-size-adjust: 100%; }
           body { margin: 0; background: var(--bg); color: var(--ink);
-                 font-family: "Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", sans-serif;
+                 font-family: "Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", "Noto Color Emoji", sans-serif;
                  font-size: 16px; line-height: 1.75; letter-spacing: .01em; text-rendering: optimizeLegibility; }
           a { color: var(--accent); text-decoration: none; }
           a:hover { text-decoration: underline; text-underline-offset: 3px; }
@@ -86,7 +86,7 @@
           .desc img { max-width: 100%; height: auto; border-radius: 4px; vertical-align: middle; }
           .desc blockquote { margin: 0 0 .9em; padding: 2px 16px; border-left: 3px solid var(--line); color: var(--soft); }
           .desc pre { overflow-x: auto; padding: 12px 14px; border-radius: 6px; background: var(--bg); font-size: 14px; line-height: 1.55; }
-          .desc code { font-family: "Noto Sans Mono CJK SC", "DejaVu Sans Mono", monospace; font-size: .92em; }
+          .desc code { font-family: "Noto Sans Mono CJK SC", "DejaVu Sans Mono", "Noto Color Emoji", monospace; font-size: .92em; }
           .desc table { border-collapse: collapse; margin: 0 0 .9em; max-width: 100%; display: block; overflow-x: auto; }
           .desc th, .desc td { border: 1px solid var(--line); padding: 4px 10px; }
           .desc h1, .desc h2, .desc h3, .desc h4, .desc h5, .desc h6 { font-size: 1.05em; margin: 1.1em 0 .5em; }

@@ -1,13 +1,17 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!--
   Shows a converted feed document as a page to read: the feed's name and
-  site, each entry with its title as a link, its date in local time and its
-  description as HTML that has been made safe.
+  site, each entry with its title as a link (or the start of its text when it
+  has none), its date in local time, its authors, its picture, its article as
+  HTML that has been made safe, a player and a download link for each
+  enclosure, and its categories.
 
-  Everything in the document is data: titles go out through xsl:value-of
-  (escaped), descriptions only through page:html (the program's sanitizer),
-  an Href becomes a link only when it is http(s) or a plain relative
-  reference, and the page's policy forbids scripts.
+  Everything in the document is data: titles, authors and categories go out
+  through xsl:value-of (escaped), descriptions only through page:html (the
+  program's sanitizer), an Href becomes a link only when it is http(s) or a
+  plain relative reference, enclosures and pictures only when page:weblink
+  or page:picture vouch for their address, and the page's policy forbids
+  scripts.
 -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
                 xmlns:page="urn:vantiro:page" exclude-result-prefixes="page">
@@ -35,7 +39,7 @@
       <head>
         <meta charset="utf-8"/>
         <meta http-equiv="Content-Security-Policy"
-              content="default-src 'none'; style-src 'unsafe-inline'; img-src http: https: data:"/>
+              content="default-src 'none'; style-src 'unsafe-inline'; img-src http: https: data:; media-src http: https:"/>
         <meta name="viewport" content="width=device-width, initial-scale=1"/>
         <title><xsl:value-of select="$name"/></title>
         <style>
@@ -48,7 +52,7 @@
           * { box-sizing: border-box; }
           html { -webkit-text-size-adjust: 100%; }
           body { margin: 0; background: var(--bg); color: var(--ink);
-                 font-family: "Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", sans-serif;
+                 font-family: "Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", "Noto Color Emoji", sans-serif;
                  font-size: 16px; line-height: 1.75; letter-spacing: .01em; text-rendering: optimizeLegibility; }
           a { color: var(--accent); text-decoration: none; }
           a:hover { text-decoration: underline; text-underline-offset: 3px; }
@@ -74,7 +78,7 @@
           .desc img { max-width: 100%; height: auto; border-radius: 4px; vertical-align: middle; }
           .desc blockquote { margin: 0 0 .9em; padding: 2px 16px; border-left: 3px solid var(--line); color: var(--soft); }
           .desc pre { overflow-x: auto; padding: 12px 14px; border-radius: 6px; background: var(--bg); font-size: 14px; line-height: 1.55; }
-          .desc code { font-family: "Noto Sans Mono CJK SC", "DejaVu Sans Mono", monospace; font-size: .92em; }
+          .desc code { font-family: "Noto Sans Mono CJK SC", "DejaVu Sans Mono", "Noto Color Emoji", monospace; font-size: .92em; }
           .desc table { border-collapse: collapse; margin: 0 0 .9em; max-width: 100%; display: block; overflow-x: auto; }
           .desc th, .desc td { border: 1px solid var(--line); padding: 4px 10px; }
           .desc h1, .desc h2, .desc h3, .desc h4, .desc h5, .desc h6 { font-size: 1.05em; margin: 1.1em 0 .5em; }
@@ -92,6 +96,17 @@
           .entry .desc { margin: 12px 0 0; }
           .entry > ul { list-style: none; margin: 12px 0 0; padding: 0 0 0 14px; border-left: 2px solid var(--line); }
           .entry > ul li { margin: 6px 0; }
+          .byline { display: block; margin: 2px 0 0; color: var(--soft); font-size: 13px; }
+          .cover { display: block; max-width: 100%; height: auto; margin: 12px 0 0; border-radius: 6px; }
+          .cover-link { display: inline-block; margin: 12px 0 0; font-size: 13px; }
+          .media { margin: 12px 0 0; display: flex; flex-wrap: wrap; align-items: center; gap: 6px 14px; }
+          .media audio { width: 100%; max-width: 480px; }
+          .media video { width: 100%; max-height: 420px; background: #000; border-radius: 6px; }
+          .download { font-size: 13px; }
+          .download .size { color: var(--faint); }
+          .terms { list-style: none; margin: 12px 0 0; padding: 0; display: flex; flex-wrap: wrap; gap: 6px; }
+          .terms li { font-size: 12px; line-height: 1.6; color: var(--soft); border: 1px solid var(--line);
+                      border-radius: 10px; padding: 0 8px; }
         </style>
       </head>
       <body>
@@ -142,6 +157,7 @@
         <xsl:call-template name="link">
           <xsl:with-param name="href" select="@Href"/>
           <xsl:with-param name="text" select="@Title"/>
+          <xsl:with-param name="untitled" select="*[1][self::Desc]"/>
           <xsl:with-param name="class" select="'title'"/>
         </xsl:call-template>
       </h2>
@@ -154,16 +170,21 @@
       <xsl:call-template name="link">
         <xsl:with-param name="href" select="@Href"/>
         <xsl:with-param name="text" select="@Title"/>
+        <xsl:with-param name="untitled" select="*[1][self::Desc]"/>
         <xsl:with-param name="class" select="'title'"/>
       </xsl:call-template>
       <xsl:call-template name="body"/>
     </li>
   </xsl:template>
 
-  <!-- Date, feed tag, newest headline, description and inline children of an item. -->
+  <!--
+    Date, authors, feed tag, newest headline, picture, description,
+    enclosures, categories and inline children of an item.
+  -->
   <xsl:template name="body">
     <xsl:if test="@Rss != ''"><span class="tag">订阅</span></xsl:if>
     <xsl:if test="normalize-space(@Date) != ''"><span class="{page:date-class(@Date)}"><xsl:value-of select="page:date(@Date)"/></span></xsl:if>
+    <xsl:if test="normalize-space(@Author) != ''"><span class="byline">作者：<xsl:value-of select="normalize-space(@Author)"/></span></xsl:if>
     <xsl:variable name="desc" select="*[1][self::Desc]"/>
     <xsl:if test="$desc/@Title != ''">
       <p class="latest">最新：<xsl:call-template name="link">
@@ -173,8 +194,21 @@
         <xsl:if test="normalize-space($desc/@Date) != ''"> <span class="{page:date-class($desc/@Date)}"><xsl:value-of select="page:date($desc/@Date)"/></span></xsl:if>
       </p>
     </xsl:if>
+    <xsl:if test="normalize-space(@Image) != ''">
+      <xsl:call-template name="picture">
+        <xsl:with-param name="desc" select="string($desc)"/>
+      </xsl:call-template>
+    </xsl:if>
     <xsl:if test="normalize-space($desc) != ''">
       <div class="desc"><xsl:copy-of select="page:html(string($desc))"/></div>
+    </xsl:if>
+    <xsl:apply-templates select="Enclosure"/>
+    <xsl:if test="Category[normalize-space(@Term) != '']">
+      <ul class="terms">
+        <xsl:for-each select="Category[normalize-space(@Term) != '']">
+          <li><xsl:value-of select="normalize-space(@Term)"/></li>
+        </xsl:for-each>
+      </ul>
     </xsl:if>
     <xsl:if test="TreeNode">
       <ul><xsl:apply-templates select="TreeNode"/></ul>
@@ -182,7 +216,62 @@
   </xsl:template>
 
   <!--
-    A link when the address is safe to follow, plain text otherwise. The
+    The entry's picture, unless its article shows it already (feeds often
+    name the article's first picture as the entry's). With pictures from the
+    web off it is a link the reader may follow, as a picture in the article
+    leaves its alternative text.
+  -->
+  <xsl:template name="picture">
+    <xsl:param name="desc"/>
+    <xsl:variable name="address" select="page:weblink(@Image)"/>
+    <xsl:variable name="shown" select="page:picture(@Image)"/>
+    <xsl:if test="$address != '' and not(contains($desc, $address))">
+      <xsl:choose>
+        <xsl:when test="$shown != ''">
+          <img class="cover" src="{$shown}" alt="" loading="lazy" referrerpolicy="no-referrer"/>
+        </xsl:when>
+        <xsl:otherwise>
+          <a class="cover-link" href="{$address}">查看图片</a>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
+  <!--
+    An enclosure the engine plays gets a player that loads nothing until the
+    reader starts it; every one with a web address gets a download link.
+  -->
+  <xsl:template match="Enclosure">
+    <xsl:variable name="src" select="page:weblink(@Href)"/>
+    <xsl:if test="$src != ''">
+      <xsl:variable name="player" select="page:player(@Type, $src)"/>
+      <xsl:variable name="size" select="page:size(@Length)"/>
+      <div class="media">
+        <xsl:choose>
+          <xsl:when test="$player = 'audio'">
+            <audio controls="" preload="none"><source src="{$src}" type="{page:media-type(@Type, $src)}"/></audio>
+          </xsl:when>
+          <xsl:when test="$player = 'video'">
+            <video controls="" preload="none"><source src="{$src}" type="{page:media-type(@Type, $src)}"/></video>
+          </xsl:when>
+        </xsl:choose>
+        <a class="download" href="{$src}">
+          <xsl:choose>
+            <xsl:when test="$player = 'audio' or starts-with(@Type, 'audio/')">下载音频</xsl:when>
+            <xsl:when test="$player = 'video' or starts-with(@Type, 'video/')">下载视频</xsl:when>
+            <xsl:when test="starts-with(@Type, 'image/')">下载图片</xsl:when>
+            <xsl:otherwise>下载附件</xsl:otherwise>
+          </xsl:choose>
+          <xsl:if test="$size != ''"><span class="size">（<xsl:value-of select="$size"/>）</span></xsl:if>
+        </a>
+      </div>
+    </xsl:if>
+  </xsl:template>
+
+  <!--
+    A link when the address is safe to follow, plain text otherwise. Without
+    a text it reads the start of the description `untitled` (the entry's
+    first Desc), as the tree names such an entry, then the address. The
     address is checked as the browser will read it: tabs and line breaks
     removed, surrounding spaces trimmed, letter case ignored, "\" taken as
     "/". Allowed: http:// and https://, and relative references (no scheme:
@@ -193,6 +282,7 @@
     <xsl:param name="href"/>
     <xsl:param name="text"/>
     <xsl:param name="class" select="''"/>
+    <xsl:param name="untitled" select="/.."/>
     <xsl:variable name="h" select="translate(normalize-space(translate($href, '&#9;&#10;&#13;', '')), concat($upper, '\'), concat($lower, '/'))"/>
     <xsl:variable name="scheme" select="substring-before($h, ':')"/>
     <xsl:variable name="safe" select="$h != '' and (starts-with($h, 'http://') or starts-with($h, 'https://')
@@ -201,8 +291,14 @@
     <xsl:variable name="label">
       <xsl:choose>
         <xsl:when test="normalize-space($text) != ''"><xsl:value-of select="$text"/></xsl:when>
-        <xsl:when test="$href != ''"><xsl:value-of select="$href"/></xsl:when>
-        <xsl:otherwise>（无标题）</xsl:otherwise>
+        <xsl:otherwise>
+          <xsl:variable name="caption" select="page:caption('', string($untitled))"/>
+          <xsl:choose>
+            <xsl:when test="$caption != ''"><xsl:value-of select="$caption"/></xsl:when>
+            <xsl:when test="$href != ''"><xsl:value-of select="$href"/></xsl:when>
+            <xsl:otherwise>（无标题）</xsl:otherwise>
+          </xsl:choose>
+        </xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
     <xsl:choose>

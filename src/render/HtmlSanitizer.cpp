@@ -51,19 +51,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// As the browser reads an attribute URL: no tabs or line breaks anywhere,
-// no controls or spaces around it.
-std::string NormalisedUrl(const std::string& url) {
-    std::string s;
-    for (char c : url) {
-        if (c != '\t' && c != '\n' && c != '\r') s += c;
-    }
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-    return s.substr(b, e - b);
-}
-
 bool IsImageData(const std::string& url) {
     return Lower(NormalisedUrl(url)).rfind("data:image/", 0) == 0;
 }
@@ -110,6 +97,7 @@ private:
             Image(from, to);
             return;
         }
+
         if (name == "a") {
             const std::string href = NormalisedUrl(Attribute(from, "href"));
             if (!IsWebLink(href)) {
@@ -173,6 +161,17 @@ XmlDoc ParseHtml(const std::string& html) {
 }
 
 }  // namespace
+
+std::string NormalisedUrl(const std::string& url) {
+    std::string s;
+    for (char c : url) {
+        if (c != '\t' && c != '\n' && c != '\r') s += c;
+    }
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+    return s.substr(b, e - b);
+}
 
 bool IsWebLink(const std::string& url) {
     const std::string s = Lower(NormalisedUrl(url));

@@ -30,4 +30,8 @@ std::string SanitizedHtml(const std::string& html, const SanitizeOptions& option
 // breaks inside ignored).
 bool IsWebLink(const std::string& url);
 
+// `url` as the browser reads an attribute URL: no tabs or line breaks
+// anywhere, no controls or spaces around it.
+std::string NormalisedUrl(const std::string& url);
+
 }  // namespace render

@@ -4,8 +4,14 @@
 #include <libxslt/extensions.h>
 #include <libxslt/variables.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "render/DateText.h"
+#include "render/EntryMedia.h"
 #include "render/XmlHandles.h"
+#include "treedoc/EntryCaption.h"
 
 namespace render {
 
@@ -16,17 +22,32 @@ const PageContext* ContextOf(xmlXPathParserContextPtr ctxt) {
     return tctxt ? static_cast<const PageContext*>(tctxt->_private) : nullptr;
 }
 
-// The one string argument every function takes (a node set is read as its
-// string value, as XPath does).
-bool PopString(xmlXPathParserContextPtr ctxt, int nargs, std::string& out) {
-    if (nargs != 1) {
+// The string arguments a function takes, `count` of them, in the order
+// written (a node set is read as its string value, as XPath does).
+bool PopStrings(xmlXPathParserContextPtr ctxt, int nargs, int count,
+                std::vector<std::string>& out) {
+    if (nargs != count) {
         xmlXPathSetArityError(ctxt);
         return false;
     }
-    XmlText s(xmlXPathPopString(ctxt));
-    if (ctxt->error) return false;
-    out = Text(s.get());
+    out.assign(static_cast<std::size_t>(count), std::string());
+    for (int i = count - 1; i >= 0; --i) {
+        XmlText s(xmlXPathPopString(ctxt));
+        if (ctxt->error) return false;
+        out[static_cast<std::size_t>(i)] = Text(s.get());
+    }
     return true;
+}
+
+bool PopString(xmlXPathParserContextPtr ctxt, int nargs, std::string& out) {
+    std::vector<std::string> args;
+    if (!PopStrings(ctxt, nargs, 1, args)) return false;
+    out = std::move(args[0]);
+    return true;
+}
+
+void PushString(xmlXPathParserContextPtr ctxt, const std::string& text) {
+    valuePush(ctxt, xmlXPathNewString(Xml(text)));
 }
 
 void HtmlFunction(xmlXPathParserContextPtr ctxt, int nargs) {
@@ -57,7 +78,7 @@ void HtmlFunction(xmlXPathParserContextPtr ctxt, int nargs) {
 void DateFunction(xmlXPathParserContextPtr ctxt, int nargs) {
     std::string text;
     if (!PopString(ctxt, nargs, text)) return;
-    valuePush(ctxt, xmlXPathNewString(Xml(LocalDateText(text))));
+    PushString(ctxt, LocalDateText(text));
 }
 
 // The date's class on the page: a date that could not be read, shown as the
@@ -77,7 +98,55 @@ void ModifiedFunction(xmlXPathParserContextPtr ctxt, int nargs) {
     const PageContext* page = ContextOf(ctxt);
     const std::string text =
         page && page->documentModified ? FormatLocalDate(page->documentModified) : std::string();
-    valuePush(ctxt, xmlXPathNewString(Xml(text)));
+    PushString(ctxt, text);
+}
+
+void CaptionFunction(xmlXPathParserContextPtr ctxt, int nargs) {
+    std::vector<std::string> args;
+    if (PopStrings(ctxt, nargs, 2, args)) PushString(ctxt, treedoc::EntryCaption(args[0], args[1]));
+}
+
+void WebLinkFunction(xmlXPathParserContextPtr ctxt, int nargs) {
+    std::string url;
+    if (PopString(ctxt, nargs, url)) PushString(ctxt, IsWebLink(url) ? NormalisedUrl(url) : "");
+}
+
+bool RemoteImages(xmlXPathParserContextPtr ctxt) {
+    const PageContext* page = ContextOf(ctxt);
+    return page ? page->sanitize.remoteImages : SanitizeOptions{}.remoteImages;
+}
+
+void PictureFunction(xmlXPathParserContextPtr ctxt, int nargs) {
+    std::string url;
+    if (!PopString(ctxt, nargs, url)) return;
+    PushString(ctxt, RemoteImages(ctxt) && IsWebLink(url) ? NormalisedUrl(url) : "");
+}
+
+void PlayerFunction(xmlXPathParserContextPtr ctxt, int nargs) {
+    std::vector<std::string> args;
+    if (!PopStrings(ctxt, nargs, 2, args)) return;
+    // Without pictures from the web the page's policy lets no media in either.
+    switch (RemoteImages(ctxt) ? PlayerFor(args[0], args[1]) : MediaPlayer::None) {
+        case MediaPlayer::Audio:
+            PushString(ctxt, "audio");
+            break;
+        case MediaPlayer::Video:
+            PushString(ctxt, "video");
+            break;
+        case MediaPlayer::None:
+            PushString(ctxt, "");
+            break;
+    }
+}
+
+void MediaTypeFunction(xmlXPathParserContextPtr ctxt, int nargs) {
+    std::vector<std::string> args;
+    if (PopStrings(ctxt, nargs, 2, args)) PushString(ctxt, PlayedType(args[0], args[1]));
+}
+
+void SizeFunction(xmlXPathParserContextPtr ctxt, int nargs) {
+    std::string length;
+    if (PopString(ctxt, nargs, length)) PushString(ctxt, ReadableSize(length));
 }
 
 }  // namespace
@@ -87,6 +156,12 @@ void RegisterPageFunctions() {
     xsltRegisterExtModuleFunction(Xml("date"), Xml(kPageFunctionsUri), DateFunction);
     xsltRegisterExtModuleFunction(Xml("date-class"), Xml(kPageFunctionsUri), DateClassFunction);
     xsltRegisterExtModuleFunction(Xml("modified"), Xml(kPageFunctionsUri), ModifiedFunction);
+    xsltRegisterExtModuleFunction(Xml("caption"), Xml(kPageFunctionsUri), CaptionFunction);
+    xsltRegisterExtModuleFunction(Xml("weblink"), Xml(kPageFunctionsUri), WebLinkFunction);
+    xsltRegisterExtModuleFunction(Xml("picture"), Xml(kPageFunctionsUri), PictureFunction);
+    xsltRegisterExtModuleFunction(Xml("player"), Xml(kPageFunctionsUri), PlayerFunction);
+    xsltRegisterExtModuleFunction(Xml("media-type"), Xml(kPageFunctionsUri), MediaTypeFunction);
+    xsltRegisterExtModuleFunction(Xml("size"), Xml(kPageFunctionsUri), SizeFunction);
 }
 
 }  // namespace render

@@ -56,11 +56,13 @@ RenderedPage ErrorPage(const std::string& documentPath, const std::string& reaso
     page.error = reason;
     page.html = PagePrologue(options) +
                 "<html lang=\"zh-CN\"><head><title>无法显示此文档</title>"
-                "<style>body{font-family:\"Noto Sans CJK SC\",sans-serif;margin:48px auto;"
+                "<style>body{font-family:\"Noto Sans CJK SC\",\"Noto Color "
+                "Emoji\",sans-serif;margin:48px auto;"
                 "max-width:640px;color:#1f2933;line-height:1.7}h1{font-size:20px}"
                 "code{color:#52606d;word-break:break-all}</style></head><body>"
-                "<h1>无法显示此文档</h1><p>" + EscapeHtml(reason) + "</p><p><code>" +
-                EscapeHtml(documentPath) + "</code></p></body></html>" + kPageEpilogue;
+                "<h1>无法显示此文档</h1><p>" +
+                EscapeHtml(reason) + "</p><p><code>" + EscapeHtml(documentPath) +
+                "</code></p></body></html>" + kPageEpilogue;
     return page;
 }
 
@@ -271,7 +273,7 @@ void InitializeRenderer() {
 
 std::string PageContentSecurityPolicy(const PageOptions& options) {
     return std::string("default-src 'none'; style-src 'unsafe-inline'; img-src ") +
-           (options.remoteImages ? "http: https: data:" : "data:") +
+           (options.remoteImages ? "http: https: data:; media-src http: https:" : "data:") +
            "; form-action 'none'; base-uri 'none'";
 }
 

@@ -29,7 +29,9 @@ void InitializeRenderer();
 
 // The Content-Security-Policy every page carries: no script, no frames, no
 // forms, no plug-ins, no base; pictures from http, https and data only (data
-// only when remote pictures are off).
+// only when remote pictures are off); audio and video from http and https
+// (players wait for the reader to start them), none when remote pictures are
+// off: such a page takes nothing from the web.
 std::string PageContentSecurityPolicy(const PageOptions& options);
 
 // May run on any thread; each call uses its own documents. A document that

@@ -11,6 +11,7 @@
 
 #include "feeds/DownloadTask.h"
 #include "feeds/FeedTexts.h"
+#include "treedoc/EntryCaption.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/TreeFormat.h"
 #include "treedoc/TreeItems.h"
@@ -171,7 +172,8 @@ bool CLeftView::InsertNodeItems(const dom::Node& first, QTreeWidgetItem* parent)
             image = IMG_FAV;
             selectedImage = IMG_UPDATE;
         }
-        CTreeItem* item = NewItem(node, node.GetAttribute(kAttrTitle), image, selectedImage);
+        // An entry without a title is named by the start of its text.
+        CTreeItem* item = NewItem(node, treedoc::EntryCaption(node), image, selectedImage);
         if (childrenToLoad) AddPlaceholder(item, IMG_UPDATE, selectedImage);
         items.append(item);
     }
