@@ -242,15 +242,14 @@ std::string ResolveDescriptionAddresses(std::string_view html, const std::string
     return out;
 }
 
-std::string FirstImageSource(std::string_view html) {
+std::string FirstWebImage(std::string_view html, const std::string& base, size_t maxBytes) {
     std::string found;
     ScanAddresses(html, nullptr,
-                  [&found](std::string_view tag, AddressKind kind, const std::string& value,
-                           bool& more) -> std::optional<std::string> {
-                      if (tag == "img" && kind == AddressKind::Single && !value.empty()) {
-                          found = value;
-                          more = false;
-                      }
+                  [&](std::string_view tag, AddressKind kind, const std::string& value,
+                      bool& more) -> std::optional<std::string> {
+                      if (tag != "img" || kind != AddressKind::Single) return std::nullopt;
+                      found = ResolveWebLink(value, base, maxBytes);
+                      more = found.empty();
                       return std::nullopt;
                   });
     return found;

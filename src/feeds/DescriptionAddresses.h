@@ -6,6 +6,7 @@
 // start tags, not a parse: everything else in the text stays byte for byte
 // as the feed wrote it, and the page's sanitiser still judges the result.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,8 @@ namespace feeds {
 // to a web address are left as written.
 std::string ResolveDescriptionAddresses(std::string_view html, const std::string& base);
 
-// The src of the first img in `html`, its character references decoded;
-// empty when there is none.
-std::string FirstImageSource(std::string_view html);
+// The src of the first img in `html` that is, or resolves against `base`
+// to, a web address of at most `maxBytes`; empty when there is none.
+std::string FirstWebImage(std::string_view html, const std::string& base, size_t maxBytes);
 
 }  // namespace feeds

@@ -162,6 +162,7 @@ std::string ComparableText(const std::string& html) {
 }
 
 bool Contains(const std::string& whole, const std::string& part) {
+    if (part.empty()) return true;
     if (part.size() > whole.size()) return false;
     return std::search(whole.begin(), whole.end(),
                        std::boyer_moore_horspool_searcher(part.begin(), part.end())) != whole.end();
@@ -220,12 +221,15 @@ FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name, std::s
 
 std::string AuthorName(std::string_view author) {
     const std::string_view text = TrimXmlSpace(author);
-    // "jo@example.com (Jo Doe)"
+    // "jo@example.com (Jo Doe)", "Jo Doe (mailto:jo@example.com)"
     const size_t open = text.find('(');
-    if (open != std::string_view::npos && text.back() == ')' &&
-        text.substr(0, open).find('@') != std::string_view::npos) {
+    if (open != std::string_view::npos && text.back() == ')') {
+        const std::string_view before = TrimXmlSpace(text.substr(0, open));
         const std::string_view inner = TrimXmlSpace(text.substr(open + 1, text.size() - open - 2));
-        if (!inner.empty()) return std::string(inner);
+        const bool mailBefore = before.find('@') != std::string_view::npos;
+        const bool mailInside = inner.find('@') != std::string_view::npos;
+        if (mailBefore && !mailInside && !inner.empty()) return std::string(inner);
+        if (mailInside && !mailBefore && !before.empty()) return std::string(before);
     }
     // "Jo Doe <jo@example.com>"
     const size_t lt = text.find('<');
@@ -404,12 +408,24 @@ void EntryBuilder::ChooseDescriptions(FeedEntry& entry, const std::string& link,
         };
         if (size(i) > size(fullest)) fullest = i;
     }
-    std::vector<Text*> kept{texts[fullest]};
+    // A text another already kept holds adds nothing. Only the first few
+    // kept are compared, so that a feed with thousands of descriptions in an
+    // entry costs no more than their length.
+    constexpr size_t kCompared = 8;
+    std::vector<size_t> kept{fullest};
     for (size_t i = 0; i < texts.size(); ++i) {
-        if (i == fullest || Contains(plain[fullest], plain[i])) continue;
-        kept.push_back(texts[i]);
+        if (i == fullest) continue;
+        // Pictures without words still add something.
+        const bool picturesOnly =
+            plain[i].empty() &&
+            !FirstWebImage(texts[i]->html, m_feedAddress, limits.maxLinkBytes).empty();
+        bool held = false;
+        for (size_t k = 0; k < kept.size() && k < kCompared && !held && !picturesOnly; ++k)
+            held = Contains(plain[kept[k]], plain[i]);
+        if (!held) kept.push_back(i);
     }
-    for (Text* text : kept) {
+    for (size_t index : kept) {
+        Text* text = texts[index];
         // xml:base in scope, else the entry's own address, else the feed's.
         const std::string& base = !text->base.empty() ? text->base
                                   : !link.empty()     ? link
@@ -467,8 +483,8 @@ FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
     entry.image = std::move(m_image);
     if (entry.image.empty() && !entry.descriptions.empty()) {
         // A picture of the article itself stands in for one the entry does not name.
-        entry.image = ResolveWebLink(FirstImageSource(entry.descriptions.front()),
-                                     link ? *link : m_feedAddress, limits.maxLinkBytes);
+        entry.image = FirstWebImage(entry.descriptions.front(), link ? *link : m_feedAddress,
+                                    limits.maxLinkBytes);
     }
     return entry;
 }

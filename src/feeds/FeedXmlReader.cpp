@@ -623,7 +623,7 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             value = std::string(TrimXmlSpace(html ? HtmlAsText(value) : value));
         } else {
             const std::string trimmed(TrimXmlSpace(value));
-            value = html ? trimmed : TextAsHtml(trimmed);
+            value = html || LooksLikeHtml(trimmed) ? trimmed : TextAsHtml(trimmed);
         }
         builder.AddField(capture.field, capture.position, std::move(value),
                          std::move(capture.base));
