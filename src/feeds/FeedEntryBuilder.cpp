@@ -60,7 +60,8 @@ FieldInfo ClassifyShared(const ElementName& name, std::string_view type) {
     if (IsMediaRss(name.uri) && name.local == "title") return Field(FieldKind::MediaTitle);
     const bool html = EqualsNoCase(TrimXmlSpace(type), "html");
     if ((IsMediaRss(name.uri) && name.local == "description") ||
-        (name.uri == kItunes && name.local == "summary")) {
+        (name.uri == kItunes && name.local == "summary") ||
+        (name.uri == kDublinCore && name.local == "description")) {
         return Field(FieldKind::PlainDescription, html ? TextType::Html : TextType::Text);
     }
     // Dates under other names: the first of them, where the format's own are missing.
@@ -172,6 +173,14 @@ bool Contains(const std::string& whole, const std::string& part) {
 
 bool IsAtomNamespace(std::string_view uri) { return uri == kAtom10 || uri == kAtom03; }
 bool IsAtom03Namespace(std::string_view uri) { return uri == kAtom03; }
+
+std::string_view UndeclaredPrefixNamespace(std::string_view prefix) {
+    if (prefix == "content") return kContentModule;
+    if (prefix == "dc") return kDublinCore;
+    if (prefix == "itunes") return kItunes;
+    if (prefix == "media") return kMediaRss;
+    return {};
+}
 
 bool IsRssNamespace(std::string_view uri) {
     return uri == kRss10 || uri == kRss090 || uri == kRss20Userland;

@@ -34,7 +34,7 @@ enum class FieldKind {
     Summary,              // Atom summary; JSON Feed summary
     Content,              // Atom content; JSON Feed content_html, content_text
     MediaTitle,           // media:title, where nothing else names the entry
-    PlainDescription,     // media:description, itunes:summary: text unless typed html
+    PlainDescription,     // media:description, itunes:summary, dc:description: text unless HTML
     EnclosureLink,        // an enclosure's or media:content's url, the link of last resort
     AtomLinkText,         // an Atom link that gives its address as text, not href
     LateDate,             // dcterms dates, Atom dates in RSS, dc:date in Atom: the last resort
@@ -43,7 +43,7 @@ enum class FieldKind {
 };
 
 // The entry's pictures by where they come from, the most telling first.
-enum class ImageSource { ItunesImage, MediaThumbnail, MediaContent };
+enum class ImageSource { ItunesImage, MediaThumbnail, MediaContent, ImageEnclosure };
 
 // How an Atom text construct's content is to be read.
 enum class TextType { Text, Html, Xhtml };
@@ -170,6 +170,10 @@ TextType AtomTextType(std::string_view type, std::string_view mode, bool atom03,
 // Whether an element of this namespace is an RSS 1.0 or 0.90 element (in
 // feeds that give those a prefix).
 bool IsRssNamespace(std::string_view uri);
+
+// The namespace feeds mean by a prefix they use without declaring it
+// (content, dc, itunes, media); empty for any other prefix.
+std::string_view UndeclaredPrefixNamespace(std::string_view prefix);
 
 bool IsAtomNamespace(std::string_view uri);
 bool IsAtom03Namespace(std::string_view uri);

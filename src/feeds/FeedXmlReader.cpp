@@ -75,6 +75,7 @@ struct Frame {
     bool pushedBase = false;
     bool mediaGroup = false;  // an entry's media:group: its children count as the entry's
     bool person = false;      // an entry's Atom author or contributor: its name is an author
+    bool mediaContent = false;  // an entry's media:content: a thumbnail in it is the entry's
     int elementChildren = 0;
 };
 
@@ -267,7 +268,10 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
         qualifiedStorage.append(prefixName).append(":").append(localName);
         qualified = qualifiedStorage;
     }
-    const ElementName name{qualified, localName, View(uri)};
+    // A well-known prefix used without its declaration still means its module.
+    const std::string_view namespaceUri =
+        uri || prefixName.empty() ? View(uri) : UndeclaredPrefixNamespace(prefixName);
+    const ElementName name{qualified, localName, namespaceUri};
 
     std::string openTag;
     if (m_text.WantsMarkup()) {
@@ -357,6 +361,16 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         !m_entries.empty() && m_entries.back().depth + 2 == depth && m_frames[depth - 1].mediaGroup;
     const bool personChild =
         !m_entries.empty() && m_entries.back().depth + 2 == depth && m_frames[depth - 1].person;
+    if (!m_entries.empty() && m_entries.back().builder && depth > 1 &&
+        m_frames[depth - 1].mediaContent) {
+        // A video's picture given inside its media:content.
+        if (ClassifyMediaElement(name) == MediaElement::MediaThumbnail) {
+            m_entries.back().builder->AddImage(
+                ImageSource::MediaThumbnail,
+                ResolveWebLink(attributes.Get("url"), Base(), m_limits.maxLinkBytes));
+        }
+        return;
+    }
     if (personChild) {
         if (m_entries.back().builder && name.local == "name" &&
             (name.uri.empty() || IsAtomNamespace(name.uri))) {
@@ -376,6 +390,7 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         }
         if (const MediaElement media = ClassifyMediaElement(name); media != MediaElement::None) {
             AddMedia(builder, media, position, attributes);
+            m_frames[depth].mediaContent = media == MediaElement::MediaContent;
             return;
         }
         if (groupChild) {
@@ -530,6 +545,9 @@ void SaxFeedReader::AddMedia(EntryBuilder& builder, MediaElement media, int posi
     builder.AddField(FieldInfo{.kind = FieldKind::EnclosureLink}, position, url);
     const std::string type = attributes.Get("type");
     if (media == MediaElement::Enclosure) {
+        // A picture sent as an enclosure is the article's picture where
+        // nothing else names one.
+        if (IsImageMedia(type, {})) builder.AddImage(ImageSource::ImageEnclosure, url);
         builder.AddEnclosure(std::move(url), type, attributes.Get("length"));
     } else if (IsImageMedia(type, attributes.Get("medium"))) {
         builder.AddImage(ImageSource::MediaContent, std::move(url));

@@ -190,6 +190,18 @@ TEST(EntryFields, FilesAndPictures) {
          "{Desc:<p>x<img src='data:image/gif;base64,R0lGOD'><img "
          "src=\"http://blog.test/2024/post/pics/one.jpg\"><img "
          "src=\"http://blog.test/2024/post/two.jpg\">}]\n"},
+        {"a picture sent as an enclosure is the picture where nothing else names one",
+         Rss("<item><enclosure url=\"http://e.test/photo.jpg\" type=\"image/jpeg\" "
+             "length=\"0\"/></item><item><enclosure url=\"http://e.test/p.jpg\" "
+             "type=\"image/jpeg\"/><media:thumbnail url=\"http://e.test/t.jpg\"/></item>"),
+         "TreeNode[Href=http://e.test/photo.jpg Image=http://e.test/photo.jpg"
+         "{Enclosure Href=http://e.test/photo.jpg Type=image/jpeg Length=0}]\n"
+         "TreeNode[Href=http://e.test/p.jpg Image=http://e.test/t.jpg"
+         "{Enclosure Href=http://e.test/p.jpg Type=image/jpeg}]\n"},
+        {"a thumbnail inside a video's media:content is the entry's picture",
+         Rss("<item><media:content medium=\"video\"><media:player url=\"http://v.test/p\"/>"
+             "<media:thumbnail url=\"http://v.test/t.jpg\"/></media:content></item>"),
+         "TreeNode[Image=http://v.test/t.jpg]\n"},
         {"addresses that are no web address are no file and no picture",
          Rss("<item><enclosure url=\"ftp://e.test/a.mp3\" type=\"audio/mpeg\"/>"
              "<enclosure url=\"javascript:alert(1)\"/><itunes:image href=\"file:///etc/x.png\"/>"
@@ -209,6 +221,27 @@ TEST(EntryFields, FilesAndPictures) {
          "{Enclosure Href=http://cdn.test/ep/1.mp3}]\n"
          "TreeNode[Href=http://feeds.test/images/me.png"
          "{Enclosure Href=http://feeds.test/images/me.png}]\n"},
+    };
+    ExpectWhole(std::begin(cases), std::end(cases));
+}
+
+TEST(EntryFields, ModulePrefixesFeedsForgetToDeclare) {
+    const EntryCase cases[] = {
+        {"content:, dc:, itunes: and media: without their declarations",
+         "<rss version=\"2.0\"><channel><item><dc:creator>Ann</dc:creator>"
+         "<content:encoded><![CDATA[<img src=\"http://e.test/c.png\">]]></content:encoded>"
+         "<itunes:image href=\"http://e.test/i.png\"/>"
+         "<media:content url=\"http://e.test/v.mp4\" type=\"video/mp4\"/></item></channel></rss>",
+         "TreeNode[Href=http://e.test/v.mp4 Author=Ann Image=http://e.test/i.png"
+         "{Desc:<img src=\"http://e.test/c.png\">}{Enclosure Href=http://e.test/v.mp4 "
+         "Type=video/mp4}]\n"},
+        {"dc:description is one of the entry's texts",
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+         "xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+         "<item rdf:about=\"http://r.test/1\"><title>t</title>"
+         "<dc:description>XML is placing increasingly heavy loads</dc:description></item>"
+         "</rdf:RDF>",
+         "TreeNode[Title=t{Desc:XML is placing increasingly heavy loads}]\n"},
     };
     ExpectWhole(std::begin(cases), std::end(cases));
 }
@@ -321,7 +354,7 @@ TEST(EntryFields, RealFeedsKeepTheirMediaNamesAndTags) {
          "-3.9|Category Spárti|"},
         {"entries/feed-rs/rss_2.0_relurl_2.xml", "Author=|Image=|Desc×2|Enclosure  |"},
         {"entries/feed-rs/rss_1.0_spec_2.xml",
-         "Author=Simon St.Laurent|Image=|Desc×0|Category XML|"},
+         "Author=Simon St.Laurent|Image=|Desc×1|Category XML|"},
         {"entries/feed-rs/atom_example_1.xml",
          "Author=Mark Pilgrim, Sam Ruby, Joe Gregorio|Image=|Desc×1|Enclosure audio/mpeg 1337|"},
         {"entries/feed-rs/atom_example_reddit.xml",
