@@ -484,8 +484,15 @@ FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
 
     const std::string* link = entry.Find(EntryAttribute::Href);
     ChooseDescriptions(entry, link ? *link : std::string(), limits);
-    for (std::string& author : m_authors) CutToChars(author, limits.maxTitleChars);
-    entry.authors = std::move(m_authors);
+    // The names make one byline, held to a title's length: a feed that
+    // lists thousands of names keeps the first.
+    size_t byline = 0;
+    for (std::string& author : m_authors) {
+        CutToChars(author, limits.maxTitleChars);
+        byline += author.size() + 2;  // and the ", " after it
+        if (byline > limits.maxTitleChars && !entry.authors.empty()) break;
+        entry.authors.push_back(std::move(author));
+    }
     for (std::string& term : m_categories) CutToChars(term, limits.maxTitleChars);
     entry.categories = std::move(m_categories);
     entry.enclosures = std::move(m_enclosures);

@@ -160,6 +160,19 @@ TEST(EntryFields, TheFullerTextIsCutAtTheLimit) {
               "TreeNode[{Desc:" + std::string(16, 'x') + "…}{Desc:short}]\n");
 }
 
+TEST(EntryFields, TheBylineIsHeldToATitlesLength) {
+    feeds::FeedLimits limits;
+    limits.maxTitleChars = 10;
+    const feeds::ConvertedFeed converted =
+        Convert(Rss("<item><author>Ann</author><author>Bob</author><author>Carol</author>"
+                    "<author>Dave</author></item><item><author>Bartholomew Longname</author>"
+                    "</item>"),
+                "http://feeds.test/feed", "", limits);
+    ASSERT_TRUE(converted.ok) << converted.error;
+    EXPECT_EQ(DescribeWhole(Load(converted)),
+              "TreeNode[Author=Ann, Bob]\nTreeNode[Author=Bartholome…]\n");
+}
+
 TEST(EntryFields, FilesAndPictures) {
     const EntryCase cases[] = {
         {"media:content is a picture by its medium or type, else a file with its fileSize",
