@@ -43,7 +43,12 @@ enum class FieldKind {
 };
 
 // The entry's pictures by where they come from, the most telling first.
-enum class ImageSource { ItunesImage, MediaThumbnail, MediaContent, ImageEnclosure };
+enum class ImageSource {
+    NamedImage,      // itunes:image, a JSON Feed item's image
+    MediaThumbnail,  // media:thumbnail, also inside media:content
+    MediaContent,    // media:content of a picture type
+    ImageEnclosure,  // an RSS enclosure of a picture type
+};
 
 // How an Atom text construct's content is to be read.
 enum class TextType { Text, Html, Xhtml };

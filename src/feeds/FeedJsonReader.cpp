@@ -260,7 +260,7 @@ void JsonFeedSax::EndItem() {
                              attachment.mimeType, attachment.size);
     }
     // The item's own picture; the builder falls back to the content's first.
-    builder.AddImage(ImageSource::ItunesImage,
+    builder.AddImage(ImageSource::NamedImage,
                      ResolveWebLink(item.image, m_url, m_limits.maxLinkBytes));
     m_content.entries.push_back(builder.Finish(m_limits));
 }

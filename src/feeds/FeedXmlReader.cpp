@@ -532,7 +532,7 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
 void SaxFeedReader::AddMedia(EntryBuilder& builder, MediaElement media, int position,
                              const Attributes& attributes) {
     if (media == MediaElement::ItunesImage) {
-        builder.AddImage(ImageSource::ItunesImage,
+        builder.AddImage(ImageSource::NamedImage,
                          ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes));
         return;
     }
