@@ -11,11 +11,23 @@ namespace feeds {
 
 enum class EntryAttribute { Title, Href, Date };
 
+// A file the entry carries: a podcast's audio, a video.
+struct FeedEnclosure {
+    std::string href;    // absolute http(s)
+    std::string type;    // media type, empty when not given
+    std::string length;  // bytes as the feed gives them, empty when not given
+};
+
 struct FeedEntry {
     // Title, Href and Date in the order the entry listed them; each at most once.
     std::vector<std::pair<EntryAttribute, std::string>> attributes;
-    // One per description the entry carries, in its order.
+    // The fullest of the entry's texts first, then the others it does not
+    // already hold.
     std::vector<std::string> descriptions;
+    std::vector<std::string> authors;  // names, in order, without repeats
+    std::string image;                 // absolute http(s), empty when none
+    std::vector<FeedEnclosure> enclosures;
+    std::vector<std::string> categories;  // without repeats
 
     const std::string* Find(EntryAttribute which) const {
         for (const auto& [name, value] : attributes) {

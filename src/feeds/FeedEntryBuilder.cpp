@@ -1,7 +1,9 @@
 #include "feeds/FeedEntryBuilder.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "feeds/DescriptionAddresses.h"
 #include "feeds/FeedConversion.h"
 #include "feeds/FeedValues.h"
 
@@ -36,6 +38,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Media types are short; a longer one is no media type anyone can use.
+constexpr size_t kMaxMediaTypeChars = 255;
+
 FieldInfo Field(FieldKind kind, TextType type = TextType::Text, int rank = 0) {
     FieldInfo field;
     field.kind = kind;
@@ -55,7 +60,8 @@ FieldInfo ClassifyShared(const ElementName& name, std::string_view type) {
     if (IsMediaRss(name.uri) && name.local == "title") return Field(FieldKind::MediaTitle);
     const bool html = EqualsNoCase(TrimXmlSpace(type), "html");
     if ((IsMediaRss(name.uri) && name.local == "description") ||
-        (name.uri == kItunes && name.local == "summary")) {
+        (name.uri == kItunes && name.local == "summary") ||
+        (name.uri == kDublinCore && name.local == "description")) {
         return Field(FieldKind::PlainDescription, html ? TextType::Html : TextType::Text);
     }
     // Dates under other names: the first of them, where the format's own are missing.
@@ -66,6 +72,10 @@ FieldInfo ClassifyShared(const ElementName& name, std::string_view type) {
     if (IsAtomNamespace(name.uri) && (local == "published" || local == "updated"))
         return Field(FieldKind::LateDate);
     if (name.uri == kDublinCore && local == "date") return Field(FieldKind::LateDate);
+    if ((name.uri == kDublinCore && local == "creator") ||
+        (name.uri == kItunes && local == "author"))
+        return Field(FieldKind::Author);
+    if (name.uri == kDublinCore && local == "subject") return Field(FieldKind::Category);
     return {};
 }
 
@@ -92,6 +102,10 @@ FieldInfo ClassifyRss(const ElementName& name, std::string_view type,
     if (name.qualified == "guid" && !EqualsNoCase(TrimXmlSpace(isPermaLink), "false")) {
         return Field(FieldKind::PermalinkGuid);
     }
+    if (name.uri.empty() || IsRssNamespace(name.uri)) {
+        if (name.local == "author") return Field(FieldKind::Author);
+        if (name.local == "category") return Field(FieldKind::Category);
+    }
     return ClassifyShared(name, type);
 }
 
@@ -114,10 +128,59 @@ FieldInfo ClassifyAtom(const ElementName& name, std::string_view type, std::stri
     return {};
 }
 
+// White space runs as one space, none at either end.
+std::string CollapseSpace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+// What a text says, to tell whether one holds another: without markup, white
+// space collapsed, and without the ellipsis that closes a teaser ("…",
+// "[...]", "[&hellip;]").
+std::string ComparableText(const std::string& html) {
+    std::string text = CollapseSpace(HtmlAsText(html));
+    for (;;) {
+        const size_t before = text.size();
+        for (std::string_view tail : {"\u2026", "...", "[", "]", " "}) {
+            if (text.size() >= tail.size() &&
+                std::string_view(text).substr(text.size() - tail.size()) == tail) {
+                text.resize(text.size() - tail.size());
+            }
+        }
+        if (text.size() == before) return text;
+    }
+}
+
+bool Contains(const std::string& whole, const std::string& part) {
+    if (part.empty()) return true;
+    if (part.size() > whole.size()) return false;
+    return std::search(whole.begin(), whole.end(),
+                       std::boyer_moore_horspool_searcher(part.begin(), part.end())) != whole.end();
+}
+
 }  // namespace
 
 bool IsAtomNamespace(std::string_view uri) { return uri == kAtom10 || uri == kAtom03; }
 bool IsAtom03Namespace(std::string_view uri) { return uri == kAtom03; }
+
+std::string_view UndeclaredPrefixNamespace(std::string_view prefix) {
+    if (prefix == "content") return kContentModule;
+    if (prefix == "dc") return kDublinCore;
+    if (prefix == "itunes") return kItunes;
+    if (prefix == "media") return kMediaRss;
+    return {};
+}
 
 bool IsRssNamespace(std::string_view uri) {
     return uri == kRss10 || uri == kRss090 || uri == kRss20Userland;
@@ -165,11 +228,41 @@ FieldInfo ClassifyEntryChild(EntryFormat format, const ElementName& name, std::s
                                       : ClassifyAtom(name, type, mode, src);
 }
 
+std::string AuthorName(std::string_view author) {
+    const std::string_view text = TrimXmlSpace(author);
+    // "jo@example.com (Jo Doe)", "Jo Doe (mailto:jo@example.com)"
+    const size_t open = text.find('(');
+    if (open != std::string_view::npos && text.back() == ')') {
+        const std::string_view before = TrimXmlSpace(text.substr(0, open));
+        const std::string_view inner = TrimXmlSpace(text.substr(open + 1, text.size() - open - 2));
+        const bool mailBefore = before.find('@') != std::string_view::npos;
+        const bool mailInside = inner.find('@') != std::string_view::npos;
+        if (mailBefore && !mailInside && !inner.empty()) return std::string(inner);
+        if (mailInside && !mailBefore && !before.empty()) return std::string(before);
+    }
+    // "Jo Doe <jo@example.com>"
+    const size_t lt = text.find('<');
+    if (lt != std::string_view::npos && lt > 0 && text.back() == '>' &&
+        text.substr(lt).find('@') != std::string_view::npos) {
+        return std::string(TrimXmlSpace(text.substr(0, lt)));
+    }
+    return std::string(text);
+}
+
 bool IsMediaGroup(const ElementName& name) { return IsMediaRss(name.uri) && name.local == "group"; }
 
-bool IsEnclosureElement(const ElementName& name) {
-    return (name.qualified == "enclosure" && name.uri.empty()) ||
-           (IsMediaRss(name.uri) && name.local == "content");
+MediaElement ClassifyMediaElement(const ElementName& name) {
+    if (name.qualified == "enclosure" && name.uri.empty()) return MediaElement::Enclosure;
+    if (IsMediaRss(name.uri) && name.local == "content") return MediaElement::MediaContent;
+    if (IsMediaRss(name.uri) && name.local == "thumbnail") return MediaElement::MediaThumbnail;
+    if (name.uri == kItunes && name.local == "image") return MediaElement::ItunesImage;
+    return MediaElement::None;
+}
+
+bool IsImageMedia(std::string_view type, std::string_view medium) {
+    const std::string_view t = TrimXmlSpace(type);
+    return EqualsNoCase(TrimXmlSpace(medium), "image") ||
+           (t.size() > 6 && EqualsNoCase(t.substr(0, 6), "image/"));
 }
 
 void EntryBuilder::SetLast(Value& slot, int position, std::string text) {
@@ -185,7 +278,8 @@ void EntryBuilder::SetFirst(Value& slot, int position, std::string text) {
     slot.text = std::move(text);
 }
 
-void EntryBuilder::AddField(const FieldInfo& field, int position, std::string value) {
+void EntryBuilder::AddField(const FieldInfo& field, int position, std::string value,
+                            std::string textBase) {
     const bool rss = m_format == EntryFormat::Rss;
     switch (field.kind) {
         case FieldKind::None:
@@ -213,19 +307,17 @@ void EntryBuilder::AddField(const FieldInfo& field, int position, std::string va
             }
             break;
         case FieldKind::Description:
-            m_descriptions.push_back(std::move(value));
+        case FieldKind::Summary:
+            // RSS: every description counts; Atom: the first summary.
+            if (rss || m_descriptions.empty())
+                m_descriptions.push_back({std::move(value), std::move(textBase)});
             break;
         case FieldKind::FallbackDate:
             SetFirst(m_fallbackDate, position, std::move(value));
             break;
         case FieldKind::FallbackDescription:
-        case FieldKind::Summary:
-            SetFirst(m_fallbackDescription, position, std::move(value));
-            break;
         case FieldKind::Content:
-            // Atom: the summary is the entry's description; content stands in
-            // when there is none. Kept apart so either order works.
-            SetFirst(m_content, position, std::move(value));
+            if (!m_content) m_content = Text{std::move(value), std::move(textBase)};
             break;
         case FieldKind::PermalinkGuid:
             if (!value.empty()) SetFirst(m_guid, position, std::move(value));
@@ -234,7 +326,8 @@ void EntryBuilder::AddField(const FieldInfo& field, int position, std::string va
             if (!value.empty()) SetFirst(m_mediaTitle, position, std::move(value));
             break;
         case FieldKind::PlainDescription:
-            if (!value.empty()) SetFirst(m_plainDescription, position, std::move(value));
+            if (!value.empty() && !m_plainDescription)
+                m_plainDescription = Text{std::move(value), std::move(textBase)};
             break;
         case FieldKind::EnclosureLink:
             if (!value.empty()) SetFirst(m_enclosureLink, position, std::move(value));
@@ -246,7 +339,46 @@ void EntryBuilder::AddField(const FieldInfo& field, int position, std::string va
         case FieldKind::AtomLinkText:
             // Goes through AddAtomLink, which knows the link's rel.
             break;
+        case FieldKind::Author:
+            AddAuthor(rss ? AuthorName(value) : std::string(TrimXmlSpace(value)));
+            break;
+        case FieldKind::Category:
+            AddCategory(value);
+            break;
     }
+}
+
+void EntryBuilder::AddAuthor(std::string_view name) {
+    std::string trimmed(CollapseSpace(name));
+    if (trimmed.empty() || !m_authorsSeen.insert(trimmed).second) return;
+    m_authors.push_back(std::move(trimmed));
+}
+
+void EntryBuilder::AddCategory(std::string_view term) {
+    std::string trimmed(CollapseSpace(term));
+    if (trimmed.empty() || !m_categoriesSeen.insert(trimmed).second) return;
+    m_categories.push_back(std::move(trimmed));
+}
+
+void EntryBuilder::AddEnclosure(std::string href, std::string_view type, std::string_view length) {
+    if (href.empty() || !m_enclosuresSeen.insert(href).second) return;
+    FeedEnclosure enclosure;
+    enclosure.href = std::move(href);
+    enclosure.type = CollapseSpace(type);
+    CutToChars(enclosure.type, kMaxMediaTypeChars);
+    const std::string_view bytes = TrimXmlSpace(length);
+    const bool number =
+        !bytes.empty() && bytes.size() <= 20 &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (number) enclosure.length = std::string(bytes);
+    m_enclosures.push_back(std::move(enclosure));
+}
+
+void EntryBuilder::AddImage(ImageSource source, std::string href) {
+    const int rank = static_cast<int>(source);
+    if (href.empty() || rank >= m_imageRank) return;
+    m_imageRank = rank;
+    m_image = std::move(href);
 }
 
 void EntryBuilder::AddAtomLink(int position, std::string_view rel, std::string href) {
@@ -263,6 +395,54 @@ void EntryBuilder::AddForeignAtomLink(int position, std::string_view rel, std::s
     const std::string_view r = TrimXmlSpace(rel);
     if (href.empty() || !(r.empty() || r == "alternate")) return;
     SetFirst(m_alternateLink, position, std::move(href));
+}
+
+void EntryBuilder::ChooseDescriptions(FeedEntry& entry, const std::string& link,
+                                      const FeedLimits& limits) {
+    // The full content is listed first so that it wins a tie (the same
+    // words, more markup: its pictures).
+    std::vector<Text*> texts;
+    if (m_content) texts.push_back(&*m_content);
+    for (Text& text : m_descriptions) texts.push_back(&text);
+    if (m_plainDescription) texts.push_back(&*m_plainDescription);
+    if (texts.empty()) return;
+
+    std::vector<std::string> plain;
+    plain.reserve(texts.size());
+    size_t fullest = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        plain.push_back(ComparableText(texts[i]->html));
+        const auto size = [&](size_t k) {
+            return std::pair(plain[k].size(), texts[k]->html.size());
+        };
+        if (size(i) > size(fullest)) fullest = i;
+    }
+    // A text another already kept holds adds nothing. Only the first few
+    // kept are compared, so that a feed with thousands of descriptions in an
+    // entry costs no more than their length.
+    constexpr size_t kCompared = 8;
+    std::vector<size_t> kept{fullest};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i == fullest) continue;
+        // Pictures without words still add something.
+        const bool picturesOnly =
+            plain[i].empty() &&
+            !FirstWebImage(texts[i]->html, m_feedAddress, limits.maxLinkBytes).empty();
+        bool held = false;
+        for (size_t k = 0; k < kept.size() && k < kCompared && !held && !picturesOnly; ++k)
+            held = Contains(plain[kept[k]], plain[i]);
+        if (!held) kept.push_back(i);
+    }
+    for (size_t index : kept) {
+        Text* text = texts[index];
+        // xml:base in scope, else the entry's own address, else the feed's.
+        const std::string& base = !text->base.empty() ? text->base
+                                  : !link.empty()     ? link
+                                                      : m_feedAddress;
+        std::string html = ResolveDescriptionAddresses(text->html, base);
+        CutToBytes(html, limits.maxDescriptionBytes);
+        entry.descriptions.push_back(std::move(html));
+    }
 }
 
 FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
@@ -302,20 +482,26 @@ FeedEntry EntryBuilder::Finish(const FeedLimits& limits) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [position, attribute] : placed) entry.attributes.push_back(std::move(attribute));
 
-    if (m_format == EntryFormat::Rss) {
-        entry.descriptions = std::move(m_descriptions);
-        if (entry.descriptions.empty() && m_fallbackDescription.Present()) {
-            entry.descriptions.push_back(std::move(m_fallbackDescription.text));
-        }
-    } else if (m_fallbackDescription.Present()) {
-        entry.descriptions.push_back(std::move(m_fallbackDescription.text));
-    } else if (m_content.Present()) {
-        entry.descriptions.push_back(std::move(m_content.text));
+    const std::string* link = entry.Find(EntryAttribute::Href);
+    ChooseDescriptions(entry, link ? *link : std::string(), limits);
+    // The names make one byline, held to a title's length: a feed that
+    // lists thousands of names keeps the first.
+    size_t byline = 0;
+    for (std::string& author : m_authors) {
+        CutToChars(author, limits.maxTitleChars);
+        byline += author.size() + 2;  // and the ", " after it
+        if (byline > limits.maxTitleChars && !entry.authors.empty()) break;
+        entry.authors.push_back(std::move(author));
     }
-    if (entry.descriptions.empty() && m_plainDescription.Present()) {
-        entry.descriptions.push_back(std::move(m_plainDescription.text));
+    for (std::string& term : m_categories) CutToChars(term, limits.maxTitleChars);
+    entry.categories = std::move(m_categories);
+    entry.enclosures = std::move(m_enclosures);
+    entry.image = std::move(m_image);
+    if (entry.image.empty() && !entry.descriptions.empty()) {
+        // A picture of the article itself stands in for one the entry does not name.
+        entry.image = FirstWebImage(entry.descriptions.front(), link ? *link : m_feedAddress,
+                                    limits.maxLinkBytes);
     }
-    for (std::string& text : entry.descriptions) CutToBytes(text, limits.maxDescriptionBytes);
     return entry;
 }
 

@@ -13,11 +13,41 @@ bool IsBlank(std::string_view text) {
     return true;
 }
 
+// Where a field's markup goes, or none when it collects none (or no more).
+std::string* MarkupOf(Capture& capture) {
+    if (capture.markup) return capture.overflow ? nullptr : &capture.text;
+    if (capture.alsoMarkup) return capture.markupOverflow ? nullptr : &capture.markupText;
+    return nullptr;
+}
+
+void MarkFull(Capture& capture) {
+    if (capture.markup) {
+        capture.overflow = true;
+    } else {
+        capture.markupOverflow = true;
+    }
+}
+
+// Appends as much of `piece` as `cap` leaves room for, on a character boundary.
+void AppendCapped(std::string& buffer, std::string_view piece, size_t cap, bool& overflow) {
+    if (buffer.size() + piece.size() > cap) {
+        // Markup written around the text may already have used the room.
+        size_t room = buffer.size() < cap ? cap - buffer.size() : 0;
+        while (room > 0 && (static_cast<unsigned char>(piece[room]) & 0xC0) == 0x80) --room;
+        buffer.append(piece.substr(0, room));
+        overflow = true;
+        return;
+    }
+    buffer.append(piece);
+}
+
 }  // namespace
 
 bool FieldTextCollector::WantsMarkup() const {
     for (const Capture& capture : m_captures) {
-        if (capture.markup && !capture.overflow) return true;
+        if ((capture.markup && !capture.overflow) ||
+            (capture.alsoMarkup && !capture.markupOverflow))
+            return true;
     }
     return false;
 }
@@ -28,21 +58,24 @@ void FieldTextCollector::StartElement(const std::string& openTag) {
         CloseOpenTags();
         NoteChild(false);
         for (Capture& capture : m_captures) {
-            if (!capture.markup || capture.overflow) continue;
-            if (capture.text.size() + openTag.size() > capture.cap) {
-                capture.overflow = true;
+            capture.sawElement = true;
+            std::string* markup = MarkupOf(capture);
+            if (!markup) continue;
+            if (markup->size() + openTag.size() > capture.cap) {
+                MarkFull(capture);
                 continue;
             }
-            capture.text += openTag;
+            *markup += openTag;
             capture.tagOpen = true;
         }
     }
     m_frames.emplace_back();
 }
 
-void FieldTextCollector::Begin(Capture capture, bool markup) {
+void FieldTextCollector::Begin(Capture capture, bool markup, bool alsoMarkup) {
     capture.depth = m_frames.size() - 1;
     capture.markup = markup;
+    capture.alsoMarkup = alsoMarkup && !markup;
     m_captures.push_back(std::move(capture));
 }
 
@@ -61,12 +94,14 @@ std::optional<Capture> FieldTextCollector::EndElement(std::string_view qualified
             }
         }
         for (Capture& capture : m_captures) {
-            if (!capture.markup || capture.depth == depth || capture.overflow) continue;
+            if (capture.depth == depth) continue;
+            std::string* markup = MarkupOf(capture);
+            if (!markup) continue;
             if (capture.tagOpen) {
-                capture.text += "/>";
+                *markup += "/>";
                 capture.tagOpen = false;
             } else {
-                capture.text.append("</").append(qualifiedName).append(">");
+                markup->append("</").append(qualifiedName).append(">");
             }
         }
         if (m_captures.back().depth == depth) {
@@ -92,7 +127,7 @@ void FieldTextCollector::NoteChild(bool isText) {
 void FieldTextCollector::CloseOpenTags() {
     for (Capture& capture : m_captures) {
         if (capture.tagOpen) {
-            capture.text += '>';
+            if (std::string* markup = MarkupOf(capture)) *markup += '>';
             capture.tagOpen = false;
         }
     }
@@ -100,19 +135,16 @@ void FieldTextCollector::CloseOpenTags() {
 
 void FieldTextCollector::Append(std::string_view text) {
     CloseOpenTags();
+    std::string escaped;
     for (Capture& capture : m_captures) {
-        if (capture.overflow) continue;
-        const std::string escaped = capture.markup ? TextAsHtml(text) : std::string();
-        const std::string_view piece = capture.markup ? std::string_view(escaped) : text;
-        if (capture.text.size() + piece.size() > capture.cap) {
-            // Markup written around the text may already have used the room.
-            size_t room = capture.text.size() < capture.cap ? capture.cap - capture.text.size() : 0;
-            while (room > 0 && (static_cast<unsigned char>(piece[room]) & 0xC0) == 0x80) --room;
-            capture.text.append(piece.substr(0, room));
-            capture.overflow = true;
-            continue;
-        }
-        capture.text.append(piece);
+        if (!capture.markup && !capture.overflow)
+            AppendCapped(capture.text, text, capture.cap, capture.overflow);
+        std::string* markup = MarkupOf(capture);
+        if (!markup) continue;
+        if (escaped.empty()) escaped = TextAsHtml(text);
+        bool full = false;
+        AppendCapped(*markup, escaped, capture.cap, full);
+        if (full) MarkFull(capture);
     }
 }
 

@@ -3,7 +3,9 @@
 // as the DOM's text of those elements used to read: the character data of
 // the element and its descendants, CDATA included, with blank text between
 // child elements dropped as layout (and kept when it is all an element
-// holds). An XHTML field collects its markup instead. Each field is capped.
+// holds). An XHTML field collects its markup instead; an RSS description
+// collects both, its markup being what counts when it holds elements. Each
+// field is capped.
 
 #include <cstddef>
 #include <optional>
@@ -24,6 +26,7 @@ struct Capture {
     int position = 0;       // the field's place among its entry's children
     size_t entry = 0;       // which open entry it belongs to
     std::string href;       // an RSS link element's href attribute, used when it has no text
+    std::string base;       // the xml:base in scope, empty when none is
     std::string text;       // what was collected
     bool overflow = false;  // more came than the cap allows
     size_t cap = 0;
@@ -31,6 +34,13 @@ struct Capture {
     size_t depth = 0;  // the captured element's depth
     bool markup = false;
     bool tagOpen = false;  // markup: a start tag's ">" is not written yet
+
+    // Text that holds elements (XHTML in an RSS description): its markup is
+    // collected beside the text, in `markupText`.
+    bool alsoMarkup = false;
+    std::string markupText;
+    bool markupOverflow = false;
+    bool sawElement = false;
 };
 
 class FieldTextCollector {
@@ -46,7 +56,7 @@ public:
     std::optional<Capture> EndElement(std::string_view qualifiedName);
 
     // Collects the element just started.
-    void Begin(Capture capture, bool markup);
+    void Begin(Capture capture, bool markup, bool alsoMarkup = false);
 
     void Characters(std::string_view text);
     void CData(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "feeds/FeedEntryBuilder.h"
 #include "feeds/FeedValues.h"
@@ -38,11 +40,24 @@ ItemField ItemFieldNamed(const std::string& key) {
     return ItemField::None;
 }
 
+struct ItemAttachment {
+    std::string url;
+    std::string mimeType;
+    std::string size;
+};
+
 struct ItemValues {
     std::optional<std::string> values[9];
     int order[9] = {};
     int next = 0;
+    std::string image;
+    std::vector<std::string> authors;
+    std::vector<std::string> tags;
+    std::vector<ItemAttachment> attachments;
 };
+
+// The arrays and objects inside an item that hold more than one value.
+enum class ItemPart { None, Tags, Authors, Author, Attachments };
 
 class JsonFeedSax : public nlohmann::json_sax<Json> {
 public:
@@ -51,8 +66,8 @@ public:
 
     bool null() override { return Scalar({}); }
     bool boolean(bool) override { return Scalar({}); }
-    bool number_integer(number_integer_t) override { return Scalar({}); }
-    bool number_unsigned(number_unsigned_t) override { return Scalar({}); }
+    bool number_integer(number_integer_t value) override { return Number(std::to_string(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return Number(std::to_string(value)); }
     bool number_float(number_float_t, const string_t&) override { return Scalar({}); }
     bool binary(binary_t&) override { return Scalar({}); }
     bool string(string_t& value) override { return Scalar(value); }
@@ -61,10 +76,16 @@ public:
         ++m_depth;
         if (m_depth == 1) m_rootIsObject = true;
         if (m_depth == 3 && m_inItems) StartItem();
+        if (m_depth == 4 && m_item && m_key == "author") m_part = ItemPart::Author;
+        if (m_depth == 5 && m_item && m_part == ItemPart::Authors) m_item->authors.emplace_back();
+        if (m_depth == 5 && m_item && m_part == ItemPart::Attachments)
+            m_item->attachments.emplace_back();
+        m_key.clear();
         return true;
     }
     bool end_object() override {
         if (m_depth == 3 && m_inItems) EndItem();
+        if (m_depth == 4 && m_part == ItemPart::Author) m_part = ItemPart::None;
         --m_depth;
         m_key.clear();
         return true;
@@ -75,10 +96,18 @@ public:
             m_inItems = true;
             m_sawItems = true;
         }
+        if (m_depth == 4 && m_item) {
+            m_part = m_key == "tags"          ? ItemPart::Tags
+                     : m_key == "authors"     ? ItemPart::Authors
+                     : m_key == "attachments" ? ItemPart::Attachments
+                                              : ItemPart::None;
+        }
+        m_key.clear();
         return true;
     }
     bool end_array() override {
         if (m_depth == 2) m_inItems = false;
+        if (m_depth == 4) m_part = ItemPart::None;
         --m_depth;
         m_key.clear();
         return true;
@@ -115,9 +144,45 @@ private:
                 m_item->values[index] = value;
                 m_item->order[index] = m_item->next++;
             }
+            if (m_key == "image" && m_item->image.empty()) m_item->image = value;
+        } else if (m_item) {
+            PartValue(value);
         }
         m_key.clear();
         return true;
+    }
+
+    // A value inside one of the item's arrays or its author object.
+    void PartValue(const std::string& value) {
+        switch (m_part) {
+            case ItemPart::Tags:
+                if (m_depth == 4) m_item->tags.push_back(value);
+                break;
+            case ItemPart::Author:
+                if (m_depth == 4 && m_key == "name") m_item->authors.push_back(value);
+                break;
+            case ItemPart::Authors:
+                if (m_depth == 5 && m_key == "name" && !m_item->authors.empty())
+                    m_item->authors.back() = value;
+                break;
+            case ItemPart::Attachments:
+                if (m_depth == 5 && !m_item->attachments.empty()) {
+                    ItemAttachment& attachment = m_item->attachments.back();
+                    if (m_key == "url") attachment.url = value;
+                    if (m_key == "mime_type") attachment.mimeType = value;
+                    if (m_key == "size_in_bytes") attachment.size = value;
+                }
+                break;
+            case ItemPart::None:
+                break;
+        }
+    }
+
+    // Numbers matter only as an attachment's size.
+    bool Number(const std::string& text) {
+        if (m_item && m_part == ItemPart::Attachments && m_depth == 5 && m_key == "size_in_bytes")
+            return Scalar(text);
+        return Scalar({});
     }
 
     void StartItem() {
@@ -141,6 +206,7 @@ private:
     std::string m_version;
     std::string m_homePage;
     std::optional<ItemValues> m_item;
+    ItemPart m_part = ItemPart::None;
     size_t m_errorPosition = 0;
     std::string m_errorText;
 };
@@ -153,7 +219,7 @@ void JsonFeedSax::EndItem() {
         return item.values[static_cast<int>(f)];
     };
     auto order = [&item](ItemField f) { return item.order[static_cast<int>(f)]; };
-    EntryBuilder builder(EntryFormat::Atom);
+    EntryBuilder builder(EntryFormat::Atom, m_url);
     if (get(ItemField::Title)) {
         builder.AddField(FieldInfo{.kind = FieldKind::Title, .type = TextType::Text},
                          order(ItemField::Title),
@@ -173,16 +239,29 @@ void JsonFeedSax::EndItem() {
         }
         ++rank;
     }
+    // The content (HTML before text) and the summary; the builder keeps the
+    // fuller first and the other where the first does not hold it.
     if (get(ItemField::ContentHtml)) {
-        builder.AddField(FieldInfo{.kind = FieldKind::Summary, .type = TextType::Html}, 0,
+        builder.AddField(FieldInfo{.kind = FieldKind::Content, .type = TextType::Html}, 0,
                          *get(ItemField::ContentHtml));
     } else if (get(ItemField::ContentText)) {
-        builder.AddField(FieldInfo{.kind = FieldKind::Summary, .type = TextType::Text}, 0,
+        builder.AddField(FieldInfo{.kind = FieldKind::Content, .type = TextType::Text}, 0,
                          TextAsHtml(*get(ItemField::ContentText)));
-    } else if (get(ItemField::Summary)) {
+    }
+    if (get(ItemField::Summary)) {
         builder.AddField(FieldInfo{.kind = FieldKind::Summary, .type = TextType::Text}, 0,
                          TextAsHtml(*get(ItemField::Summary)));
     }
+    for (const std::string& name : item.authors)
+        builder.AddField(FieldInfo{.kind = FieldKind::Author}, 0, name);
+    for (const std::string& tag : item.tags) builder.AddCategory(tag);
+    for (const ItemAttachment& attachment : item.attachments) {
+        builder.AddEnclosure(ResolveWebLink(attachment.url, m_url, m_limits.maxLinkBytes),
+                             attachment.mimeType, attachment.size);
+    }
+    // The item's own picture; the builder falls back to the content's first.
+    builder.AddImage(ImageSource::NamedImage,
+                     ResolveWebLink(item.image, m_url, m_limits.maxLinkBytes));
     m_content.entries.push_back(builder.Finish(m_limits));
 }
 

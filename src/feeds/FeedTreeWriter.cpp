@@ -1,5 +1,7 @@
 #include "feeds/FeedTreeWriter.h"
 
+#include <initializer_list>
+
 #include "treedoc/TreeFormat.h"
 
 namespace feeds {
@@ -57,29 +59,63 @@ void AppendAttribute(std::string& out, const char* name, const std::string& valu
     out += '"';
 }
 
+void AppendDesc(std::string& out, const std::string& text) {
+    out += "    <";
+    out += treedoc::kDescElement;
+    if (text.empty()) {
+        out += "/>\n";
+        return;
+    }
+    out += '>';
+    AppendEscapedText(out, text);
+    out += "</";
+    out += treedoc::kDescElement;
+    out += ">\n";
+}
+
+void AppendEmptyChild(
+    std::string& out, const char* element,
+    std::initializer_list<std::pair<const char*, const std::string*>> attributes) {
+    out += "    <";
+    out += element;
+    for (const auto& [name, value] : attributes) {
+        if (!value->empty()) AppendAttribute(out, name, *value);
+    }
+    out += "/>\n";
+}
+
+std::string JoinAuthors(const std::vector<std::string>& authors) {
+    std::string joined;
+    for (const std::string& name : authors) {
+        if (!joined.empty()) joined += treedoc::kAuthorSeparator;
+        joined += name;
+    }
+    return joined;
+}
+
 void AppendEntry(std::string& out, const FeedEntry& entry) {
     out += "  <";
     out += treedoc::kTreeNodeElement;
     for (const auto& [which, value] : entry.attributes)
         AppendAttribute(out, AttributeName(which), value);
-    if (entry.descriptions.empty()) {
+    // After the attributes older copies have, so those keep their order.
+    if (!entry.authors.empty())
+        AppendAttribute(out, treedoc::kAttrAuthor, JoinAuthors(entry.authors));
+    if (!entry.image.empty()) AppendAttribute(out, treedoc::kAttrImage, entry.image);
+    if (entry.descriptions.empty() && entry.enclosures.empty() && entry.categories.empty()) {
         out += "/>\n";
         return;
     }
     out += ">\n";
-    for (const std::string& text : entry.descriptions) {
-        out += "    <";
-        out += treedoc::kDescElement;
-        if (text.empty()) {
-            out += "/>\n";
-            continue;
-        }
-        out += '>';
-        AppendEscapedText(out, text);
-        out += "</";
-        out += treedoc::kDescElement;
-        out += ">\n";
+    for (const std::string& text : entry.descriptions) AppendDesc(out, text);
+    for (const FeedEnclosure& enclosure : entry.enclosures) {
+        AppendEmptyChild(out, treedoc::kEnclosureElement,
+                         {{treedoc::kAttrHref, &enclosure.href},
+                          {treedoc::kAttrType, &enclosure.type},
+                          {treedoc::kAttrLength, &enclosure.length}});
     }
+    for (const std::string& term : entry.categories)
+        AppendEmptyChild(out, treedoc::kCategoryElement, {{treedoc::kAttrTerm, &term}});
     out += "  </";
     out += treedoc::kTreeNodeElement;
     out += ">\n";

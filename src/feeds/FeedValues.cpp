@@ -191,6 +191,33 @@ std::string DecodeCharacterReferences(std::string_view text) {
     return out;
 }
 
+bool LooksLikeHtml(std::string_view text) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (size_t lt = text.find('<'); lt != std::string_view::npos; lt = text.find('<', lt + 1)) {
+        size_t p = lt + 1;
+        const bool end = p < text.size() && text[p] == '/';
+        if (end) ++p;
+        const size_t nameStart = p;
+        while (p < text.size() &&
+               (letter(text[p]) || (p > nameStart && text[p] >= '0' && text[p] <= '9')))
+            ++p;
+        if (p == nameStart || p >= text.size()) continue;
+        const char after = text[p];
+        if (end) {
+            if (after == '>') return true;
+            continue;
+        }
+        if (after != '>' && after != ' ' && after != '/') continue;
+        std::string name;
+        for (size_t i = nameStart; i < p; ++i) name += lower(text[i]);
+        if (name == "br" || name == "p" || name == "img" || name == "a") return true;
+    }
+    return false;
+}
+
 std::string HtmlAsText(std::string_view html) {
     std::string out;
     out.reserve(html.size());

@@ -32,6 +32,9 @@ std::string ResolveUri(const std::string& reference, const std::string& base);
 
 // Plain text as HTML that shows it (for text that goes where HTML is expected).
 std::string TextAsHtml(std::string_view text);
+// Whether text a feed calls plain holds HTML tags all the same (an end tag,
+// or a br, p, img or a link), as podcast summaries often do.
+bool LooksLikeHtml(std::string_view text);
 // The text an HTML fragment shows: tags dropped, character references decoded.
 std::string HtmlAsText(std::string_view html);
 

@@ -74,6 +74,8 @@ struct Attributes {
 struct Frame {
     bool pushedBase = false;
     bool mediaGroup = false;  // an entry's media:group: its children count as the entry's
+    bool person = false;      // an entry's Atom author or contributor: its name is an author
+    bool mediaContent = false;  // an entry's media:content: a thumbnail in it is the entry's
     int elementChildren = 0;
 };
 
@@ -108,7 +110,11 @@ public:
 
 private:
     void StartCapture(CaptureTarget target, const FieldInfo& field, int position, bool markup,
-                      size_t cap, std::string href = {});
+                      size_t cap, std::string href = {}, bool alsoMarkup = false);
+    void AddMedia(EntryBuilder& builder, MediaElement media, int position,
+                  const Attributes& attributes);
+    // The xml:base in scope, empty where only the feed's address is.
+    std::string ExplicitBase() const { return m_bases.size() > 1 ? Base() : std::string(); }
     void FinishCapture(Capture& capture);
     void ClassifyChild(const ElementName& name, const Attributes& attributes, size_t depth);
     void FinishEntry(OpenEntry& entry);
@@ -236,6 +242,8 @@ size_t SaxFeedReader::CapFor(FieldKind kind) const {
     switch (kind) {
         case FieldKind::Title:
         case FieldKind::MediaTitle:
+        case FieldKind::Author:
+        case FieldKind::Category:
             return m_limits.maxTitleChars * 4 + 4;
         case FieldKind::Date:
         case FieldKind::FallbackDate:
@@ -260,7 +268,10 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
         qualifiedStorage.append(prefixName).append(":").append(localName);
         qualified = qualifiedStorage;
     }
-    const ElementName name{qualified, localName, View(uri)};
+    // A well-known prefix used without its declaration still means its module.
+    const std::string_view namespaceUri =
+        uri || prefixName.empty() ? View(uri) : UndeclaredPrefixNamespace(prefixName);
+    const ElementName name{qualified, localName, namespaceUri};
 
     std::string openTag;
     if (m_text.WantsMarkup()) {
@@ -323,7 +334,7 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
         OpenEntry entry;
         entry.depth = depth;
         if (m_content.entries.size() < m_limits.maxEntries) {
-            entry.builder.emplace(rssEntry ? EntryFormat::Rss : EntryFormat::Atom);
+            entry.builder.emplace(rssEntry ? EntryFormat::Rss : EntryFormat::Atom, m_bases.front());
             if (m_cdf) {
                 entry.builder->AddField(
                     FieldInfo{.kind = FieldKind::Link}, 0,
@@ -348,6 +359,26 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
     const bool entryChild = !m_entries.empty() && m_entries.back().depth + 1 == depth;
     const bool groupChild =
         !m_entries.empty() && m_entries.back().depth + 2 == depth && m_frames[depth - 1].mediaGroup;
+    const bool personChild =
+        !m_entries.empty() && m_entries.back().depth + 2 == depth && m_frames[depth - 1].person;
+    if (!m_entries.empty() && m_entries.back().builder && depth > 1 &&
+        m_frames[depth - 1].mediaContent) {
+        // A video's picture given inside its media:content.
+        if (ClassifyMediaElement(name) == MediaElement::MediaThumbnail) {
+            m_entries.back().builder->AddImage(
+                ImageSource::MediaThumbnail,
+                ResolveWebLink(attributes.Get("url"), Base(), m_limits.maxLinkBytes));
+        }
+        return;
+    }
+    if (personChild) {
+        if (m_entries.back().builder && name.local == "name" &&
+            (name.uri.empty() || IsAtomNamespace(name.uri))) {
+            StartCapture(CaptureTarget::EntryField, FieldInfo{.kind = FieldKind::Author}, 0, false,
+                         CapFor(FieldKind::Title));
+        }
+        return;
+    }
     if (entryChild || groupChild) {
         OpenEntry& entry = m_entries.back();
         if (!entry.builder) return;
@@ -357,9 +388,9 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
             m_frames[depth].mediaGroup = true;
             return;
         }
-        if (IsEnclosureElement(name)) {
-            builder.AddField(FieldInfo{.kind = FieldKind::EnclosureLink}, position,
-                             ResolveWebLink(attributes.Get("url"), Base(), m_limits.maxLinkBytes));
+        if (const MediaElement media = ClassifyMediaElement(name); media != MediaElement::None) {
+            AddMedia(builder, media, position, attributes);
+            m_frames[depth].mediaContent = media == MediaElement::MediaContent;
             return;
         }
         if (groupChild) {
@@ -372,10 +403,19 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         }
         // In an RSS entry only a prefixed one (atom:link, a10:link) is Atom's;
         // a plain <link> keeps its RSS reading.
-        const bool atomLink = name.local == "link" &&
-                              (builder.Format() == EntryFormat::Atom
-                                   ? name.uri.empty() || IsAtomNamespace(name.uri)
-                                   : IsAtomNamespace(name.uri) && name.qualified != name.local);
+        const bool atomElement = builder.Format() == EntryFormat::Atom
+                                     ? name.uri.empty() || IsAtomNamespace(name.uri)
+                                     : IsAtomNamespace(name.uri) && name.qualified != name.local;
+        if (atomElement && (name.local == "author" || name.local == "contributor")) {
+            m_frames[depth].person = true;
+            return;
+        }
+        if (atomElement && name.local == "category") {
+            const std::string label = attributes.Get("label");
+            builder.AddCategory(TrimXmlSpace(label).empty() ? attributes.Get("term") : label);
+            return;
+        }
+        const bool atomLink = atomElement && name.local == "link";
         if (atomLink) {
             const std::string href = attributes.Get("href");
             if (href.empty()) {
@@ -385,6 +425,9 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
                 return;
             }
             std::string resolved = ResolveWebLink(href, Base(), m_limits.maxLinkBytes);
+            const std::string rel = attributes.Get("rel");
+            if (TrimXmlSpace(rel) == "enclosure")
+                builder.AddEnclosure(resolved, attributes.Get("type"), attributes.Get("length"));
             if (builder.Format() == EntryFormat::Atom) {
                 builder.AddAtomLink(position, attributes.Get("rel"), std::move(resolved));
             } else {
@@ -398,11 +441,17 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
         if (m_cdf && LowerEquals(name.qualified, "abstract")) field.kind = FieldKind::Description;
         if (field.kind == FieldKind::None) return;
         // <link href="..."/> in an RSS entry: the address is the attribute.
+        // RSS descriptions are HTML as text; one that holds elements instead
+        // (XHTML written into the feed) keeps them as markup.
+        const bool rssText =
+            builder.Format() == EntryFormat::Rss &&
+            (field.kind == FieldKind::Description || field.kind == FieldKind::FallbackDescription);
         StartCapture(CaptureTarget::EntryField, field, position,
                      // An XHTML title is collected as markup too, so that what a
                      // script in it holds is left out when it becomes text.
                      field.type == TextType::Xhtml && !field.base64, CapFor(field.kind),
-                     field.kind == FieldKind::Link ? attributes.Get("href") : std::string());
+                     field.kind == FieldKind::Link ? attributes.Get("href") : std::string(),
+                     rssText);
         return;
     }
     if (!m_entries.empty()) return;
@@ -480,16 +529,44 @@ void SaxFeedReader::ClassifyChild(const ElementName& name, const Attributes& att
     }
 }
 
+void SaxFeedReader::AddMedia(EntryBuilder& builder, MediaElement media, int position,
+                             const Attributes& attributes) {
+    if (media == MediaElement::ItunesImage) {
+        builder.AddImage(ImageSource::NamedImage,
+                         ResolveWebLink(attributes.Get("href"), Base(), m_limits.maxLinkBytes));
+        return;
+    }
+    std::string url = ResolveWebLink(attributes.Get("url"), Base(), m_limits.maxLinkBytes);
+    if (media == MediaElement::MediaThumbnail) {
+        builder.AddImage(ImageSource::MediaThumbnail, std::move(url));
+        return;
+    }
+    // An enclosure's or media:content's address is the link of last resort.
+    builder.AddField(FieldInfo{.kind = FieldKind::EnclosureLink}, position, url);
+    const std::string type = attributes.Get("type");
+    if (media == MediaElement::Enclosure) {
+        // A picture sent as an enclosure is the article's picture where
+        // nothing else names one.
+        if (IsImageMedia(type, {})) builder.AddImage(ImageSource::ImageEnclosure, url);
+        builder.AddEnclosure(std::move(url), type, attributes.Get("length"));
+    } else if (IsImageMedia(type, attributes.Get("medium"))) {
+        builder.AddImage(ImageSource::MediaContent, std::move(url));
+    } else {
+        builder.AddEnclosure(std::move(url), type, attributes.Get("fileSize"));
+    }
+}
+
 void SaxFeedReader::StartCapture(CaptureTarget target, const FieldInfo& field, int position,
-                                 bool markup, size_t cap, std::string href) {
+                                 bool markup, size_t cap, std::string href, bool alsoMarkup) {
     Capture capture;
+    capture.base = ExplicitBase();
     capture.target = target;
     capture.field = field;
     capture.position = position;
     capture.entry = m_entries.empty() ? 0 : m_entries.size() - 1;
     capture.cap = cap;
     capture.href = std::move(href);
-    m_text.Begin(std::move(capture), markup);
+    m_text.Begin(std::move(capture), markup, alsoMarkup);
 }
 
 void SaxFeedReader::EndElement(const xmlChar* local, const xmlChar* prefix) {
@@ -513,6 +590,10 @@ void SaxFeedReader::EndElement(const xmlChar* local, const xmlChar* prefix) {
 }
 
 void SaxFeedReader::FinishCapture(Capture& capture) {
+    if (capture.alsoMarkup && capture.sawElement) {
+        capture.text = std::move(capture.markupText);
+        capture.overflow = capture.markupOverflow;
+    }
     std::string value = std::move(capture.text);
     if (capture.overflow && capture.field.kind != FieldKind::Link &&
         capture.field.kind != FieldKind::PermalinkGuid) {
@@ -560,9 +641,15 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             value = std::string(TrimXmlSpace(html ? HtmlAsText(value) : value));
         } else {
             const std::string trimmed(TrimXmlSpace(value));
-            value = html ? trimmed : TextAsHtml(trimmed);
+            value = html || LooksLikeHtml(trimmed) ? trimmed : TextAsHtml(trimmed);
         }
-        builder.AddField(capture.field, capture.position, std::move(value));
+        builder.AddField(capture.field, capture.position, std::move(value),
+                         std::move(capture.base));
+        return;
+    }
+    if (kind == FieldKind::Author || kind == FieldKind::Category) {
+        // Names are text in every format.
+        builder.AddField(capture.field, capture.position, std::string(TrimXmlSpace(value)));
         return;
     }
     if (kind == FieldKind::PermalinkGuid) {
@@ -587,7 +674,7 @@ void SaxFeedReader::FinishCapture(Capture& capture) {
             value = TextAsHtml(value);
         }
     }
-    builder.AddField(capture.field, capture.position, std::move(value));
+    builder.AddField(capture.field, capture.position, std::move(value), std::move(capture.base));
 }
 
 void SaxFeedReader::FinishEntry(OpenEntry& entry) {

@@ -25,6 +25,18 @@ inline constexpr const char* kAttrImg = "Img";
 inline constexpr const char* kAttrETag = "ETag";
 inline constexpr const char* kAttrLastModified = "LastModified";
 
+// What a feed copy's TreeNode keeps of its entry beyond Title, Href, Date
+// and Desc. Readers that know nothing of them skip them: the attributes come
+// after the old ones and the elements after the Desc elements.
+inline constexpr const char* kAttrAuthor = "Author";  // names joined by ", "
+inline constexpr const char* kAttrImage = "Image";    // the entry's picture, absolute http(s)
+inline constexpr const char* kEnclosureElement = "Enclosure";  // Href, Type, Length
+inline constexpr const char* kAttrLength = "Length";
+inline constexpr const char* kCategoryElement = "Category";  // Term
+inline constexpr const char* kAttrTerm = "Term";
+// Between an entry's authors in kAttrAuthor.
+inline constexpr const char* kAuthorSeparator = ", ";
+
 inline constexpr const char* kTypeFav = "fav";
 inline constexpr const char* kTypeHot = "hot";
 inline constexpr const char* kTypeRss = "rss";

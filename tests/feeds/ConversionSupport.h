@@ -30,8 +30,30 @@ inline dom::Document Load(const feeds::ConvertedFeed& converted) {
     return doc;
 }
 
-// One line per TreeNode: its attributes in document order, then its Desc texts.
+// One line per TreeNode: its Title, Href and Date in document order, then
+// its Desc texts. What an entry keeps beyond those is left to DescribeWhole.
 inline std::string Describe(const dom::Document& tree) {
+    std::string out;
+    const dom::Node root = tree.DocumentElement();
+    if (!root) return "(no root)";
+    for (dom::Node n = root.FirstChild(); n; n = n.NextSibling()) {
+        out += n.Name() + "[";
+        bool first = true;
+        for (const std::string& name : n.AttributeNames()) {
+            if (name != "Title" && name != "Href" && name != "Date") continue;
+            out += (first ? "" : " ") + name + "=" + n.GetAttribute(name);
+            first = false;
+        }
+        for (dom::Node c = n.FirstChild(); c; c = c.NextSibling()) {
+            if (c.Name() == "Desc") out += "{" + c.Name() + ":" + c.Text() + "}";
+        }
+        out += "]\n";
+    }
+    return out;
+}
+
+// Every attribute and child of each TreeNode, children with their attributes.
+inline std::string DescribeWhole(const dom::Document& tree) {
     std::string out;
     const dom::Node root = tree.DocumentElement();
     if (!root) return "(no root)";
@@ -43,7 +65,11 @@ inline std::string Describe(const dom::Document& tree) {
             first = false;
         }
         for (dom::Node c = n.FirstChild(); c; c = c.NextSibling()) {
-            out += "{" + c.Name() + ":" + c.Text() + "}";
+            out += "{" + c.Name();
+            for (const std::string& name : c.AttributeNames())
+                out += " " + name + "=" + c.GetAttribute(name);
+            if (!c.Text().empty()) out += ":" + c.Text();
+            out += "}";
         }
         out += "]\n";
     }

@@ -44,11 +44,11 @@ TEST(ConvertFallbacks, RssEntriesFillGapsFromOtherFields) {
          Rss("<item><media:title> Clip </media:title></item>"
              "<item><title>own</title><media:title>media</media:title></item>"),
          "TreeNode[Title=Clip]\nTreeNode[Title=own]\n"},
-        {"itunes:summary and media:description are text; the description still wins",
+        {"itunes:summary and media:description are text, kept beside a description of their length",
          Rss("<item><itunes:summary>a &lt; b</itunes:summary></item>"
              "<item><media:description type=\"html\">&lt;b&gt;x&lt;/b&gt;</media:description>"
              "</item><item><description>d</description><itunes:summary>s</itunes:summary></item>"),
-         "TreeNode[{Desc:a &lt; b}]\nTreeNode[{Desc:<b>x</b>}]\nTreeNode[{Desc:d}]\n"},
+         "TreeNode[{Desc:a &lt; b}]\nTreeNode[{Desc:<b>x</b>}]\nTreeNode[{Desc:d}{Desc:s}]\n"},
         {"the enclosure is the link only where no link or permalink guid is",
          Rss("<item><title>e</title><enclosure url=\"/ep1.mp3\" type=\"audio/mpeg\"/></item>"
              "<item><guid>http://e.test/g</guid><enclosure url=\"http://e.test/2.mp3\"/></item>"
@@ -100,7 +100,7 @@ TEST(ConvertFallbacks, AtomEntriesFillGapsFromOtherFields) {
               "<media:group><media:title>V</media:title><media:content url=\"http://e.test/v\"/>"
               "<media:description>d</media:description></media:group></entry>"),
          "TreeNode[Title=V Href=http://e.test/v{Desc:d &amp; e}]\n"
-         "TreeNode[Title=own Href=http://e.test/own{Desc:s}]\n"},
+         "TreeNode[Title=own Href=http://e.test/own{Desc:s}{Desc:d}]\n"},
         {"dc:date and dcterms dates where Atom's own are missing",
          Atom("<entry xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:date>2024-01-01</dc:date>"
               "</entry><entry xmlns:dcterms=\"http://purl.org/dc/terms/\"><dcterms:issued>"

@@ -43,12 +43,12 @@ TEST(ConvertRss, FieldsFromWhereFeedsPutThem) {
                   "<item><title>a</title><dc:date>2024-05-01T10:00:00Z</dc:date></item>"
                   "<item><pubDate>Wed, 01 May 2024</pubDate><dc:date>2024-05-01</dc:date></item>"),
          "TreeNode[Title=a Date=2024-05-01T10:00:00Z]\nTreeNode[Date=Wed, 01 May 2024]\n"},
-        {"content:encoded gives the description only where there is none",
+        {"content:encoded: the fuller text first, the description kept beside it",
          Rss2With(kContentNs,
                   "<item><content:encoded><![CDATA[<p>full</p>]]></content:encoded></item>"
                   "<item><description>short</description><content:encoded>long</content:encoded></"
                   "item>"),
-         "TreeNode[{Desc:<p>full</p>}]\nTreeNode[{Desc:short}]\n"},
+         "TreeNode[{Desc:<p>full</p>}]\nTreeNode[{Desc:short}{Desc:long}]\n"},
         {"a permalink guid gives the link only where there is none",
          Rss2("<item><title>g</title><guid>http://e.test/p/1</guid></item>"
               "<item><guid isPermaLink=\"false\">http://e.test/p/2</guid></item>"
@@ -73,9 +73,9 @@ TEST(ConvertRss, FieldsFromWhereFeedsPutThem) {
          "\"http://my.netscape.com/publish/formats/rss-0.91.dtd\"><rss version=\"0.91\"><channel>"
          "<item><title>Und tsch&uuml;ss &amp; bis bald&hellip;</title></item></channel></rss>",
          "TreeNode[Title=Und tschüss & bis bald…]\n"},
-        {"blank text between markup in a description is layout; alone it is content",
+        {"blank text between elements in a description is layout; alone it is content",
          Rss2("<item><description>\n  <p>x</p>\n</description><title> </title></item>"),
-         "TreeNode[Title= {Desc:x}]\n"},
+         "TreeNode[Title= {Desc:<p>x</p>}]\n"},
     };
     ExpectEntries(std::begin(cases), std::end(cases), "http://feeds.test/rss");
 }
@@ -106,7 +106,7 @@ constexpr const char* kAtomHead =
 
 TEST(ConvertAtom, Atom10EntriesInFeedOrder) {
     const FormatCase cases[] = {
-        {"title, alternate link, published date, summary",
+        {"title, alternate link, published date; content and summary of one length",
          std::string(kAtomHead) +
              "<title>Site</title><entry><title>One</title><link rel=\"self\" "
              "href=\"http://a.test/self\"/>"
@@ -114,7 +114,7 @@ TEST(ConvertAtom, Atom10EntriesInFeedOrder) {
              "<published>2024-01-01T00:00:00Z</published><summary>s1</summary><content>c1</"
              "content></entry>"
              "<entry><title>Two</title><link rel=\"alternate\" href=\"/2\"/></entry></feed>",
-         "TreeNode[Title=One Href=http://a.test/1 Date=2024-01-01T00:00:00Z{Desc:s1}]\n"
+         "TreeNode[Title=One Href=http://a.test/1 Date=2024-01-01T00:00:00Z{Desc:c1}{Desc:s1}]\n"
          "TreeNode[Title=Two Href=http://feeds.test/2]\n"},
         {"no alternate link: the first link; updated as the date; content as the description",
          std::string(kAtomHead) +
@@ -181,7 +181,8 @@ TEST(ConvertJsonFeed, ItemsBecomeEntries) {
                        "content_html":"<p>one</p>","summary":"s"},
                       {"id":"2","external_url":"/ext","date_modified":"2024-02-02","content_text":"a < b"},
                       {"id":"3","summary":"only a summary","tags":["x","y"],"authors":[{"name":"n","url":"u"}]}]})",
-         "TreeNode[Title=One Href=https://j.test/1 Date=2024-01-01T00:00:00Z{Desc:<p>one</p>}]\n"
+         "TreeNode[Title=One Href=https://j.test/1 "
+         "Date=2024-01-01T00:00:00Z{Desc:<p>one</p>}{Desc:s}]\n"
          "TreeNode[Href=http://feeds.test/ext Date=2024-02-02{Desc:a &lt; b}]\n"
          "TreeNode[{Desc:only a summary}]\n"},
         {"JSON Feed 1.0, a link that is not on the web",

@@ -95,8 +95,8 @@ TEST(ConvertFeed, EntriesBecomeTreeNodes) {
          "TreeNode[Title=A & B <i>{Desc:<p>粗 <b>体</b></p>}]\n"},
         {"escaped markup and character references are decoded once",
          Rss2("<item><title>&lt;b&gt;x&lt;/b&gt; &amp;amp; &#x4E2D;&#25991;</title>"
-              "<description>&lt;img src=x&gt;</description></item>"),
-         "TreeNode[Title=<b>x</b> &amp; 中文{Desc:<img src=x>}]\n"},
+              "<description>&lt;img src=http://i.test/x&gt;</description></item>"),
+         "TreeNode[Title=<b>x</b> &amp; 中文{Desc:<img src=http://i.test/x>}]\n"},
         {"the text of nested elements is concatenated",
          Rss2("<item><title>a<span>b</span>c</title></item>"), "TreeNode[Title=abc]\n"},
         {"dates are copied as they stand",
