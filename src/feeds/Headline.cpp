@@ -1,5 +1,6 @@
 #include "feeds/Headline.h"
 
+#include "feeds/FeedValues.h"
 #include "treedoc/TreeFormat.h"
 
 namespace feeds {
@@ -35,6 +36,32 @@ int ReadFirstEntry(const std::string& path, FirstEntry& entry) {
     return 1;
 }
 
+namespace {
+
+// A feed item's own description is written once, from its first headline, into
+// the user's document (index.xml for 新闻订阅). Copies keep whole articles now,
+// so a long one is cut to a plain teaser here: a hundred feeds must not bring
+// a hundred articles into the document the tree reads first.
+constexpr size_t kHeadlineTextBytes = 1024;
+constexpr size_t kHeadlineTeaserChars = 200;
+
+std::string HeadlineText(const std::string& description) {
+    if (description.size() <= kHeadlineTextBytes) return description;
+    const std::string text = HtmlAsText(description);
+    size_t at = 0;
+    size_t chars = 0;
+    // Counted in characters: a UTF-8 sequence is never cut.
+    while (at < text.size() && chars < kHeadlineTeaserChars) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        ++chars;
+    }
+    if (at >= text.size()) return text;
+    return text.substr(0, at) + "…";
+}
+
+}  // namespace
+
 int ApplyHeadline(const dom::Node& node, const FirstEntry& entry, const std::string& file) {
     dom::Node holder;
     if (treedoc::FirstChildIsNamed(node, treedoc::kDescElement)) {
@@ -42,7 +69,7 @@ int ApplyHeadline(const dom::Node& node, const FirstEntry& entry, const std::str
     } else {
         const dom::Document owner = node.OwnerDocument();
         holder = owner.CreateElement(treedoc::kDescElement);
-        holder.SetText(entry.description);
+        holder.SetText(HeadlineText(entry.description));
         dom::Node target = node;
         const dom::Node first = node.FirstChild();
         if (first) {

@@ -72,6 +72,32 @@ TEST(ApplyHeadline, NodeWithoutChildrenGainsADescHoldingTheEntry) {
     EXPECT_FALSE(desc.NextSibling());
 }
 
+// The item's own description is written once into the user's document: a
+// short text as it is, a whole article as a plain teaser.
+TEST(ApplyHeadline, ALongArticleBecomesAPlainTeaserOfTheItem) {
+    struct Case {
+        const char* name;
+        std::string description;
+        std::string expected;
+    };
+    std::string article = "<p>";
+    for (int i = 0; i < 300; ++i) article += "新闻<b>正文</b>";
+    article += "</p>";
+    std::string teaser;
+    for (int i = 0; i < 50; ++i) teaser += "新闻正文";
+    const Case cases[] = {
+        {"a short text stays as it is", "<p>about <b>t</b></p>", "<p>about <b>t</b></p>"},
+        {"an article is cut to 200 characters of its text", article, teaser + "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dom::Document doc;
+        dom::Node node = FeedNode(doc, "<Tree><TreeNode Title=\"F\" Rss=\"http://a/rss\"/></Tree>");
+        feeds::ApplyHeadline(node, {"t", "http://a/1", c.description, "Mon"}, "/d/rss/F.xml");
+        EXPECT_EQ(node.FirstChild().Text(), c.expected);
+    }
+}
+
 TEST(ApplyHeadline, ExistingDescKeepsItsTextAndGetsTheAttributesReplaced) {
     dom::Document doc;
     dom::Node node = FeedNode(doc,
