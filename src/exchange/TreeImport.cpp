@@ -7,6 +7,7 @@
 
 #include "treedoc/DomFiles.h"
 #include "treedoc/ItemResolution.h"
+#include "treedoc/Subscriptions.h"
 #include "treedoc/TreeFormat.h"
 
 using namespace treedoc;
@@ -24,14 +25,49 @@ std::string WithoutTrailingSlash(const std::string& url) {
     return !url.empty() && url.back() == '/' ? url.substr(0, url.size() - 1) : url;
 }
 
-void CollectFeeds(const std::vector<ExchangeItem>& items, std::vector<const ExchangeItem*>& out) {
+// A feed of an import and where it goes: into the news item itself or into a
+// folder made for it, before `before` (a folder that came after it), else last.
+struct FeedPlace {
+    const ExchangeItem* feed;
+    dom::Node parent;
+    dom::Node before;
+};
+
+// The feeds of `items` with their places. A folder of the import becomes a
+// folder under `parent`, in its place among the feeds; one at the top named
+// as the news item stands for it (an export of the tree writes it so) and
+// adds no folder. `folders` gets the folders made, each after those inside it.
+void CollectFeeds(const dom::Node& news, const dom::Node& parent,
+                  const std::vector<ExchangeItem>& items, std::vector<FeedPlace>& out,
+                  std::vector<dom::Node>& folders) {
+    const size_t firstOfParent = out.size();
     for (const ExchangeItem& item : items) {
         if (item.folder) {
-            CollectFeeds(item.children, out);
+            if (parent == news && item.title == news.GetAttribute(kAttrTitle)) {
+                CollectFeeds(news, parent, item.children, out, folders);
+                continue;
+            }
+            dom::Node folder = news.OwnerDocument().CreateElement(kTreeNodeElement);
+            const std::string title = XmlSafeText(item.title);
+            if (!title.empty()) folder.SetAttribute(kAttrTitle, title);
+            folder = dom::Node(parent).AppendChild(folder);
+            for (size_t i = firstOfParent; i < out.size(); ++i) {
+                if (out[i].parent == parent && !out[i].before) out[i].before = folder;
+            }
+            CollectFeeds(news, folder, item.children, out, folders);
+            folders.push_back(folder);
         } else if (!item.feedUrl.empty()) {
-            out.push_back(&item);
+            out.push_back({&item, parent, {}});
         }
     }
+}
+
+dom::Node LastItem(const dom::Node& parent) {
+    dom::Node last;
+    for (dom::Node n = parent.FirstChild(); n; n = n.NextSibling()) {
+        if (n.IsElement() && n.Name() == kTreeNodeElement) last = n;
+    }
+    return last;
 }
 
 // Title, Href, NodeSrc and Rss in the order the item commands write them,
@@ -139,16 +175,17 @@ dom::Node NewsFeedParent(const dom::Node& news, const LoadedDocumentLookup& load
 dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl) {
     if (!news || !news.HasChildNodes()) return {};
     const std::string wanted = WithoutTrailingSlash(feedUrl);
-    for (dom::Node n = news.FirstChild(); n; n = n.NextSibling()) {
-        if (!n.IsElement() || n.Name() != kTreeNodeElement) continue;
+    for (const dom::Node& n : ItemsThroughFolders(news.FirstChild())) {
         if (WithoutTrailingSlash(n.GetAttribute(kAttrRss)) == wanted) return n;
     }
     return {};
 }
 
 NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items) {
-    std::vector<const ExchangeItem*> feeds;
-    CollectFeeds(items, feeds);
+    const dom::Node lastBefore = LastItem(news);
+    std::vector<FeedPlace> feeds;
+    std::vector<dom::Node> folders;
+    CollectFeeds(news, news, items, feeds, folders);
     NewsImport result;
     const dom::Document doc = news.OwnerDocument();
     // A feed's copy is named after its title, so two feeds of one title
@@ -156,12 +193,12 @@ NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items
     // would be refused every download. A newcomer whose copy name is taken
     // gets a number after its title instead.
     std::unordered_set<std::string> copyNames;
-    for (dom::Node n = news.FirstChild(); n; n = n.NextSibling()) {
-        if (n.IsElement() && n.Name() == kTreeNodeElement && !n.GetAttribute(kAttrRss).empty()) {
+    for (const dom::Node& n : ItemsThroughFolders(news.FirstChild())) {
+        if (!n.GetAttribute(kAttrRss).empty()) {
             copyNames.insert(CopyFileNameForTitle(n.GetAttribute(kAttrTitle)));
         }
     }
-    for (const ExchangeItem* feed : feeds) {
+    for (const auto& [feed, parent, before] : feeds) {
         if (FindNewsFeed(news, feed->feedUrl)) {
             ++result.alreadyThere;
             continue;
@@ -171,7 +208,16 @@ NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items
             title = feed->title + " (" + std::to_string(number) + ")";
         }
         dom::Node node = NewTreeNode(doc, title, feed->href, {}, feed->feedUrl, {});
-        result.added.push_back(news.AppendChild(node));
+        dom::Node into = parent;
+        result.added.push_back(before ? into.InsertBefore(node, before) : into.AppendChild(node));
+    }
+    // Innermost first, so a folder that holds only emptied folders goes too.
+    for (const dom::Node& folder : folders) {
+        if (!HasInlineChildren(folder)) folder.ParentNode().RemoveChild(folder);
+    }
+    for (dom::Node n = lastBefore ? lastBefore.NextSibling() : news.FirstChild(); n;
+         n = n.NextSibling()) {
+        if (n.IsElement() && n.Name() == kTreeNodeElement) result.appended.push_back(n);
     }
     return result;
 }

@@ -44,16 +44,19 @@ dom::Node NewsNode(const dom::Document& index);
 using LoadedDocumentLookup = std::function<dom::Document(const std::string& location)>;
 dom::Node NewsFeedParent(const dom::Node& news, const LoadedDocumentLookup& loaded = {});
 
-// The feed item under `news` whose Rss is `feedUrl` (a trailing "/" aside), or none.
+// The feed item under `news`, in its folders too, whose Rss is `feedUrl` (a
+// trailing "/" aside), or none.
 dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl);
 
-// Appends every feed of `items`, folders flattened, to the end of `news`,
-// leaving out feeds already there. Headlines are kept only for the direct
-// children of that item, hence the flattening. A feed whose title would name
-// the same copy as a feed of `news` gets " (2)", " (3)"… after it. Does not
-// save.
+// Appends every feed of `items` to the end of `news`, in folders as the
+// import has them, leaving out feeds already there and folders left empty.
+// A folder at the top named as `news` itself stands for it: its feeds go
+// straight in (an export of the tree writes 新闻订阅 so). A feed whose title
+// would name the same copy as a feed of `news` gets " (2)", " (3)"… after
+// it. Does not save.
 struct NewsImport {
-    std::vector<dom::Node> added;
+    std::vector<dom::Node> added;     // every feed added, at any depth
+    std::vector<dom::Node> appended;  // what went straight into `news`: feeds and folders
     int alreadyThere = 0;
 };
 NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items);

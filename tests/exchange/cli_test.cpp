@@ -98,9 +98,12 @@ TEST_F(ExchangeModes, ImportIntoNewsAddsEachFeedOnce) {
         << again.out;
     dom::Document index = exchange::LoadTreeDocumentForExport(data.File("index.xml"));
     const std::string tree = Dump(exchange::ReadTreeItems(index));
-    // Folders flattened; sspai was there already; the new ones come last.
+    // Folders kept, and one whose feeds were all there left out; sspai was
+    // there already; the new ones come last.
     EXPECT_NE(tree.find("  feed IT之家 <https://www.ithome.com/rss/>\n"
-                        "  feed Planet Debian <https://planet.debian.org/rss20.xml> site "
+                        "  folder 科技\n"
+                        "    folder 编程\n"
+                        "      feed Planet Debian <https://planet.debian.org/rss20.xml> site "
                         "<https://planet.debian.org/>\n"
                         "folder 常用网站\n"),
               std::string::npos)
@@ -177,9 +180,12 @@ TEST_F(ExchangeModes, NewsInADocumentOfItsOwnGetsTheFeeds) {
         exchange::ReadTreeItems(exchange::LoadTreeDocumentForExport(data.File("fav/news.xml"))));
     EXPECT_EQ(news,
               "feed 少数派 <https://sspai.com/feed>\n"
-              "feed Planet Debian <https://planet.debian.org/rss20.xml> site "
+              "folder 科技\n"
+              "  folder 编程\n"
+              "    feed Planet Debian <https://planet.debian.org/rss20.xml> site "
               "<https://planet.debian.org/>\n"
-              "feed BBC 中文网 <https://feeds.bbci.co.uk/zhongwen/simp/rss.xml> site "
+              "folder 新闻 & 评论\n"
+              "  feed BBC 中文网 <https://feeds.bbci.co.uk/zhongwen/simp/rss.xml> site "
               "<https://www.bbc.com/zhongwen/simp>\n");
 }
 
