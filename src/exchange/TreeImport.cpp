@@ -62,6 +62,39 @@ void CollectFeeds(const dom::Node& news, const dom::Node& parent,
     }
 }
 
+// What an import put at the end of the news item, taken out again unless
+// the import kept it.
+class RemovalOnFailure {
+public:
+    RemovalOnFailure(dom::Node news, dom::Node lastBefore)
+        : m_news(std::move(news)), m_lastBefore(std::move(lastBefore)) {}
+    ~RemovalOnFailure() {
+        if (m_kept) return;
+        try {
+            for (const dom::Node& added : Added()) m_news.RemoveChild(added);
+        } catch (const std::exception&) {
+            // Nothing more can be taken out; the file was not written.
+        }
+    }
+    RemovalOnFailure(const RemovalOnFailure&) = delete;
+    RemovalOnFailure& operator=(const RemovalOnFailure&) = delete;
+
+    std::vector<dom::Node> Added() const {
+        std::vector<dom::Node> added;
+        for (dom::Node n = m_lastBefore ? m_lastBefore.NextSibling() : m_news.FirstChild(); n;
+             n = n.NextSibling()) {
+            if (n.IsElement() && n.Name() == kTreeNodeElement) added.push_back(n);
+        }
+        return added;
+    }
+    void Keep() { m_kept = true; }
+
+private:
+    dom::Node m_news;
+    dom::Node m_lastBefore;
+    bool m_kept = false;
+};
+
 dom::Node LastItem(const dom::Node& parent) {
     dom::Node last;
     for (dom::Node n = parent.FirstChild(); n; n = n.NextSibling()) {
@@ -181,8 +214,10 @@ dom::Node FindNewsFeed(const dom::Node& news, const std::string& feedUrl) {
     return {};
 }
 
-NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items) {
+NewsImport AddFeedsToNews(const dom::Node& news, const std::vector<ExchangeItem>& items) {
     const dom::Node lastBefore = LastItem(news);
+    // The folders go in as they are met; a failure takes out all that came in.
+    RemovalOnFailure undo{news, lastBefore};
     std::vector<FeedPlace> feeds;
     std::vector<dom::Node> folders;
     CollectFeeds(news, news, items, feeds, folders);
@@ -215,10 +250,8 @@ NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items
     for (const dom::Node& folder : folders) {
         if (!HasInlineChildren(folder)) folder.ParentNode().RemoveChild(folder);
     }
-    for (dom::Node n = lastBefore ? lastBefore.NextSibling() : news.FirstChild(); n;
-         n = n.NextSibling()) {
-        if (n.IsElement() && n.Name() == kTreeNodeElement) result.appended.push_back(n);
-    }
+    result.appended = undo.Added();
+    undo.Keep();
     return result;
 }
 

@@ -59,6 +59,6 @@ struct NewsImport {
     std::vector<dom::Node> appended;  // what went straight into `news`: feeds and folders
     int alreadyThere = 0;
 };
-NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items);
+NewsImport AddFeedsToNews(const dom::Node& news, const std::vector<ExchangeItem>& items);
 
 }  // namespace exchange
