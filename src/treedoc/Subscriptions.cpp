@@ -13,24 +13,19 @@ bool IsTreeNode(const dom::Node& node) {
     return node && node.IsElement() && node.Name() == kTreeNodeElement;
 }
 
-// The first TreeNode of index.xml's root when `node`'s document is the data
-// folder's index.xml; none otherwise.
-dom::Node FirstItemOfIndex(const dom::Node& node) {
-    if (!node) return {};
-    const dom::Document doc = node.OwnerDocument();
-    if (!doc) return {};
-    const dom::Node root = doc.DocumentElement();
-    if (!root || root.Name() != kTreeElement) return {};
-    dom::Node first;
+// Whether `item`, a child of its document's root, is the first TreeNode
+// there and that document is the data folder's index.xml (asked last: it
+// looks at the files).
+bool IsFirstItemOfIndex(const dom::Node& item) {
+    const dom::Document doc = item.OwnerDocument();
+    const dom::Node root = doc ? doc.DocumentElement() : dom::Node();
+    if (!root || root.Name() != kTreeElement || !(item.ParentNode() == root)) return false;
     for (dom::Node n = root.FirstChild(); n; n = n.NextSibling()) {
         if (IsTreeNode(n)) {
-            first = n;
-            break;
+            return n == item && IsSameLocalDocument(ProgramDirectory() + "/index.xml", doc.Url());
         }
     }
-    if (!first) return {};
-    if (!IsSameLocalDocument(ProgramDirectory() + "/index.xml", doc.Url())) return {};
-    return first;
+    return false;
 }
 
 void CollectThroughFolders(const dom::Node& first, std::vector<dom::Node>& out) {
@@ -46,23 +41,19 @@ void CollectThroughFolders(const dom::Node& first, std::vector<dom::Node>& out) 
 }  // namespace
 
 bool IsSubscriptionsItem(const dom::Node& node) {
-    if (!IsTreeNode(node)) return false;
-    const dom::Node parent = node.ParentNode();
-    if (!parent || !(parent == node.OwnerDocument().DocumentElement())) return false;
-    return FirstItemOfIndex(node) == node;
+    return IsTreeNode(node) && IsFirstItemOfIndex(node);
 }
 
 bool IsInSubscriptions(const dom::Node& node) {
     if (!IsTreeNode(node)) return false;
     // The top-level item the node stands under: the child of the root above it.
-    dom::Node top = node;
     const dom::Node root = node.OwnerDocument().DocumentElement();
+    dom::Node top = node;
     for (dom::Node parent = top.ParentNode(); parent && !(parent == root);
          parent = parent.ParentNode()) {
         top = parent;
     }
-    if (top == node || !top.ParentNode()) return false;
-    return FirstItemOfIndex(node) == top;
+    return !(top == node) && IsFirstItemOfIndex(top);
 }
 
 bool IsInlineFolder(const dom::Node& node) {
