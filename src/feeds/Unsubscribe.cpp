@@ -9,6 +9,7 @@
 #include "treedoc/ItemResolution.h"
 #include "treedoc/Subscriptions.h"
 #include "treedoc/TreeFormat.h"
+#include "treedoc/TreeItems.h"
 
 namespace feeds {
 
@@ -59,6 +60,12 @@ std::vector<std::string> RemoveUnsubscribedCopies(const std::vector<SubscribedCo
         if (remaining && remaining.DocumentElement()) {
             CollectFeedUrls(remaining.DocumentElement(), stillRead);
         }
+        // The file too: when its save failed (or another program's version
+        // stayed), it still subscribes to the feeds, and they keep their copies.
+        const treedoc::TreeFileLoad onDisk =
+            remaining ? treedoc::LoadTreeFile(remaining.Url()) : treedoc::TreeFileLoad();
+        if (!onDisk.ok) return removed;
+        CollectFeedUrls(onDisk.document.DocumentElement(), stillRead);
         for (const SubscribedCopy& copy : copies) {
             if (stillRead.count(copy.feedUrl)) continue;
             const CopyState state = InspectCopy(copy.localFile, copy.feedUrl);

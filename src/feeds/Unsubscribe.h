@@ -22,10 +22,12 @@ struct SubscribedCopy {
 // unless `node` stands inside the subscriptions: other documents' copies stay.
 std::vector<SubscribedCopy> CopiesOfBranch(const dom::Node& node);
 
-// After the branch has left `remaining`, the document that held it: removes
-// each copy that records its feed as its source (a person's document at that
-// path, or a copy of another feed, stays) and that no item left in
-// `remaining` subscribes to. Returns the files removed. Never throws.
+// After the branch has left `remaining`, the document that held it, and
+// that was saved: removes each copy that records its feed as its source (a
+// person's document at that path, or a copy of another feed, stays) and that
+// no item left in `remaining`, in memory or in its file, subscribes to.
+// Nothing is removed when the file cannot be read. Returns the files
+// removed. Never throws.
 std::vector<std::string> RemoveUnsubscribedCopies(const std::vector<SubscribedCopy>& copies,
                                                   const dom::Document& remaining);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "feeds/CopyTexts.h"
 #include "feeds/Unsubscribe.h"
 #include "treedoc/Subscriptions.h"
 #include "treeview/CLeftView.h"
@@ -35,7 +36,6 @@ void CLeftView::RemoveUnsubscribedCopies(const std::vector<feeds::SubscribedCopy
     if (copies.empty() || m_documents.HasUnsavedEdit(doc)) return;
     const std::vector<std::string> removed = feeds::RemoveUnsubscribedCopies(copies, doc);
     if (!removed.empty()) {
-        emit statusTextRequested(
-            QStringLiteral("已退订，删除了 %1 个下载的副本").arg(removed.size()));
+        emit statusTextRequested(QString::fromUtf8(feeds::kCopiesUnsubscribed).arg(removed.size()));
     }
 }

@@ -14,6 +14,7 @@
 
 #include "editing/EditingFixture.h"
 #include "editing/ItemCommandIds.h"
+#include "editing/ReadOnlyFile.h"
 
 namespace {
 
@@ -191,6 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{
                           "AFeedOfFavouritesLeavesItsCopy", {"收藏", "己"}, kOutline0, "链接", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A delete whose save fails leaves the feed in the file, and its copy with it.
+TEST_F(SubscriptionsEdit, AnUnsubscribeThatCannotBeSavedKeepsTheCopy) {
+    const std::string before = dir.Read("index.xml");
+    {
+        ReadOnlyFile readOnly(dir.File("index.xml"));
+        if (!readOnly.Made()) GTEST_SKIP() << "no read-only files here";
+        Select({"新闻订阅", "甲"});
+        view.OnRemoveItem();
+    }
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(dir.Read("index.xml"), before);
+    EXPECT_TRUE(Exists("rss/甲.xml"));
+}
 
 // ---------------------------------------------------------------- moves and new items
 
