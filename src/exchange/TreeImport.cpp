@@ -7,6 +7,7 @@
 
 #include "treedoc/DomFiles.h"
 #include "treedoc/ItemResolution.h"
+#include "treedoc/Subscriptions.h"
 #include "treedoc/TreeFormat.h"
 
 using namespace treedoc;
@@ -24,14 +25,82 @@ std::string WithoutTrailingSlash(const std::string& url) {
     return !url.empty() && url.back() == '/' ? url.substr(0, url.size() - 1) : url;
 }
 
-void CollectFeeds(const std::vector<ExchangeItem>& items, std::vector<const ExchangeItem*>& out) {
+// A feed of an import and where it goes: into the news item itself or into a
+// folder made for it, before `before` (a folder that came after it), else last.
+struct FeedPlace {
+    const ExchangeItem* feed;
+    dom::Node parent;
+    dom::Node before;
+};
+
+// The feeds of `items` with their places. A folder of the import becomes a
+// folder under `parent`, in its place among the feeds; one at the top named
+// as the news item stands for it (an export of the tree writes it so) and
+// adds no folder. `folders` gets the folders made, each after those inside it.
+void CollectFeeds(const dom::Node& news, const dom::Node& parent,
+                  const std::vector<ExchangeItem>& items, std::vector<FeedPlace>& out,
+                  std::vector<dom::Node>& folders) {
+    const size_t firstOfParent = out.size();
     for (const ExchangeItem& item : items) {
         if (item.folder) {
-            CollectFeeds(item.children, out);
+            if (parent == news && item.title == news.GetAttribute(kAttrTitle)) {
+                CollectFeeds(news, parent, item.children, out, folders);
+                continue;
+            }
+            dom::Node folder = news.OwnerDocument().CreateElement(kTreeNodeElement);
+            const std::string title = XmlSafeText(item.title);
+            if (!title.empty()) folder.SetAttribute(kAttrTitle, title);
+            folder = dom::Node(parent).AppendChild(folder);
+            for (size_t i = firstOfParent; i < out.size(); ++i) {
+                if (out[i].parent == parent && !out[i].before) out[i].before = folder;
+            }
+            CollectFeeds(news, folder, item.children, out, folders);
+            folders.push_back(folder);
         } else if (!item.feedUrl.empty()) {
-            out.push_back(&item);
+            out.push_back({&item, parent, {}});
         }
     }
+}
+
+// What an import put at the end of the news item, taken out again unless
+// the import kept it.
+class RemovalOnFailure {
+public:
+    RemovalOnFailure(dom::Node news, dom::Node lastBefore)
+        : m_news(std::move(news)), m_lastBefore(std::move(lastBefore)) {}
+    ~RemovalOnFailure() {
+        if (m_kept) return;
+        try {
+            for (const dom::Node& added : Added()) m_news.RemoveChild(added);
+        } catch (const std::exception&) {
+            // Nothing more can be taken out; the file was not written.
+        }
+    }
+    RemovalOnFailure(const RemovalOnFailure&) = delete;
+    RemovalOnFailure& operator=(const RemovalOnFailure&) = delete;
+
+    std::vector<dom::Node> Added() const {
+        std::vector<dom::Node> added;
+        for (dom::Node n = m_lastBefore ? m_lastBefore.NextSibling() : m_news.FirstChild(); n;
+             n = n.NextSibling()) {
+            if (n.IsElement() && n.Name() == kTreeNodeElement) added.push_back(n);
+        }
+        return added;
+    }
+    void Keep() { m_kept = true; }
+
+private:
+    dom::Node m_news;
+    dom::Node m_lastBefore;
+    bool m_kept = false;
+};
+
+dom::Node LastItem(const dom::Node& parent) {
+    dom::Node last;
+    for (dom::Node n = parent.FirstChild(); n; n = n.NextSibling()) {
+        if (n.IsElement() && n.Name() == kTreeNodeElement) last = n;
+    }
+    return last;
 }
 
 // Title, Href, NodeSrc and Rss in the order the item commands write them,
@@ -204,9 +273,15 @@ void NewsBranchFeeds::Add(const std::string& feedUrl, const std::string& title,
     m_nextNumber[numberedFrom] = std::atoi(title.c_str() + open + 2) + 1;
 }
 
-NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items) {
-    std::vector<const ExchangeItem*> feeds;
-    CollectFeeds(items, feeds);
+NewsImport AddFeedsToNews(const dom::Node& news, const std::vector<ExchangeItem>& items) {
+    const dom::Node lastBefore = LastItem(news);
+    // The folders go in as they are met; a failure takes out all that came in.
+    RemovalOnFailure undo{news, lastBefore};
+    std::vector<FeedPlace> feeds;
+    std::vector<dom::Node> folders;
+    // The branch as it stands before the import's own folders go in.
+    NewsBranchFeeds branch(news);
+    CollectFeeds(news, news, items, feeds, folders);
     NewsImport result;
     result.notFeeds = CountItems(items).links;
     const dom::Document doc = news.OwnerDocument();
@@ -214,8 +289,7 @@ NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items
     // (two blogs both called "Blog") would share one copy, and the second
     // would be refused every download. A newcomer whose copy name is taken
     // anywhere in the branch gets a number after its title instead.
-    NewsBranchFeeds branch(news);
-    for (const ExchangeItem* feed : feeds) {
+    for (const auto& [feed, parent, before] : feeds) {
         if (branch.Has(feed->feedUrl)) {
             ++result.alreadyThere;
             continue;
@@ -223,8 +297,15 @@ NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items
         const std::string title = branch.FreeTitle(feed->title);
         branch.Add(feed->feedUrl, title, feed->title);
         dom::Node node = NewTreeNode(doc, title, feed->href, {}, feed->feedUrl, {});
-        result.added.push_back(news.AppendChild(node));
+        dom::Node into = parent;
+        result.added.push_back(before ? into.InsertBefore(node, before) : into.AppendChild(node));
     }
+    // Innermost first, so a folder that holds only emptied folders goes too.
+    for (const dom::Node& folder : folders) {
+        if (!HasInlineChildren(folder)) folder.ParentNode().RemoveChild(folder);
+    }
+    result.appended = undo.Added();
+    undo.Keep();
     return result;
 }
 

@@ -72,16 +72,18 @@ private:
     std::unordered_map<std::string, int> m_nextNumber;
 };
 
-// Appends every feed of `items`, folders flattened, to the end of `news`,
-// leaving out feeds already in its branch. Headlines are kept only for the
-// direct children of that item, hence the flattening. A feed whose title
-// would name the same copy as a feed of the branch gets " (2)", " (3)"…
-// after it. Does not save.
+// Appends every feed of `items` to the end of `news`, in folders as the
+// import has them, leaving out feeds already anywhere in its branch and folders left empty.
+// A folder at the top named as `news` itself stands for it: its feeds go
+// straight in (an export of the tree writes 新闻订阅 so). A feed whose title
+// would name the same copy as a feed of the branch gets " (2)", " (3)"… after
+// it. Does not save.
 struct NewsImport {
-    std::vector<dom::Node> added;
+    std::vector<dom::Node> added;     // every feed added, at any depth
+    std::vector<dom::Node> appended;  // what went straight into `news`: feeds and folders
     int alreadyThere = 0;
     int notFeeds = 0;  // links among `items`, which 新闻订阅 does not take
 };
-NewsImport AddFeedsToNews(dom::Node news, const std::vector<ExchangeItem>& items);
+NewsImport AddFeedsToNews(const dom::Node& news, const std::vector<ExchangeItem>& items);
 
 }  // namespace exchange

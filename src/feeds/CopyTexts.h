@@ -12,4 +12,7 @@ inline constexpr const char* kCopyClashNotACopy = " 不是下载的副本（可�
 inline constexpr const char* kCopyClashLink = " 是一个符号链接，没有写入";
 inline constexpr const char* kCopyClashOutside = " 在数据文件夹之外，没有写入";
 
+// After unsubscribing: %1 is how many downloaded copies went with the feeds.
+inline constexpr const char* kCopiesUnsubscribed = "已退订，删除了 %1 个下载的副本";
+
 }  // namespace feeds

@@ -6,6 +6,7 @@
 #include "feeds/HeadlineDownload.h"
 #include "feeds/ItemOpening.h"
 #include "feeds/ThreadChecks.h"
+#include "treedoc/Subscriptions.h"
 #include "treedoc/TreeFormat.h"
 #include "treedoc/TreeItems.h"
 
@@ -93,7 +94,8 @@ void HeadlineRefresh::LoadChildren(const std::string& location) {
 }
 
 void HeadlineRefresh::AddChildren(const dom::Node& first) {
-    for (const dom::Node& node : treedoc::ItemNodes(first)) {
+    // Feeds in folders get headlines as the first item's own do.
+    for (const dom::Node& node : treedoc::ItemsThroughFolders(first)) {
         m_children.push_back({Register(node), node});
     }
 }

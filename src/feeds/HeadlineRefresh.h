@@ -29,8 +29,8 @@ public:
     HeadlineRefresh& operator=(const HeadlineRefresh&) = delete;
 
     // Reads `indexPath`, opens its first item and queues the headline
-    // downloads of its children whose copy is due or missing, every child
-    // judged before any is queued.
+    // downloads of its children whose copy is due or missing, those inside
+    // its inline folders too, every child judged before any is queued.
     void Start(const std::string& indexPath);
 
     // Called on the UI thread after each finished download has been applied
@@ -59,7 +59,7 @@ private:
     void OpenFirstItem();
     void QueueDueChildren();
     // The children of the first item from the document at `location`,
-    // after those it has.
+    // after those it has; the items of inline folders instead of the folders.
     void LoadChildren(const std::string& location);
     void AddChildren(const dom::Node& first);
     void ClearChildren();

@@ -5,6 +5,7 @@
 #include "treedoc/DomFiles.h"
 #include "treedoc/Locations.h"
 #include "treedoc/ProgramDirectory.h"
+#include "treedoc/Subscriptions.h"
 #include "treedoc/TitleText.h"
 #include "treedoc/TreeFormat.h"
 
@@ -119,7 +120,9 @@ bool GetItemDocumentInfo(const dom::Node& node, std::string& type, std::string& 
     type = GetNodeAttribute(root, kAttrType);
     base = GetNodeAttribute(root, kAttrBaseUrl);
     if (base.empty()) base = doc.Url();
-    return type == kTypeFav || type == kTypeHot;
+    // The subscriptions are the reader's own, though index.xml's other items
+    // are not: a feed subscribed by mistake must be able to go.
+    return type == kTypeFav || type == kTypeHot || IsInSubscriptions(node);
 }
 
 int ResolveItem(const dom::Node& node, std::string& source, std::string& localFile,

@@ -31,7 +31,8 @@ int ResolveItemAt(const dom::Node& node, std::string& source, std::string& local
 // does not hide them.
 bool HasInlineChildren(const dom::Node& node);
 
-// True when the node's document is editable (Type "fav" or "hot"); fills type
+// True when the node's document is editable (Type "fav" or "hot"), or the
+// node stands inside the subscriptions (treedoc/Subscriptions.h); fills type
 // with the root's Type and base with its BaseURL, or the document's URL.
 bool GetItemDocumentInfo(const dom::Node& node, std::string& type, std::string& base);
 

@@ -13,6 +13,8 @@
 //   CLeftViewKeys.cpp       the keyboard: open, properties, delete
 //   CLeftViewExchange.cpp   subscribe, import and export
 //   CLeftViewDragDrop.cpp   moving items by drag and drop
+//   CLeftViewSubscriptions.cpp the items under 新闻订阅 that get headlines,
+//                           and the copies unsubscribing removes
 //   CLeftViewOutsideChanges.cpp documents other programs change, and saving
 //                           without writing over such a change
 // (OffTheUiThread.h runs the exchange commands' network look-ups beside it.)
@@ -43,6 +45,7 @@ class IModalUi;
 #include "feeds/DownloadDispatcher.h"
 #include "feeds/DownloadQueue.h"
 #include "feeds/DownloadTask.h"
+#include "feeds/Unsubscribe.h"
 
 // Where a point falls on a row of the tree.
 enum class TreeHitPart { Nowhere, Indent, Button, Icon, Label, RightOfLabel };
@@ -192,6 +195,10 @@ public:
     // headline downloads are now queued or were already under way.
     std::vector<uint64_t> QueueDueHeadlines();
     void OnRefresh();
+    // The serials of the items under `holder` that get headlines: its
+    // children, with the items of its inline folders in their place, at any
+    // depth. Those folders' items are made on the way; the folders stay closed.
+    std::vector<uint64_t> HeadlineItemsUnder(QTreeWidgetItem* holder);
 
     // --- queries for the frame and for tests ---
     static dom::Node ItemNode(QTreeWidgetItem* item);
@@ -251,6 +258,10 @@ private:
     // was loaded again.
     void ShowFirstBranch();
     void OnDocumentChangedOnDisk(const QString& file);
+    // After a delete of a branch of the subscriptions was saved to `doc`:
+    // the copies of its feeds that are theirs and that nothing left reads.
+    void RemoveUnsubscribedCopies(const std::vector<feeds::SubscribedCopy>& copies,
+                                  const dom::Document& doc);
     // The items under `holder` (the top level for kTopLevel) made again from
     // `doc`, read from `file` when it held `read`, keeping what was open and
     // selected where those items still are. What the user must be told goes

@@ -242,10 +242,13 @@ void CLeftView::OnRemoveItem() {
         if (!GetParentItem(selected)) return;
         dom::Node parentNode = node.ParentNode();
         if (!parentNode) return;
+        // Resolved while the feeds still stand where their copies are named.
+        const std::vector<feeds::SubscribedCopy> copies = feeds::CopiesOfBranch(node);
         parentNode.RemoveChild(node);
         // Deleting the item deletes its subtree; each deleted item lets go of
         // its node. Our own handle keeps the document for the save.
         delete selected;
         SaveOwningDocument(node);
+        RemoveUnsubscribedCopies(copies, node.OwnerDocument());
     });
 }

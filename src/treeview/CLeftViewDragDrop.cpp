@@ -16,6 +16,7 @@
 #include "treedoc/DomFiles.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/ProgramDirectory.h"
+#include "treedoc/Subscriptions.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 #include "treeview/DocumentCycle.h"
@@ -108,7 +109,11 @@ dom::Node CLeftView::FolderDropParent(QTreeWidgetItem* folder) {
     const int status = treedoc::ResolveItem(node, source, localFile, feedUrl);
     if (status == treedoc::RESOLVE_NONE) {
         // A description in first place would hide the items put after it.
-        if (!IsEditable(node) || treedoc::FirstChildIsNamed(node, treedoc::kDescElement)) return {};
+        // 新闻订阅 itself takes feeds and folders, though its neighbours do not.
+        if (!(IsEditable(node) || treedoc::IsSubscriptionsItem(node)) ||
+            treedoc::FirstChildIsNamed(node, treedoc::kDescElement)) {
+            return {};
+        }
         return node;
     }
     if (status != treedoc::RESOLVE_LOCAL) return {};

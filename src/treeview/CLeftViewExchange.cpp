@@ -18,6 +18,7 @@
 #include "treedoc/ItemResolution.h"
 #include "treedoc/Locations.h"
 #include "treedoc/ProgramDirectory.h"
+#include "treedoc/Subscriptions.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 #include "treeview/ExchangeTexts.h"
@@ -65,20 +66,34 @@ void Guard(CLeftView& view, Body&& body) {
     }
 }
 
-// New feed items under 新闻订阅 in the tree, each with its headline queued
-// like those of the start-up.
+// New feed and folder items under 新闻订阅 in the tree, each feed (those
+// in the folders too) with its headline queued like those of the start-up.
 void AddFeedItems(CLeftView& view, const std::vector<dom::Node>& nodes) {
     QTreeWidgetItem* news = view.FirstRootItem();
     CTreeItem* newsItem = CLeftView::AsTreeItem(news);
     // A branch not loaded yet shows the new feeds when it is first expanded.
     if (!newsItem || !newsItem->ExpandedOnce()) return;
+    std::vector<uint64_t> feedSerials;
     for (const dom::Node& node : nodes) {
         const std::string title = treedoc::GetNodeAttribute(node, treedoc::kAttrTitle);
         const int count = news->childCount();
-        CTreeItem* item = view.InsertNodeItem(node, title, IMG_FEED, IMG_FOLDER_OPEN, news,
-                                              count > 0 ? news->child(count - 1) : nullptr);
+        const bool folder = treedoc::IsInlineFolder(node);
+        CTreeItem* item =
+            view.InsertNodeItem(node, title, folder ? IMG_FOLDER : IMG_FEED, IMG_FOLDER_OPEN, news,
+                                count > 0 ? news->child(count - 1) : nullptr);
+        if (!folder) {
+            feedSerials.push_back(item->Serial());
+            continue;
+        }
+        const std::vector<uint64_t> inside = view.HeadlineItemsUnder(item);
+        feedSerials.insert(feedSerials.end(), inside.begin(), inside.end());
+    }
+    // By serial: a box shown while queueing runs an event loop.
+    for (uint64_t serial : feedSerials) {
+        CTreeItem* item = view.FindLiveItem(serial);
+        if (!item || !item->Node()) continue;
         std::string source, localFile, feedUrl;
-        const int status = treedoc::ResolveItem(node, source, localFile, feedUrl);
+        const int status = treedoc::ResolveItem(item->Node(), source, localFile, feedUrl);
         if ((status == treedoc::RESOLVE_MISSING || status == treedoc::RESOLVE_STALE) &&
             !feedUrl.empty()) {
             view.QueueDownload(item, source, localFile, feedUrl, feeds::APPLY_HEADLINE);
@@ -170,10 +185,10 @@ void CLeftView::OnSubscribe(const QString& address) {
         try {
             SaveOrThrow(*this, current.OwnerDocument());
         } catch (const dom::DomError&) {
-            for (const dom::Node& node : added.added) dom::Node(current).RemoveChild(node);
+            for (const dom::Node& node : added.appended) dom::Node(current).RemoveChild(node);
             throw;
         }
-        AddFeedItems(*this, added.added);
+        AddFeedItems(*this, added.appended);
         emit statusTextRequested(T(kMsgSubscribed).arg(CaptionText(feed.title)));
     });
 }
@@ -233,11 +248,11 @@ std::optional<exchange::NewsImport> CLeftView::ImportFeedsIntoNews(
         try {
             SaveOrThrow(*this, news.OwnerDocument());
         } catch (const dom::DomError&) {
-            for (const dom::Node& node : added.added) dom::Node(news).RemoveChild(node);
+            for (const dom::Node& node : added.appended) dom::Node(news).RemoveChild(node);
             throw;
         }
     }
-    AddFeedItems(*this, added.added);
+    AddFeedItems(*this, added.appended);
     return added;
 }
 

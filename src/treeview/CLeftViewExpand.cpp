@@ -62,16 +62,6 @@ struct DueChild {
     std::string source, localFile, feedUrl;
 };
 
-std::vector<uint64_t> ChildSerials(QTreeWidgetItem* parent) {
-    std::vector<uint64_t> serials;
-    for (int i = 0; parent && i < parent->childCount(); ++i) {
-        if (CTreeItem* child = CLeftView::AsTreeItem(parent->child(i))) {
-            serials.push_back(child->Serial());
-        }
-    }
-    return serials;
-}
-
 }  // namespace
 
 void CLeftView::OnInitialUpdate() {
@@ -92,7 +82,8 @@ void CLeftView::ShowFirstBranch() {
         // ends early writes a copy, which a later child with the same copy
         // path would take for a fresh one of its own.
         std::vector<DueChild> due;
-        for (uint64_t serial : ChildSerials(first)) {
+        // Feeds in folders too, at any depth; a folder keeps its own caption.
+        for (uint64_t serial : HeadlineItemsUnder(first)) {
             CTreeItem* child = FindLiveItem(serial);
             if (!child || !child->Node()) {
                 continue;

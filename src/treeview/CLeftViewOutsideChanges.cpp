@@ -242,8 +242,8 @@ void CLeftView::RetargetHeadlineTasks() {
     QTreeWidgetItem* first = FirstRootItem();
     if (!first) return;
     std::unordered_map<std::string, CTreeItem*> byFeed;
-    for (int i = 0; i < first->childCount(); ++i) {
-        CTreeItem* child = AsTreeItem(first->child(i));
+    for (uint64_t serial : HeadlineItemsUnder(first)) {
+        CTreeItem* child = FindLiveItem(serial);
         if (!child || !child->Node()) continue;
         byFeed.emplace(treedoc::GetNodeAttribute(child->Node(), treedoc::kAttrRss), child);
     }

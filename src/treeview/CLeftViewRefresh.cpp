@@ -21,13 +21,8 @@ void CLeftView::RefreshFeeds() {
         return;
     }
     // Serials first: a "Cannot Start New Thread" box runs an event loop, and
-    // the children must not be trusted across it.
-    std::vector<uint64_t> serials;
-    for (int i = 0; i < first->childCount(); ++i) {
-        if (CTreeItem* child = AsTreeItem(first->child(i))) {
-            serials.push_back(child->Serial());
-        }
-    }
+    // the children must not be trusted across it. Feeds in folders count too.
+    const std::vector<uint64_t> serials = HeadlineItemsUnder(first);
     // Every child is judged before any download starts: one that ends early
     // writes a copy, which a later child with the same copy path would take
     // for a fresh one of its own.
@@ -93,11 +88,7 @@ void CLeftView::OnRefresh() {
 }
 
 std::vector<uint64_t> CLeftView::QueueDueHeadlines() {
-    std::vector<uint64_t> serials;
-    QTreeWidgetItem* first = FirstRootItem();
-    for (int i = 0; first && i < first->childCount(); ++i) {
-        if (CTreeItem* child = AsTreeItem(first->child(i))) serials.push_back(child->Serial());
-    }
+    const std::vector<uint64_t> serials = HeadlineItemsUnder(FirstRootItem());
     // As RefreshFeeds: every child is judged before any download starts.
     struct DueChild {
         uint64_t serial;

@@ -157,13 +157,16 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 class FolderOwner : public ::testing::Test {
 protected:
-    // A data folder whose first item holds five feeds of the loopback server.
+    // A data folder whose first item holds five feeds of the loopback server,
+    // the last two in a folder inside a folder: a refresh reaches them too.
     void Fill(const TempDir& folder) {
         std::string feeds;
         for (int i = 1; i <= 5; ++i) {
+            if (i == 4) feeds += "<TreeNode Title=\"文件夹\"><TreeNode Title=\"里面\">";
             feeds += "<TreeNode Title=\"源" + std::to_string(i) + "\" Rss=\"" +
                      server.Url("/feed" + std::to_string(i)) + "\"/>";
         }
+        feeds += "</TreeNode></TreeNode>";
         folder.Write(
             "index.xml",
             "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"新闻订阅\">" +
@@ -339,7 +342,8 @@ TEST_F(FolderOwner, ALockOfAnEndedProcessIsTakenOver) {
     WriteStaleLock(folder);
     const ProgramRun import = Run(folder, {"--import-opml", Q(WriteOpml()), "--into", "news"});
     EXPECT_EQ(import.status, 0) << import.err;
-    EXPECT_EQ(Titles(folder.Read("index.xml")).size(), 10u);
+    // Five feeds in 新闻订阅 and its two folders, 收藏, and the three imported.
+    EXPECT_EQ(Titles(folder.Read("index.xml")).size(), 12u);
     EXPECT_FALSE(std::filesystem::exists(folder.File(app::kFolderLockName)));
 
     WriteStaleLock(folder);

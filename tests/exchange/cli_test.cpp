@@ -98,9 +98,12 @@ TEST_F(ExchangeModes, ImportIntoNewsAddsEachFeedOnce) {
         << again.out;
     dom::Document index = exchange::LoadTreeDocumentForExport(data.File("index.xml"));
     const std::string tree = Dump(exchange::ReadTreeItems(index));
-    // Folders flattened; sspai was there already; the new ones come last.
+    // Folders kept, and one whose feeds were all there left out; sspai was
+    // there already; the new ones come last.
     EXPECT_NE(tree.find("  feed IT之家 <https://www.ithome.com/rss/>\n"
-                        "  feed Planet Debian <https://planet.debian.org/rss20.xml> site "
+                        "  folder 科技\n"
+                        "    folder 编程\n"
+                        "      feed Planet Debian <https://planet.debian.org/rss20.xml> site "
                         "<https://planet.debian.org/>\n"
                         "folder 常用网站\n"),
               std::string::npos)
@@ -177,9 +180,12 @@ TEST_F(ExchangeModes, NewsInADocumentOfItsOwnGetsTheFeeds) {
         exchange::ReadTreeItems(exchange::LoadTreeDocumentForExport(data.File("fav/news.xml"))));
     EXPECT_EQ(news,
               "feed 少数派 <https://sspai.com/feed>\n"
-              "feed Planet Debian <https://planet.debian.org/rss20.xml> site "
+              "folder 科技\n"
+              "  folder 编程\n"
+              "    feed Planet Debian <https://planet.debian.org/rss20.xml> site "
               "<https://planet.debian.org/>\n"
-              "feed BBC 中文网 <https://feeds.bbci.co.uk/zhongwen/simp/rss.xml> site "
+              "folder 新闻 & 评论\n"
+              "  feed BBC 中文网 <https://feeds.bbci.co.uk/zhongwen/simp/rss.xml> site "
               "<https://www.bbc.com/zhongwen/simp>\n");
 }
 
@@ -266,6 +272,58 @@ TEST_F(ExchangeModes, ABigFolderAndOurExportOfItImportWhole) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, data.File("fav/导入的书签 2.xml") +
                              "\t300 个链接, 0 个订阅源, 1 个文件夹, 0 个略去\n");
+}
+
+}  // namespace
+
+namespace {
+
+// An OPML list's folders go into 新闻订阅 as folders and come out of an
+// export as they went in; the export imported again into an empty 新闻订阅
+// gives the same branch (its 新闻订阅 folder is that item, not a new folder).
+TEST_F(ExchangeModes, FoldersIntoNewsSurviveTheRoundTrip) {
+    const std::string emptyNews =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree>\n"
+        "  <TreeNode Title=\"新闻订阅\"/>\n</Tree>\n";
+    data.Write("index.xml", emptyNews);
+    testsupport::TempDir files;
+    const std::string list = files.Write(
+        "list.opml",
+        "<?xml version=\"1.0\"?><opml version=\"2.0\"><body>"
+        "<outline text=\"科技\"><outline text=\"编程\">"
+        "<outline text=\"A\" xmlUrl=\"https://a.test/feed\" htmlUrl=\"https://a.test/\"/>"
+        "</outline><outline text=\"B\" xmlUrl=\"https://b.test/rss\"/></outline>"
+        "<outline text=\"C\" xmlUrl=\"https://c.test/rss\"/>"
+        "<outline text=\"空\"><outline text=\"链接\" htmlUrl=\"https://d.test/\"/></outline>"
+        "</body></opml>");
+    const char* const branch =
+        "folder 新闻订阅\n"
+        "  folder 科技\n"
+        "    folder 编程\n"
+        "      feed A <https://a.test/feed> site <https://a.test/>\n"
+        "    feed B <https://b.test/rss>\n"
+        "  feed C <https://c.test/rss>\n";
+
+    const ProgramRun imported = Run({"--import-opml", Q(list), "--into", "news"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("已加入 3 个订阅源"), std::string::npos) << imported.out;
+    // The folder without feeds is left out.
+    EXPECT_EQ(Tree(), branch);
+
+    const ProgramRun exported = Run({"--export-opml", Q(files.File("out.opml"))});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(Dump(exchange::ReadOpml(ReadFile(files.File("out.opml"))).items), branch);
+
+    data.Write("index.xml", emptyNews);
+    const ProgramRun again = Run({"--import-opml", Q(files.File("out.opml")), "--into", "news"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(Tree(), branch);
+    // A second import of the same list finds every feed, in its folder, already there.
+    const ProgramRun twice = Run({"--import-opml", Q(files.File("out.opml")), "--into", "news"});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    EXPECT_NE(twice.out.find("已加入 0 个订阅源, 3 个已在新闻订阅中"), std::string::npos)
+        << twice.out;
+    EXPECT_EQ(Tree(), branch);
 }
 
 }  // namespace

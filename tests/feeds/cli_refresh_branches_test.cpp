@@ -84,11 +84,12 @@ TEST_F(RefreshBranches, InlineChildrenAreJudgedOneByOneAndOnlyTheDueOnesFetched)
     EXPECT_EQ(server.RequestCount("/missing"), 1u);
     EXPECT_EQ(server.RequestCount("/stale"), 1u);
     EXPECT_EQ(server.RequestCount("/fresh"), 0u) << "a fresh copy is not fetched";
-    EXPECT_EQ(server.RequestCount("/deep"), 0u) << "only the first item's own children";
-    EXPECT_NE(run.err.find("[2/2]"), std::string::npos) << run.err;
+    EXPECT_EQ(server.RequestCount("/deep"), 1u) << "a feed in a folder of the first item";
+    EXPECT_NE(run.err.find("[3/3]"), std::string::npos) << run.err;
     const std::string index = dir.Read("index.xml");
     EXPECT_NE(index.find("<Desc Title=\"新的\""), std::string::npos) << index;
     EXPECT_NE(index.find("<Desc Title=\"更新的\""), std::string::npos) << index;
+    EXPECT_NE(index.find("<Desc Title=\"不该下载\""), std::string::npos) << index;
     EXPECT_EQ(dir.Read("rss/fresh.xml"), copyOf("/fresh"));
 }
 
@@ -155,10 +156,11 @@ TEST_F(RefreshBranches, ACopyOfAFeedNoLongerSubscribedStaysUnderTheTitleItHad) {
     EXPECT_EQ(server.RequestCount("/moved"), 0u);
 }
 
-// A feed in a folder of the first item has its copy under its title too; a
-// direct child of that title is refused, and the folder's copy is left alone.
-TEST_F(RefreshBranches, TheCopyOfAFeedInAFolderStaysWhenADirectChildSharesItsTitle) {
+// A feed in a folder of the first item has its copy under its title too and
+// gets its headline; a direct child of that title is refused the folder's copy.
+TEST_F(RefreshBranches, AFeedInAFolderKeepsItsCopyWhenADirectChildSharesItsTitle) {
     server.Route("/direct", Reply{200, "text/xml", Rss("不该下载")});
+    server.Route("/in-folder", Reply{200, "text/xml", Rss("文件夹里的新条目")});
     const std::string inFolder =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"rss\" BaseURL=\"" +
         server.Url("/in-folder") + "\"><TreeNode Title=\"文件夹里的条目\"/></Tree>\n";
@@ -170,11 +172,17 @@ TEST_F(RefreshBranches, TheCopyOfAFeedInAFolderStaysWhenADirectChildSharesItsTit
 
     const ProgramRun run = Refresh();
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.out, "同名\t" + server.Url("/direct") +
-                           "\t文件冲突: " + dir.File("rss/同名.xml") + " 保存的是另一个来源 " +
-                           server.Url("/in-folder") + " 的内容，没有覆盖\n");
-    EXPECT_EQ(dir.Read("rss/同名.xml"), inFolder);
-    EXPECT_EQ(server.Requests().size(), 0u);
+    EXPECT_NE(
+        run.out.find("同名\t" + server.Url("/direct") + "\t文件冲突: " + dir.File("rss/同名.xml") +
+                     " 保存的是另一个来源 " + server.Url("/in-folder") + " 的内容，没有覆盖\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("同名\t" + server.Url("/in-folder") + "\t成功\n"), std::string::npos)
+        << run.out;
+    const std::string copy = dir.Read("rss/同名.xml");
+    EXPECT_NE(copy.find("BaseURL=\"" + server.Url("/in-folder") + "\""), std::string::npos) << copy;
+    EXPECT_NE(copy.find("文件夹里的新条目"), std::string::npos) << copy;
+    EXPECT_EQ(server.RequestCount("/direct"), 0u);
 }
 
 TEST_F(RefreshBranches, LoadsNoGuiLibrary) {

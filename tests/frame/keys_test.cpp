@@ -63,7 +63,9 @@ protected:
                   "  <TreeNode Title=\"站点\"><TreeNode Title=\"第一页\" Href=\"" +
                       server.Url("/one") +
                       "\"/></TreeNode>\n"
-                      "  <TreeNode Title=\"收藏\" NodeSrc=\"/fav/mine.xml\"/>\n</Tree>\n");
+                      "  <TreeNode Title=\"收藏\" NodeSrc=\"/fav/mine.xml\"/>\n"
+                      "  <TreeNode Title=\"别处\"><TreeNode Title=\"别的页\" Href=\"" +
+                      server.Url("/other") + "\"/></TreeNode>\n</Tree>\n");
         dir.Write("fav/mine.xml",
                   "<?xml version=\"1.0\"?>\n<Tree Type=\"fav\">\n"
                   "  <TreeNode Title=\"可删\" Href=\"http://127.0.0.1:9/a\"/>\n"
@@ -385,12 +387,13 @@ TEST_F(Keys, MouseHistoryButtonsGoOnePageAnywhereInTheWindow) {
 
 TEST_F(Keys, TreeKeysDoNothingWhereTheItemDoesNotAllowIt) {
     CLeftView* tree = mainFrame->LeftView();
-    // Items of index.xml are not editable: Delete leaves them.
-    SelectInTree(QStringLiteral("第一页"));
+    // Items of index.xml outside its first item are not editable: Delete leaves them.
+    tree->expandItem(FindItem(tree, QStringLiteral("别处")));
+    SelectInTree(QStringLiteral("别的页"));
     const std::string index = dir.Read("index.xml");
     Press(Qt::Key_Delete, Qt::NoModifier);
     Pump(50);
-    EXPECT_NE(FindItem(tree, QStringLiteral("第一页")), nullptr);
+    EXPECT_NE(FindItem(tree, QStringLiteral("别的页")), nullptr);
     EXPECT_EQ(dir.Read("index.xml"), index);
     EXPECT_TRUE(ui.boxes.empty());
 

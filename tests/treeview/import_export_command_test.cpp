@@ -84,7 +84,10 @@ TEST_F(ImportExport, OpmlIntoNewsAddsNewFeedsAndFetchesTheirHeadlines) {
     // The feed already there is not fetched again: its copy is fresh.
     ASSERT_TRUE(server.WaitForRequests("/two", 1));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Captions(view->FirstRootItem()), QStringList({"旧", "一号头条", "二号头条"}));
+    // The OPML's folder stays a folder, its feed's headline in it.
+    QTreeWidgetItem* news = view->FirstRootItem();
+    ASSERT_EQ(Captions(news), QStringList({"旧", "组", "二号头条"}));
+    EXPECT_EQ(Captions(news->child(1)), QStringList({"一号头条"}));
 }
 
 TEST_F(ImportExport, BookmarksBecomeANewDocumentAtTheEndOfTheTree) {

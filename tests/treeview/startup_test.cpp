@@ -40,9 +40,9 @@ TEST_F(Startup, FirstItemExpandedHeadlinesQueuedCaptionsRecorded) {
     EXPECT_TRUE(feeds->isExpanded());
     EXPECT_EQ(view->topLevelItemCount(), 2);
     EXPECT_FALSE(view->topLevelItem(1)->isExpanded());
-    EXPECT_EQ(Labels(feeds), (std::vector<std::string>{"missing", "fresh", "due",
-                                                       "Recorded headline", "two", "remote",
-                                                       "plain"}));
+    EXPECT_EQ(Labels(feeds),
+              (std::vector<std::string>{"missing", "fresh", "due", "Recorded headline", "inline",
+                                        "remote", "plain"}));
     // Only the due and the missing feed: not fresh copies, not remote documents.
     ASSERT_EQ(view->TaskQueue().size(), 2u);
     EXPECT_EQ(view->TaskQueue().front()->item, Child(feeds, "missing"));

@@ -173,11 +173,14 @@ protected:
 
 // A feed's copy is named after its title, wherever in 新闻订阅 the feed is.
 TEST_F(SubscribeBesideFolders, TitlesAndAddressesInFoldersCount) {
+    // The nested feeds get their start-up headlines first; 订阅 adds no request.
+    ASSERT_TRUE(WaitIdle());
+    const size_t startUpRequests = server.RequestCount("/deep.xml");
     AnswerAddress(server.Url("/deep.xml"));
     view->OnSubscribe(QString());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains("已在新闻订阅中：深")) << ui.boxes[0].text.toStdString();
-    EXPECT_EQ(server.RequestCount("/deep.xml"), 0u);
+    EXPECT_EQ(server.RequestCount("/deep.xml"), startUpRequests);
 
     AnswerAddress(server.Url("/blog/"));
     AnswerChoice(0);
