@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "feeds/DownloadTask.h"
+#include "feeds/FeedHolds.h"
+#include "feeds/FeedTexts.h"
 #include "feeds/HeadlineDownload.h"
 #include "feeds/ItemOpening.h"
 #include "treedoc/ItemResolution.h"
@@ -108,6 +110,11 @@ void CLeftView::ShowFirstBranch() {
             const std::string caption = RecordedCaption(node);
             if (!caption.empty()) {
                 SetItemText(child, caption);
+            }
+            // A feed its server called gone is not asked again by itself; it
+            // shows why from the start.
+            if (feeds::IsGone(d.feedUrl)) {
+                child->SetDownloadFailed(QString::fromUtf8(feeds::kFeedGone));
             }
         }
         // By serial: a box shown while queueing runs an event loop, and the
