@@ -129,7 +129,8 @@ FeedHold HoldOf(const std::string& url) {
 bool IsHeldAt(const std::string& url, long long now) {
     if (url.empty()) return false;
     const FeedHold hold = HoldOf(url);
-    return hold.kind == FeedHold::Kind::Gone || (hold.kind == FeedHold::Kind::Wait && hold.until > now);
+    return hold.kind == FeedHold::Kind::Gone ||
+           (hold.kind == FeedHold::Kind::Wait && hold.until > now);
 }
 
 bool IsHeld(const std::string& url) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <string_view>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -532,13 +532,12 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
     result.lastModified = LastHeader(h, "Last-Modified");
     result.contentLocation = LastHeader(h, "Content-Location");
 
-    const bool worked =
-        (conditional && result.httpStatus == 304) ||
-        (result.httpStatus >= 200 && result.httpStatus < 300);
+    const bool worked = (conditional && result.httpStatus == 304) ||
+                        (result.httpStatus >= 200 && result.httpStatus < 300);
     if (worked) result.movedTo = PermanentTarget(transfer.statuses, url, result.effectiveUrl);
     if (result.httpStatus == 429 || result.httpStatus == 503) {
-        result.retryAt = RetryAtFrom(LastHeader(h, "Retry-After"),
-                                     static_cast<long long>(std::time(nullptr)));
+        result.retryAt =
+            RetryAtFrom(LastHeader(h, "Retry-After"), static_cast<long long>(std::time(nullptr)));
     }
 
     if (conditional && result.httpStatus == 304) {

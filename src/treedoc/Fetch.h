@@ -43,8 +43,8 @@ enum class FetchFailure {
     HostNotFound,
     Refused,         // nobody listening, or the connection was refused
     TimedOut,        // connect or total timeout
-    TooSlow,         // below the useful rate for the stall time, after the reply began
-    NoResponse,      // connected, and not one byte of a reply within the stall time
+    TooSlow,         // below the useful rate for the stall time, once a reply began
+    NoResponse,      // connected, and no byte of a reply for the stall time
     Tls,             // handshake or certificate failure
     CutShort,        // the connection ended before the whole reply came
     NoAnswer,        // the server closed the connection without a reply

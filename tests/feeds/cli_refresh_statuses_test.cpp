@@ -29,10 +29,10 @@ enum class Address { Old, New };
 struct StatusCase {
     const char* name;
     std::function<void(LocalHttpServer&)> arrange;  // /feed is the item's address
-    const char* firstResult;   // the first run's result, or the start of it
-    Address rssAfter;          // what the item's Rss holds after the first run
-    bool copySaved;            // whether the first run wrote a copy (its BaseURL = rssAfter)
-    bool askedAgain;           // whether the second run asks the server again
+    const char* firstResult;                        // the first run's result, or the start of it
+    Address rssAfter;                               // what the item's Rss holds after the first run
+    bool copySaved;   // whether the first run wrote a copy (its BaseURL = rssAfter)
+    bool askedAgain;  // whether the second run asks the server again
 };
 
 class RefreshStatuses : public ::testing::TestWithParam<StatusCase> {
@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "成功\n", Address::Old, true, true},
         StatusCase{"Gone410",
-                   [](LocalHttpServer& s) { s.Route("/feed", Reply{410, "text/plain", "gone"}); },
+                   [](LocalHttpServer& s) {
+                       s.Route("/feed", Reply{410, "text/plain", "gone"});
+                   },
                    "订阅源已不存在\n", Address::Old, false, false},
         StatusCase{"TooManyRequestsForSeconds",
                    [](LocalHttpServer& s) { s.Route("/feed", BusyReply(429, "3600")); },
@@ -144,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                        s.Route("/feed", BusyReply(503, "Sat, 01 Jan 2000 00:00:00 GMT"));
                    },
                    "加载错误:", Address::Old, false, true},
-        StatusCase{"NeverAnswers",
-                   [](LocalHttpServer& s) { s.Route("/feed", Reply::Silent()); },
+        StatusCase{"NeverAnswers", [](LocalHttpServer& s) { s.Route("/feed", Reply::Silent()); },
                    "加载错误:", Address::Old, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -159,9 +160,14 @@ TEST(RefreshStatusTexts, BusyServersAndSilentOnesSayWhatHappened) {
     server.Route("/gone", Reply{410, "text/plain", "gone"});
     dir.Write("index.xml",
               "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"订阅\">"
-              "<TreeNode Title=\"忙\" Rss=\"" + server.Url("/busy") + "\"/>"
-              "<TreeNode Title=\"静\" Rss=\"" + server.Url("/silent") + "\"/>"
-              "<TreeNode Title=\"无\" Rss=\"" + server.Url("/gone") + "\"/></TreeNode></Tree>");
+              "<TreeNode Title=\"忙\" Rss=\"" +
+                  server.Url("/busy") +
+                  "\"/>"
+                  "<TreeNode Title=\"静\" Rss=\"" +
+                  server.Url("/silent") +
+                  "\"/>"
+                  "<TreeNode Title=\"无\" Rss=\"" +
+                  server.Url("/gone") + "\"/></TreeNode></Tree>");
     const ProgramRun run = testsupport::RunVantiro(
         {"--refresh", "--data-dir", QString::fromStdString(dir.Path())}, dir.File("config"));
     EXPECT_NE(run.out.find("服务器返回 HTTP 429，"), std::string::npos) << run.out;
@@ -185,13 +191,15 @@ TEST(RefreshStatusTexts, MovedFeedWhoseCopyIsUnchangedIsCopiedFromTheNewAddress)
         if (request.Header("If-None-Match") == "\"v1\"") return Reply{304, "", ""};
         return Reply{200, "text/xml", kFeed, {{"ETag", "\"v1\""}}};
     });
-    dir.Write("rss/甲.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"rss\" BaseURL=\"" +
-                               server.Url("/feed") +
-                               "\" ETag=\"&quot;v1&quot;\"><TreeNode Title=\"旧\"/></Tree>");
+    dir.Write("rss/甲.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"rss\" BaseURL=\"" +
+                  server.Url("/feed") +
+                  "\" ETag=\"&quot;v1&quot;\"><TreeNode Title=\"旧\"/></Tree>");
     dir.SetAge("rss/甲.xml", 24 * 60 * 60);
     dir.Write("index.xml",
               "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree><TreeNode Title=\"订阅\">"
-              "<TreeNode Title=\"甲\" Rss=\"" + server.Url("/feed") + "\"/></TreeNode></Tree>");
+              "<TreeNode Title=\"甲\" Rss=\"" +
+                  server.Url("/feed") + "\"/></TreeNode></Tree>");
     auto refresh = [&dir] {
         return testsupport::RunVantiro(
             {"--refresh", "--data-dir", QString::fromStdString(dir.Path())}, dir.File("config"));
@@ -207,7 +215,8 @@ TEST(RefreshStatusTexts, MovedFeedWhoseCopyIsUnchangedIsCopiedFromTheNewAddress)
     EXPECT_EQ(second.out, "甲\t" + server.Url("/new") + "\t成功\n") << second.err;
     EXPECT_EQ(server.RequestCount("/feed"), 1u);
     const std::vector<testsupport::Request> requests = server.Requests();
-    EXPECT_EQ(requests.back().Header("If-None-Match"), "\"v1\"") << "the copy is the new address's own";
+    EXPECT_EQ(requests.back().Header("If-None-Match"), "\"v1\"")
+        << "the copy is the new address's own";
 }
 
 }  // namespace

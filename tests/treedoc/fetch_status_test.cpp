@@ -43,17 +43,16 @@ TEST_P(RedirectChain, MovedForGoodOnlyWhenEveryHopIsPermanent) {
     EXPECT_EQ(fetched.movedTo, c.permanent ? server.Url(last) : std::string());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RedirectChain,
-    ::testing::Values(ChainCase{"MovedPermanently", {301}, true},
-                      ChainCase{"PermanentRedirect", {308}, true},
-                      ChainCase{"Found", {302}, false},
-                      ChainCase{"TemporaryRedirect", {307}, false},
-                      ChainCase{"SeeOther", {303}, false},
-                      ChainCase{"PermanentThenTemporary", {301, 302}, false},
-                      ChainCase{"TemporaryThenPermanent", {307, 308}, false},
-                      ChainCase{"PermanentAllTheWay", {301, 308, 301}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RedirectChain,
+                         ::testing::Values(ChainCase{"MovedPermanently", {301}, true},
+                                           ChainCase{"PermanentRedirect", {308}, true},
+                                           ChainCase{"Found", {302}, false},
+                                           ChainCase{"TemporaryRedirect", {307}, false},
+                                           ChainCase{"SeeOther", {303}, false},
+                                           ChainCase{"PermanentThenTemporary", {301, 302}, false},
+                                           ChainCase{"TemporaryThenPermanent", {307, 308}, false},
+                                           ChainCase{"PermanentAllTheWay", {301, 308, 301}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FetchStatus, NoRedirectAndAFailedEndAreNoMove) {
     LocalHttpServer server;
@@ -70,7 +69,8 @@ TEST(FetchStatus, NotModifiedAtTheNewAddressStillTellsTheMove) {
     LocalHttpServer server;
     server.Redirect("/old", "/new", 308);
     server.Route("/new", Reply{304, "", ""});
-    const dom::FetchResult fetched = dom::FetchUrl(server.Url("/old"), dom::Validators{"\"v1\"", ""});
+    const dom::FetchResult fetched =
+        dom::FetchUrl(server.Url("/old"), dom::Validators{"\"v1\"", ""});
     ASSERT_TRUE(fetched.ok) << fetched.error;
     EXPECT_TRUE(fetched.notModified);
     EXPECT_EQ(fetched.movedTo, server.Url("/new"));
@@ -79,8 +79,9 @@ TEST(FetchStatus, NotModifiedAtTheNewAddressStillTellsTheMove) {
 TEST(FetchStatus, BusyServersSayWhenToAskAgain) {
     LocalHttpServer server;
     server.Route("/seconds", Reply{429, "text/plain", "slow down", {{"Retry-After", "120"}}});
-    server.Route("/date", Reply{503, "text/plain", "later",
-                                {{"Retry-After", "Fri, 01 Jan 2100 00:00:00 GMT"}}});
+    server.Route(
+        "/date",
+        Reply{503, "text/plain", "later", {{"Retry-After", "Fri, 01 Jan 2100 00:00:00 GMT"}}});
     server.Route("/none", Reply{503, "text/plain", "later"});
     server.Route("/ignored", Reply{500, "text/plain", "x", {{"Retry-After", "120"}}});
 
@@ -118,21 +119,20 @@ TEST_P(RetryAfterValue, IsReadAsAMomentWithinTheCap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetryAfterValue,
-    ::testing::Values(
-        RetryAfterCase{"Seconds", "3600", 3600},
-        RetryAfterCase{"SecondsWithSpaces", "  90 ", 90},
-        RetryAfterCase{"ZeroSeconds", "0", 0},
-        RetryAfterCase{"SecondsOverTheCap", "99999999999999999999999", dom::kMaxRetryAfterSeconds},
-        RetryAfterCase{"ImfFixdate", "Tue, 14 Nov 2023 23:13:20 GMT", 3600},
-        RetryAfterCase{"Rfc850", "Tuesday, 14-Nov-23 22:14:20 GMT", 60},
-        RetryAfterCase{"Asctime", "Tue Nov 14 22:13:30 2023", 10},
-        RetryAfterCase{"DateInThePastMeansNow", "Mon, 13 Nov 2023 00:00:00 GMT", 0},
-        RetryAfterCase{"DateBeyondTheCap", "Fri, 01 Jan 2100 00:00:00 GMT",
-                       dom::kMaxRetryAfterSeconds},
-        RetryAfterCase{"Negative", "-5", -1},
-        RetryAfterCase{"Empty", "", -1},
-        RetryAfterCase{"Words", "soon", -1},
-        RetryAfterCase{"BadMonth", "Tue, 14 Foo 2023 23:13:20 GMT", -1}),
+    ::testing::Values(RetryAfterCase{"Seconds", "3600", 3600},
+                      RetryAfterCase{"SecondsWithSpaces", "  90 ", 90},
+                      RetryAfterCase{"ZeroSeconds", "0", 0},
+                      RetryAfterCase{"SecondsOverTheCap", "99999999999999999999999",
+                                     dom::kMaxRetryAfterSeconds},
+                      RetryAfterCase{"ImfFixdate", "Tue, 14 Nov 2023 23:13:20 GMT", 3600},
+                      RetryAfterCase{"Rfc850", "Tuesday, 14-Nov-23 22:14:20 GMT", 60},
+                      RetryAfterCase{"Asctime", "Tue Nov 14 22:13:30 2023", 10},
+                      RetryAfterCase{"DateInThePastMeansNow", "Mon, 13 Nov 2023 00:00:00 GMT", 0},
+                      RetryAfterCase{"DateBeyondTheCap", "Fri, 01 Jan 2100 00:00:00 GMT",
+                                     dom::kMaxRetryAfterSeconds},
+                      RetryAfterCase{"Negative", "-5", -1}, RetryAfterCase{"Empty", "", -1},
+                      RetryAfterCase{"Words", "soon", -1},
+                      RetryAfterCase{"BadMonth", "Tue, 14 Foo 2023 23:13:20 GMT", -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -83,9 +83,9 @@ TEST_F(ServerStatus, TemporaryRedirectLeavesTheAddress) {
 TEST_F(ServerStatus, PermanentMoveIsNotWrittenIntoADownloadedCopy) {
     server.Redirect("/feed", "/new", 308);
     Feed("/new", RssFeed(1, "新"));
-    const std::string remote =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree BaseURL=\"" + server.Url("/tree.xml") +
-        "\"><TreeNode Title=\"甲\" Rss=\"" + server.Url("/feed") + "\"/></Tree>";
+    const std::string remote = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree BaseURL=\"" +
+                               server.Url("/tree.xml") + "\"><TreeNode Title=\"甲\" Rss=\"" +
+                               server.Url("/feed") + "\"/></Tree>";
     dir.Write("url/远程.xml", remote);
     WriteIndex("<TreeNode Title=\"远程\" NodeSrc=\"url/远程.xml\"/>");
     view->OnInitialUpdate();
@@ -128,10 +128,11 @@ TEST_F(ServerStatus, GoneFeedIsMarkedLeftAloneAndTriedAgainOnRefresh) {
 
 TEST_F(ServerStatus, BusyFeedWaitsForTheTimeItAskedButARefreshTriesAnyway) {
     // An HTTP date, as servers write it.
-    const QString inAnHour = QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(3600),
-                                                   QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
-    server.Route("/feed", Reply{503, "text/plain", "busy",
-                                {{"Retry-After", inAnHour.toStdString()}}});
+    const QString inAnHour =
+        QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(3600),
+                              QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    server.Route("/feed",
+                 Reply{503, "text/plain", "busy", {{"Retry-After", inAnHour.toStdString()}}});
     WriteFeedIndex("/feed");
     view->OnInitialUpdate();
     ASSERT_TRUE(WaitIdle());
