@@ -141,12 +141,12 @@ bool IsGone(const std::string& url) {
     return !url.empty() && HoldOf(url).kind == FeedHold::Kind::Gone;
 }
 
-const std::string& HeldAddressOf(const DownloadJob& job) {
-    return job.feedUrl.empty() ? job.source : job.feedUrl;
+const std::string& HeldAddress(const std::string& source, const std::string& feedUrl) {
+    return feedUrl.empty() ? source : feedUrl;
 }
 
 bool RecordDownloadOutcome(const DownloadJob& job) {
-    const std::string& url = HeldAddressOf(job);
+    const std::string& url = HeldAddress(job.source, job.feedUrl);
     const bool worked = job.errorText.empty();
     if (url.empty() || (!worked && !job.gone && job.retryAt <= 0)) return true;
     HoldStore& store = Store();

@@ -36,8 +36,9 @@ bool IsHeld(const std::string& url);
 // Whether `url` answered 410 Gone the last time it was asked.
 bool IsGone(const std::string& url);
 
-// The address a job's hold is kept under: its feed, else its source.
-const std::string& HeldAddressOf(const DownloadJob& job);
+// The address a download's hold is kept under: its feed, else its source
+// (a remote tree document's).
+const std::string& HeldAddress(const std::string& source, const std::string& feedUrl);
 
 // Records what a finished download met: 410 marks its address gone, a wait
 // the server asked for holds it until then, and a download that worked ends

@@ -1,6 +1,5 @@
 #include "feeds/FeedMove.h"
 
-#include "treedoc/ItemResolution.h"
 #include "treedoc/Locations.h"
 #include "treedoc/TreeFormat.h"
 

@@ -8,7 +8,7 @@ namespace feeds {
 
 bool IsDueForAutomaticDownload(int status, const std::string& source, const std::string& feedUrl) {
     return (status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) &&
-           !IsHeld(feedUrl.empty() ? source : feedUrl);
+           !IsHeld(HeldAddress(source, feedUrl));
 }
 
 bool IsHeadlineDue(const dom::Node& node, std::string& source, std::string& localFile,

@@ -126,6 +126,23 @@ TEST_F(ServerStatus, GoneFeedIsMarkedLeftAloneAndTriedAgainOnRefresh) {
     EXPECT_EQ(Labels(item), (std::vector<std::string>{"回来0", "回来1"}));
 }
 
+TEST_F(ServerStatus, OpeningAHeldFeedShowsItsCopyWithoutAsking) {
+    server.Route("/feed", Reply{429, "text/plain", "busy", {{"Retry-After", "3600"}}});
+    WriteFeedIndex("/feed");
+    view->OnInitialUpdate();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(server.RequestCount("/feed"), 1u);
+    dir.Write("rss/甲.xml", treetest::RssCopy(2, "旧", server.Url("/feed")));
+    dir.SetAge("rss/甲.xml", 24 * 60 * 60);
+
+    CTreeItem* item = StartWindow();
+    ASSERT_TRUE(item);
+    view->ExpandItem(item);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestCount("/feed"), 1u);
+    EXPECT_EQ(Labels(item), (std::vector<std::string>{"旧0", "旧1"}));
+}
+
 TEST_F(ServerStatus, BusyFeedWaitsForTheTimeItAskedButARefreshTriesAnyway) {
     // An HTTP date, as servers write it.
     const QString inAnHour =
