@@ -103,18 +103,18 @@ void CLeftView::ShowFirstBranch() {
             DueChild d{serial, {}, {}, {}};
             // A download on its way (from before the branch was loaded again)
             // is not started twice.
-            if (feeds::IsHeadlineDue(node, d.source, d.localFile, d.feedUrl) &&
-                !HasTaskForItem(child)) {
+            const bool isDue = feeds::IsHeadlineDue(node, d.source, d.localFile, d.feedUrl);
+            // A feed its server called gone is not asked again by itself; it
+            // shows why from the start.
+            if (feeds::IsGone(d.feedUrl)) {
+                child->SetDownloadFailed(QString::fromUtf8(feeds::kFeedGone));
+            }
+            if (isDue && !HasTaskForItem(child)) {
                 due.push_back(std::move(d));
             }
             const std::string caption = RecordedCaption(node);
             if (!caption.empty()) {
                 SetItemText(child, caption);
-            }
-            // A feed its server called gone is not asked again by itself; it
-            // shows why from the start.
-            if (feeds::IsGone(d.feedUrl)) {
-                child->SetDownloadFailed(QString::fromUtf8(feeds::kFeedGone));
             }
         }
         // By serial: a box shown while queueing runs an event loop, and the

@@ -132,7 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      dom::kMaxRetryAfterSeconds},
                       RetryAfterCase{"Negative", "-5", -1}, RetryAfterCase{"Empty", "", -1},
                       RetryAfterCase{"Words", "soon", -1},
-                      RetryAfterCase{"BadMonth", "Tue, 14 Foo 2023 23:13:20 GMT", -1}),
+                      RetryAfterCase{"BadMonth", "Tue, 14 Foo 2023 23:13:20 GMT", -1},
+        RetryAfterCase{"DateCutShort", "Tue, 14 Nov", -1},
+        RetryAfterCase{"AsctimeCutShort", "Tue Nov", -1},
+        RetryAfterCase{"OnlyADay", "Tue,", -1},
+        RetryAfterCase{"BadClock", "Tue, 14 Nov 2023 25:13:20 GMT", -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
