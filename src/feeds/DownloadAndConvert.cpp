@@ -55,8 +55,6 @@ std::string SourceUrlOf(const std::string& location) {
     return local.ok ? treedoc::FileUrlOfPath(local.path) : location;
 }
 
-// Fetched from the web with the copy's validators, or read from a local file
-// (the --convert mode only) within the same cap.
 // The local time a server asked to be asked again after, as the tree shows it.
 std::string RetryTimeText(long long at) {
     const auto moment = static_cast<std::time_t>(at);
@@ -69,6 +67,9 @@ std::string RetryTimeText(long long at) {
     return text;
 }
 
+// Fetched from the web with the copy's validators, or read from a local file
+// (the --convert mode only) within the same cap. What the server said about
+// the address (gone, a wait) goes into the task.
 bool FetchSource(const std::string& location, const dom::Validators& validators, Fetched& out,
                  dom::ParseError& error, DownloadJob& task) {
     out.url = SourceUrlOf(location);

@@ -140,13 +140,13 @@ void CLeftView::OnDownloadDone(feeds::DownloadTask* task) {
     feeds::AssertUiThread("CLeftView::OnDownloadDone");
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
 
-    // The item may have left the tree while the download ran (deleted, or
-    // removed with an ancestor by a refresh): then the result is dropped.
     // What the server said about asking it again holds whether or not the
     // item is still there.
     if (task) {
         feeds::RecordDownloadOutcome(task->job);
     }
+    // The item may have left the tree while the download ran (deleted, or
+    // removed with an ancestor by a refresh): then the result is dropped.
     CTreeItem* item = task ? FindLiveItem(task->itemSerial) : nullptr;
     if (item) {
         try {
