@@ -264,7 +264,8 @@ std::string Reason(FetchFailure failure, CURLcode rc, const std::string& host, c
             // over the total time does not.
             return std::strstr(detail, "onnect") ? kFetchTimedOut + host : kFetchTookTooLong;
         case FetchFailure::TooSlow: return kFetchTooSlow;
-        case FetchFailure::NoResponse: return kFetchNoResponse;
+        case FetchFailure::NoResponse:
+            return kFetchNoResponse;
         case FetchFailure::Tls: return kFetchTls + host;
         case FetchFailure::CutShort: return kFetchCutShort;
         case FetchFailure::NoAnswer: return kFetchNoAnswer + host;

@@ -39,18 +39,18 @@ struct Validators {
 // Why a fetch failed, for callers that act on the kind of failure.
 enum class FetchFailure {
     None,
-    NotWeb,          // not an http or https location
+    NotWeb,  // not an http or https location
     HostNotFound,
-    Refused,         // nobody listening, or the connection was refused
-    TimedOut,        // connect or total timeout
-    TooSlow,         // below the useful rate for the stall time, once a reply began
-    NoResponse,      // connected, and no byte of a reply for the stall time
-    Tls,             // handshake or certificate failure
-    CutShort,        // the connection ended before the whole reply came
-    NoAnswer,        // the server closed the connection without a reply
+    Refused,     // nobody listening, or the connection was refused
+    TimedOut,    // connect or total timeout
+    TooSlow,     // below the useful rate for the stall time, once a reply began
+    NoResponse,  // connected, and no byte of a reply for the stall time
+    Tls,         // handshake or certificate failure
+    CutShort,    // the connection ended before the whole reply came
+    NoAnswer,    // the server closed the connection without a reply
     TooLarge,
-    HttpStatus,      // the transfer worked, the status was not 2xx (nor an expected 304)
-    Redirects,       // too many redirects, or one to another protocol
+    HttpStatus,  // the transfer worked, the status was not 2xx (nor an expected 304)
+    Redirects,   // too many redirects, or one to another protocol
     Cancelled,
     Other,
 };

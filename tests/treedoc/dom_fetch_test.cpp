@@ -118,15 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
                         s.Route("/x", Reply::Stall(10));
                     },
                     dom::kLoadErrorNetwork, "下载太慢"},
-        FailureCase{"ConnectedAndNeverAnswered",
-                    [](LocalHttpServer& s) { s.Route("/x", Reply::Silent()); },
-                    dom::kLoadErrorNetwork, "服务器没有响应"},
-        FailureCase{"ConnectedRedirectedAndNeverAnswered",
-                    [](LocalHttpServer& s) {
-                        s.Redirect("/x", "/silent", 301);
-                        s.Route("/silent", Reply::Silent());
-                    },
-                    dom::kLoadErrorNetwork, "服务器没有响应"},
         FailureCase{"TrickleBelowTheUsefulRate",
                     [](LocalHttpServer& s) {
                         dom::DefaultFetchLimits().lowSpeedBytes = 1024;

@@ -102,6 +102,29 @@ TEST(FetchStatus, BusyServersSayWhenToAskAgain) {
     EXPECT_EQ(dom::FetchUrl(server.Url("/ignored")).retryAt, 0);
 }
 
+// A server that takes the request and says nothing is not one that is slow:
+// the user is told which (here with a stall time of a second).
+TEST(FetchStatus, SilenceIsNoResponseAndATrickleIsTooSlow) {
+    dom::FetchLimits limits;
+    limits.lowSpeedSeconds = 1;
+    limits.lowSpeedBytes = 100;
+    LocalHttpServer server;
+    server.Route("/silent", Reply::Silent());
+    server.Redirect("/moved", "/silent", 301);
+    server.Route("/stall", Reply::Stall(10));
+    server.Route("/trickle", Reply::Slow(std::string(64 * 1024, ' '), 20));
+    for (const char* path : {"/silent", "/moved"}) {
+        const dom::FetchResult fetched = dom::FetchUrl(server.Url(path), limits);
+        EXPECT_EQ(fetched.failure, dom::FetchFailure::NoResponse) << path;
+        EXPECT_EQ(fetched.error, "服务器没有响应") << path;
+    }
+    for (const char* path : {"/stall", "/trickle"}) {
+        const dom::FetchResult fetched = dom::FetchUrl(server.Url(path), limits);
+        EXPECT_EQ(fetched.failure, dom::FetchFailure::TooSlow) << path;
+        EXPECT_EQ(fetched.error, "下载太慢，已停止") << path;
+    }
+}
+
 struct RetryAfterCase {
     const char* name;
     const char* value;
@@ -119,23 +142,21 @@ TEST_P(RetryAfterValue, IsReadAsAMomentWithinTheCap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetryAfterValue,
-    ::testing::Values(RetryAfterCase{"Seconds", "3600", 3600},
-                      RetryAfterCase{"SecondsWithSpaces", "  90 ", 90},
-                      RetryAfterCase{"ZeroSeconds", "0", 0},
-                      RetryAfterCase{"SecondsOverTheCap", "99999999999999999999999",
-                                     dom::kMaxRetryAfterSeconds},
-                      RetryAfterCase{"ImfFixdate", "Tue, 14 Nov 2023 23:13:20 GMT", 3600},
-                      RetryAfterCase{"Rfc850", "Tuesday, 14-Nov-23 22:14:20 GMT", 60},
-                      RetryAfterCase{"Asctime", "Tue Nov 14 22:13:30 2023", 10},
-                      RetryAfterCase{"DateInThePastMeansNow", "Mon, 13 Nov 2023 00:00:00 GMT", 0},
-                      RetryAfterCase{"DateBeyondTheCap", "Fri, 01 Jan 2100 00:00:00 GMT",
-                                     dom::kMaxRetryAfterSeconds},
-                      RetryAfterCase{"Negative", "-5", -1}, RetryAfterCase{"Empty", "", -1},
-                      RetryAfterCase{"Words", "soon", -1},
-                      RetryAfterCase{"BadMonth", "Tue, 14 Foo 2023 23:13:20 GMT", -1},
+    ::testing::Values(
+        RetryAfterCase{"Seconds", "3600", 3600}, RetryAfterCase{"SecondsWithSpaces", "  90 ", 90},
+        RetryAfterCase{"ZeroSeconds", "0", 0},
+        RetryAfterCase{"SecondsOverTheCap", "99999999999999999999999", dom::kMaxRetryAfterSeconds},
+        RetryAfterCase{"ImfFixdate", "Tue, 14 Nov 2023 23:13:20 GMT", 3600},
+        RetryAfterCase{"Rfc850", "Tuesday, 14-Nov-23 22:14:20 GMT", 60},
+        RetryAfterCase{"Asctime", "Tue Nov 14 22:13:30 2023", 10},
+        RetryAfterCase{"DateInThePastMeansNow", "Mon, 13 Nov 2023 00:00:00 GMT", 0},
+        RetryAfterCase{"DateBeyondTheCap", "Fri, 01 Jan 2100 00:00:00 GMT",
+                       dom::kMaxRetryAfterSeconds},
+        RetryAfterCase{"Negative", "-5", -1}, RetryAfterCase{"Empty", "", -1},
+        RetryAfterCase{"Words", "soon", -1},
+        RetryAfterCase{"BadMonth", "Tue, 14 Foo 2023 23:13:20 GMT", -1},
         RetryAfterCase{"DateCutShort", "Tue, 14 Nov", -1},
-        RetryAfterCase{"AsctimeCutShort", "Tue Nov", -1},
-        RetryAfterCase{"OnlyADay", "Tue,", -1},
+        RetryAfterCase{"AsctimeCutShort", "Tue Nov", -1}, RetryAfterCase{"OnlyADay", "Tue,", -1},
         RetryAfterCase{"BadClock", "Tue, 14 Nov 2023 25:13:20 GMT", -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
