@@ -1,5 +1,6 @@
 #include "feeds/DownloadAndConvert.h"
 
+#include <ctime>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -37,6 +38,7 @@ uint32_t LoadErrorCode(const dom::FetchResult& fetched) {
 // What one download fetched: the bytes and what the reply said about them.
 struct Fetched {
     bool notModified = false;
+    std::string movedTo;  // where the feed now lives for good, when it moved
     std::string bytes;
     std::string url;  // the copy's BaseURL
     std::string contentType;
@@ -53,18 +55,45 @@ std::string SourceUrlOf(const std::string& location) {
     return local.ok ? treedoc::FileUrlOfPath(local.path) : location;
 }
 
+// The local time a server asked to be asked again after, as the tree shows it.
+std::string RetryTimeText(long long at) {
+    const auto moment = static_cast<std::time_t>(at);
+    std::tm local{};
+    char text[32] = {};
+    if (!localtime_r(&moment, &local) ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) == 0) {
+        return {};
+    }
+    return text;
+}
+
 // Fetched from the web with the copy's validators, or read from a local file
-// (the --convert mode only) within the same cap.
+// (the --convert mode only) within the same cap. What the server said about
+// the address (gone, a wait) goes into the task.
 bool FetchSource(const std::string& location, const dom::Validators& validators, Fetched& out,
-                 dom::ParseError& error) {
+                 dom::ParseError& error, DownloadJob& task) {
     out.url = SourceUrlOf(location);
     if (treedoc::IsWebUrl(location)) {
         dom::FetchResult fetched = dom::FetchUrl(location, validators);
+        if (fetched.ok && fetched.notModified && !fetched.movedTo.empty() && task.mayRecordMove &&
+            !task.feedUrl.empty()) {
+            // The copy records the old address: confirming it would leave it
+            // another source's copy for the new one, so it is fetched whole.
+            const std::string movedTo = fetched.movedTo;
+            fetched = dom::FetchUrl(movedTo);
+            if (fetched.ok && fetched.movedTo.empty()) fetched.movedTo = movedTo;
+        }
         if (!fetched.ok) {
             error.code = LoadErrorCode(fetched);
             error.reason = fetched.error;
+            task.gone = fetched.httpStatus == 410 && fetched.badStatus;
+            task.retryAt = fetched.badStatus ? fetched.retryAt : 0;
+            if (task.retryAt > 0) {
+                error.reason += kRetryAfterPrefix + RetryTimeText(task.retryAt) + kRetryAfterSuffix;
+            }
             return false;
         }
+        out.movedTo = std::move(fetched.movedTo);
         out.notModified = fetched.notModified;
         out.bytes = std::move(fetched.body);
         out.contentType = std::move(fetched.contentType);
@@ -202,9 +231,16 @@ int Run(DownloadJob& task, const DownloadOptions& options) {
 
     Fetched fetched;
     dom::ParseError error;
-    if (!FetchSource(location, copy.validators, fetched, error)) {
-        task.errorText = LoadErrorText(error, task.source);
+    if (!FetchSource(location, copy.validators, fetched, error, task)) {
+        // Gone is what the user needs to know, not the status number.
+        task.errorText = task.gone && isFeed ? kFeedGone : LoadErrorText(error, task.source);
         return 0;
+    }
+    if (isFeed && task.mayRecordMove && !fetched.movedTo.empty()) {
+        // The item will name the new address: the copy records it, so the
+        // next download, from there, finds the copy its own.
+        task.movedTo = fetched.movedTo;
+        fetched.url = fetched.movedTo;
     }
     if (fetched.notModified && copy.kind == CopyState::Kind::Ours) return KeepCopy(copy, task);
     if (fetched.notModified) {

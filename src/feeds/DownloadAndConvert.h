@@ -21,8 +21,9 @@ struct DownloadOptions {
     FeedLimits feedLimits = DefaultFeedLimits();
 };
 
-// Reads the job's source, localFile and feedUrl and writes its results
-// (errorText, notModified, firstEntry, omittedEntries). Returns 0 when the
+// Reads the job's source, localFile, feedUrl and mayRecordMove and writes its
+// results (errorText, notModified, firstEntry, omittedEntries, and what the
+// server said about the address: movedTo, gone, retryAt). Returns 0 when the
 // load failed, 1 otherwise (also when a later step failed or the copy's path
 // was refused: errorText then says so). A failure never touches the old copy.
 int DownloadAndConvert(DownloadJob& task, const DownloadOptions& options = {});

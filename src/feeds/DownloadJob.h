@@ -18,6 +18,10 @@ struct DownloadJob {
     std::string feedUrl;    // the feed; empty when a tree document is fetched
     // Hand back the saved copy's first entry (for a headline update).
     bool wantsFirstEntry = false;
+    // The item's own document is the user's (not a downloaded copy), so a
+    // feed that moved for good may get its new address there: the copy then
+    // records the new address, else the one asked.
+    bool mayRecordMove = false;
 
     // --- results, written by the worker ---
     // Empty on success; otherwise the text the item shows.
@@ -30,6 +34,14 @@ struct DownloadJob {
     bool notModified = false;
     // Entries the converter left out of the copy (over the entry limit).
     size_t omittedEntries = 0;
+    // What the server said about the address itself (see FeedHolds):
+    // the feed moved for good to here (301/308 all the way, and mayRecordMove);
+    std::string movedTo;
+    // it answered 410 Gone;
+    bool gone = false;
+    // it answered 429 or 503 and asked not to be asked before this moment
+    // (seconds since the epoch); 0 when it did not.
+    long long retryAt = 0;
 };
 
 }  // namespace feeds

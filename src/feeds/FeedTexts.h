@@ -15,6 +15,12 @@ inline constexpr const char* kOnlyWebLocations = "只能下载 http 和 https �
 // A failure that has no reason of its own (out of memory, an unknown exception).
 inline constexpr const char* kUnexpectedError = "下载时发生意外错误";
 
+// A feed whose server answered 410 Gone: it is not asked again by itself.
+inline constexpr const char* kFeedGone = "订阅源已不存在";
+// After the reason of a 429 or 503 that said when to ask again.
+inline constexpr const char* kRetryAfterPrefix = "，";
+inline constexpr const char* kRetryAfterSuffix = " 之后再试";
+
 inline constexpr const char* kCannotStartThread = "Cannot Start New Thread";
 
 }  // namespace feeds

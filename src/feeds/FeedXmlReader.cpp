@@ -304,6 +304,7 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
     }
 
     if (depth == 0) {
+        const bool loneEntry = localName == "entry" && IsAtomNamespace(name.uri);
         m_sawRoot = true;
         m_rootName = std::string(qualified);
         if (LowerEquals(localName, "rss") || LowerEquals(localName, "rdf")) {
@@ -318,11 +319,14 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
             m_content.channel.link =
                 ResolveWebLink(attributes.Get("HREF"), Base(), m_limits.maxLinkBytes);
             m_haveChannelLink = !m_content.channel.link.empty();
+        } else if (loneEntry) {
+            // An Atom entry document: a feed of that one entry, read below.
+            m_format = RootFormat::Atom;
         } else {
             m_notAFeed = true;
             xmlStopParser(m_ctxt);
         }
-        return;
+        if (!loneEntry) return;
     }
 
     const bool rssEntry = qualified == "item" ||

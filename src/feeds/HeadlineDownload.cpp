@@ -1,15 +1,20 @@
 #include "feeds/HeadlineDownload.h"
 
+#include "feeds/FeedHolds.h"
 #include "feeds/Headline.h"
 #include "treedoc/ItemResolution.h"
 
 namespace feeds {
 
+bool IsDueForAutomaticDownload(int status, const std::string& source, const std::string& feedUrl) {
+    return (status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) &&
+           !IsHeld(HeldAddress(source, feedUrl));
+}
+
 bool IsHeadlineDue(const dom::Node& node, std::string& source, std::string& localFile,
                    std::string& feedUrl) {
     const int status = treedoc::ResolveItem(node, source, localFile, feedUrl);
-    return (status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) &&
-           !feedUrl.empty();
+    return !feedUrl.empty() && IsDueForAutomaticDownload(status, source, feedUrl);
 }
 
 const FirstEntry* ApplyHeadlineDownload(const dom::Node& node, const DownloadJob& job, int& applied,

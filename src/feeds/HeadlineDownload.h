@@ -10,6 +10,12 @@
 
 namespace feeds {
 
+// Whether an automatic download (start-up, the timer, --refresh) fetches an
+// item that ResolveItem judged `status`: its copy is stale or missing, and
+// its server has not asked to be left alone (gone, or a wait not over; see
+// FeedHolds). A refresh the user asks for does not ask this.
+bool IsDueForAutomaticDownload(int status, const std::string& source, const std::string& feedUrl);
+
 // Whether the start-up pass downloads the headline of `node`: it names a
 // feed whose copy is stale or missing. Fills the locations as it resolved.
 bool IsHeadlineDue(const dom::Node& node, std::string& source, std::string& localFile,

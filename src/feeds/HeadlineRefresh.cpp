@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "feeds/FeedHolds.h"
+#include "feeds/FeedMove.h"
 #include "feeds/FeedTexts.h"
 #include "feeds/HeadlineDownload.h"
 #include "feeds/ItemOpening.h"
@@ -132,6 +134,8 @@ DownloadTask* HeadlineRefresh::NewTask(uint64_t serial, std::string source, std:
     task->job.localFile = std::move(localFile);
     task->job.feedUrl = std::move(feedUrl);
     task->job.wantsFirstEntry = mode == APPLY_HEADLINE;
+    const auto item = m_liveItems.find(serial);
+    task->job.mayRecordMove = item != m_liveItems.end() && MayRecordMove(item->second);
     return task;
 }
 
@@ -150,6 +154,8 @@ void HeadlineRefresh::StartWaitingTasks() {
 
 void HeadlineRefresh::OnDownloadDone(DownloadTask* task) {
     AssertUiThread("HeadlineRefresh::OnDownloadDone");
+    // What the server said about asking it again holds in any case.
+    RecordDownloadOutcome(task->job);
     // A result whose item has gone (its branch was loaded again) is dropped.
     const auto item = m_liveItems.find(task->itemSerial);
     if (item != m_liveItems.end()) {
@@ -169,6 +175,11 @@ void HeadlineRefresh::OnDownloadDone(DownloadTask* task) {
 
 void HeadlineRefresh::Apply(const DownloadTask& task, const dom::Node& node) {
     const DownloadJob& job = task.job;
+    // A feed that moved for good is asked at its new address from now on.
+    if (ApplyFeedMove(node, job)) {
+        const std::string error = treedoc::SaveOwnerDocument(node);
+        if (!error.empty()) m_warning(kAppName, error);
+    }
     if (!job.errorText.empty() || job.localFile.empty()) return;
     if (task.mode == APPLY_HEADLINE) {
         ApplyHeadlineDownload(node, job, m_completedDownloads);

@@ -1,6 +1,7 @@
 #include "feeds/ItemOpening.h"
 
 #include "feeds/DownloadTask.h"
+#include "feeds/FeedHolds.h"
 #include "treedoc/ItemResolution.h"
 
 namespace feeds {
@@ -16,6 +17,9 @@ ItemOpening PlanItemOpening(const dom::Node& node) {
             break;
         case treedoc::RESOLVE_STALE:
             opening.document = opening.localFile;
+            // A server that said it is gone, or asked for a wait, is not
+            // asked for an update by opening the item: the copy is shown.
+            if (IsHeld(HeldAddress(opening.source, opening.feedUrl))) break;
             opening.keepsPlaceholder = true;
             opening.downloadMode = APPLY_UNDER_FIRST_CHILD;
             break;

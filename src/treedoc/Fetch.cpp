@@ -1,8 +1,11 @@
 #include "treedoc/Fetch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,9 @@ struct Transfer {
     std::string* body;
     size_t maxBytes;
     bool tooLarge = false;
+    // The status of every reply in the order they came, redirects included
+    // (interim 1xx replies left out).
+    std::vector<long> statuses;
 };
 
 // libcurl hands us decoded bytes (after gzip or chunking), so this is where
@@ -35,6 +41,24 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
         return 0;  // aborts the transfer
     }
     t->body->append(data, n);
+    return n;
+}
+
+// libcurl hands over each header line of every reply, redirects included;
+// only the status lines are kept.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const std::string_view line(data, n);
+    if (line.substr(0, 5) == "HTTP/") {
+        const size_t space = line.find(' ');
+        long status = 0;
+        for (size_t i = space == std::string_view::npos ? n : space + 1;
+             i < n && line[i] >= '0' && line[i] <= '9' && status < 1000; ++i) {
+            status = status * 10 + (line[i] - '0');
+        }
+        if (status >= 200) t->statuses.push_back(status);
+    }
     return n;
 }
 
@@ -240,6 +264,8 @@ std::string Reason(FetchFailure failure, CURLcode rc, const std::string& host, c
             // over the total time does not.
             return std::strstr(detail, "onnect") ? kFetchTimedOut + host : kFetchTookTooLong;
         case FetchFailure::TooSlow: return kFetchTooSlow;
+        case FetchFailure::NoResponse:
+            return kFetchNoResponse;
         case FetchFailure::Tls: return kFetchTls + host;
         case FetchFailure::CutShort: return kFetchCutShort;
         case FetchFailure::NoAnswer: return kFetchNoAnswer + host;
@@ -298,6 +324,8 @@ const char* SetOptions(CURL* h, const std::string& url, const FetchLimits& limit
     set("CURLOPT_HTTPHEADER", CURLOPT_HTTPHEADER, headers.list);
     set("CURLOPT_WRITEFUNCTION", CURLOPT_WRITEFUNCTION, OnData);
     set("CURLOPT_WRITEDATA", CURLOPT_WRITEDATA, &transfer);
+    set("CURLOPT_HEADERFUNCTION", CURLOPT_HEADERFUNCTION, OnHeader);
+    set("CURLOPT_HEADERDATA", CURLOPT_HEADERDATA, &transfer);
     set("CURLOPT_NOPROGRESS", CURLOPT_NOPROGRESS, 0L);
     set("CURLOPT_XFERINFOFUNCTION", CURLOPT_XFERINFOFUNCTION, OnProgress);
     set("CURLOPT_ERRORBUFFER", CURLOPT_ERRORBUFFER, errorBuffer);
@@ -308,7 +336,112 @@ const char* SetOptions(CURL* h, const std::string& url, const FetchLimits& limit
     return refused;
 }
 
+// Where the redirects ended, when every one of them was permanent: a 302 or
+// 307 on the way means the old address may be right again tomorrow.
+std::string PermanentTarget(const std::vector<long>& statuses, const std::string& asked,
+                            const std::string& effective) {
+    if (statuses.size() < 2 || effective.empty() || effective == asked) return {};
+    for (size_t i = 0; i + 1 < statuses.size(); ++i) {
+        if (statuses[i] != 301 && statuses[i] != 308) return {};
+    }
+    return effective;
+}
+
+bool ReadNumber(std::string_view text, size_t& at, size_t maxDigits, int& value) {
+    const size_t start = at;
+    value = 0;
+    while (at < text.size() && at - start < maxDigits && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + (text[at++] - '0');
+    }
+    return at > start;
+}
+
+// The moment of an HTTP date, in seconds since the epoch; -1 when `text` is
+// none of the three forms a server may send.
+long long HttpDateSeconds(std::string_view text) {
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    auto month = [](std::string_view name) {
+        for (int i = 0; i < 12; ++i) {
+            if (name == kMonths[i]) return i;
+        }
+        return -1;
+    };
+    auto skip = [&text](size_t& at, char c) {
+        while (at < text.size() && text[at] == c) ++at;
+    };
+    int day = 0, mon = -1, year = 0, hour = 0, minute = 0, second = 0;
+    size_t at = text.find(' ');
+    if (at == std::string_view::npos) return -1;
+    auto clock = [&](size_t& p) {
+        return ReadNumber(text, p, 2, hour) && p < text.size() && text[p++] == ':' &&
+               ReadNumber(text, p, 2, minute) && p < text.size() && text[p++] == ':' &&
+               ReadNumber(text, p, 2, second);
+    };
+    bool read = false;
+    if (at > 0 && text[at - 1] == ',') {
+        // "Sun, 06 Nov 1994 08:49:37 GMT" or "Sunday, 06-Nov-94 08:49:37 GMT"
+        skip(at, ' ');
+        const bool rfc850 = at + 2 < text.size() && text[at + 2] == '-';
+        const char sep = rfc850 ? '-' : ' ';
+        if (ReadNumber(text, at, 2, day) && at < text.size() && text[at++] == sep) {
+            mon = month(text.substr(at, 3));
+            at += 3;
+            if (at < text.size() && text[at++] == sep && ReadNumber(text, at, 4, year)) {
+                if (rfc850) year += year < 70 ? 2000 : 1900;
+                skip(at, ' ');
+                read = clock(at);
+            }
+        }
+    } else {
+        // "Sun Nov  6 08:49:37 1994"
+        skip(at, ' ');
+        mon = month(text.substr(at, 3));
+        at += 3;
+        skip(at, ' ');
+        if (ReadNumber(text, at, 2, day)) {
+            skip(at, ' ');
+            if (clock(at)) {
+                skip(at, ' ');
+                read = ReadNumber(text, at, 4, year);
+            }
+        }
+    }
+    if (!read || mon < 0 || day < 1 || day > 31 || year < 1970 || hour > 23 || minute > 59 ||
+        second > 60) {
+        return -1;
+    }
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = mon;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return static_cast<long long>(timegm(&tm));
+}
+
 }  // namespace
+
+long long RetryAtFrom(const std::string& value, long long now) {
+    const size_t first = value.find_first_not_of(" \t");
+    if (first == std::string::npos) return 0;
+    const size_t last = value.find_last_not_of(" \t");
+    const std::string_view text = std::string_view(value).substr(first, last - first + 1);
+    long long at = -1;
+    if (text.find_first_not_of("0123456789") == std::string_view::npos) {
+        // Delay-seconds; anything past the cap's digits is the cap anyway.
+        long long seconds = 0;
+        for (char c : text) {
+            seconds = std::min(seconds * 10 + (c - '0'), kMaxRetryAfterSeconds);
+        }
+        at = now + seconds;
+    } else {
+        at = HttpDateSeconds(text);
+        if (at < 0) return 0;
+    }
+    return std::clamp(at, now, now + kMaxRetryAfterSeconds);
+}
 
 FetchLimits& DefaultFetchLimits() {
     static FetchLimits limits;
@@ -361,7 +494,7 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
         headers.Add("If-Modified-Since: " + validators.lastModified);
     }
 
-    Transfer transfer{&result.body, limits.maxBytes};
+    Transfer transfer{&result.body, limits.maxBytes, false, {}};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     if (const char* refused = SetOptions(h, url, limits, transfer, errorBuffer, headers)) {
         return fail(FetchFailure::Other, kFetchOptionRefused + std::string(refused));
@@ -379,7 +512,17 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
                     kFetchTooLarge + std::to_string(limits.maxBytes) + kFetchBytes);
     }
     if (rc != CURLE_OK) {
-        const FetchFailure failure = Classify(rc, errorBuffer);
+        FetchFailure failure = Classify(rc, errorBuffer);
+        // Stopped for want of bytes before the last request had a status
+        // line: the server took the request and never answered it.
+        long redirects = 0;
+        Curl().easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
+        const bool replyBegan = transfer.statuses.size() > static_cast<size_t>(redirects);
+        const bool connectTimeout = std::strstr(errorBuffer, "onnect") != nullptr;
+        if (!replyBegan && (failure == FetchFailure::TooSlow ||
+                            (failure == FetchFailure::TimedOut && !connectTimeout))) {
+            failure = FetchFailure::NoResponse;
+        }
         return fail(failure, Reason(failure, rc, parts.host, errorBuffer));
     }
     char* contentType = nullptr;
@@ -389,6 +532,14 @@ FetchResult FetchUrl(const std::string& url, const Validators& validators,
     result.etag = LastHeader(h, "ETag");
     result.lastModified = LastHeader(h, "Last-Modified");
     result.contentLocation = LastHeader(h, "Content-Location");
+
+    const bool worked = (conditional && result.httpStatus == 304) ||
+                        (result.httpStatus >= 200 && result.httpStatus < 300);
+    if (worked) result.movedTo = PermanentTarget(transfer.statuses, url, result.effectiveUrl);
+    if (result.httpStatus == 429 || result.httpStatus == 503) {
+        result.retryAt =
+            RetryAtFrom(LastHeader(h, "Retry-After"), static_cast<long long>(std::time(nullptr)));
+    }
 
     if (conditional && result.httpStatus == 304) {
         result.ok = true;

@@ -39,17 +39,18 @@ struct Validators {
 // Why a fetch failed, for callers that act on the kind of failure.
 enum class FetchFailure {
     None,
-    NotWeb,          // not an http or https location
+    NotWeb,  // not an http or https location
     HostNotFound,
-    Refused,         // nobody listening, or the connection was refused
-    TimedOut,        // connect or total timeout
-    TooSlow,         // below the useful rate for the stall time
-    Tls,             // handshake or certificate failure
-    CutShort,        // the connection ended before the whole reply came
-    NoAnswer,        // the server closed the connection without a reply
+    Refused,     // nobody listening, or the connection was refused
+    TimedOut,    // connect or total timeout
+    TooSlow,     // below the useful rate for the stall time, once a reply began
+    NoResponse,  // connected, and no byte of a reply for the stall time
+    Tls,         // handshake or certificate failure
+    CutShort,    // the connection ended before the whole reply came
+    NoAnswer,    // the server closed the connection without a reply
     TooLarge,
-    HttpStatus,      // the transfer worked, the status was not 2xx (nor an expected 304)
-    Redirects,       // too many redirects, or one to another protocol
+    HttpStatus,  // the transfer worked, the status was not 2xx (nor an expected 304)
+    Redirects,   // too many redirects, or one to another protocol
     Cancelled,
     Other,
 };
@@ -67,12 +68,30 @@ struct FetchResult {
     std::string etag;
     std::string lastModified;
     std::string contentLocation;  // as the reply wrote it, maybe relative
+    // The document has moved for good: set, to where the redirects ended,
+    // when the reply worked and every redirect on the way was permanent (301
+    // or 308). A 302 or 307 anywhere in the chain leaves it empty.
+    std::string movedTo;
+    // A 429 or 503 that said when to ask again (Retry-After, in seconds or as
+    // an HTTP date): that moment in seconds since the epoch, at most
+    // kMaxRetryAfterSeconds from now. 0 when the reply said nothing usable.
+    long long retryAt = 0;
     // The reason in Chinese, the words a user reads in the tree, when !ok.
     std::string error;
     FetchFailure failure = FetchFailure::None;
     bool tooLarge = false;
     bool badStatus = false;  // the transfer worked but the status was not 2xx
 };
+
+// A server asking for a longer wait is waited for this long (a week): a
+// feed is not given up for a year because of one reply.
+inline constexpr long long kMaxRetryAfterSeconds = 7LL * 24 * 60 * 60;
+
+// The moment a Retry-After value names, given the time now (both in seconds
+// since the epoch): delay-seconds or an HTTP date (IMF-fixdate, RFC 850 or
+// asctime form), capped at kMaxRetryAfterSeconds from now and never before
+// now. 0 when the value is neither.
+long long RetryAtFrom(const std::string& value, long long now);
 
 // The limits every fetch uses; tests and the command-line modes may lower them.
 FetchLimits& DefaultFetchLimits();

@@ -8,6 +8,7 @@ inline constexpr const char* kFetchRefused = "服务器拒绝连接 ";          
 inline constexpr const char* kFetchTimedOut = "连接服务器超时 ";                   // + host
 inline constexpr const char* kFetchTookTooLong = "下载超时";
 inline constexpr const char* kFetchTooSlow = "下载太慢，已停止";
+inline constexpr const char* kFetchNoResponse = "服务器没有响应";
 inline constexpr const char* kFetchTls = "安全连接(TLS)失败 ";                     // + host
 inline constexpr const char* kFetchTooLarge = "文件太大，超过 ";                   // + bytes
 inline constexpr const char* kFetchBytes = " 字节";

@@ -11,6 +11,8 @@
 
 #include "feeds/DownloadDispatcher.h"
 #include "feeds/DownloadTask.h"
+#include "feeds/FeedHolds.h"
+#include "feeds/FeedMove.h"
 #include "feeds/FeedTexts.h"
 #include "feeds/HeadlineDownload.h"
 #include "feeds/ThreadChecks.h"
@@ -69,6 +71,9 @@ feeds::DownloadTask* CLeftView::NewTask(QTreeWidgetItem* item, std::string sourc
     task->job.localFile = std::move(localFile);
     task->job.feedUrl = std::move(feedUrl);
     task->job.wantsFirstEntry = mode == feeds::APPLY_HEADLINE;
+    if (CTreeItem* treeItem = AsTreeItem(item)) {
+        task->job.mayRecordMove = feeds::MayRecordMove(treeItem->Node());
+    }
     return task;
 }
 
@@ -135,6 +140,11 @@ void CLeftView::OnDownloadDone(feeds::DownloadTask* task) {
     feeds::AssertUiThread("CLeftView::OnDownloadDone");
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
 
+    // What the server said about asking it again holds whether or not the
+    // item is still there.
+    if (task) {
+        feeds::RecordDownloadOutcome(task->job);
+    }
     // The item may have left the tree while the download ran (deleted, or
     // removed with an ancestor by a refresh): then the result is dropped.
     CTreeItem* item = task ? FindLiveItem(task->itemSerial) : nullptr;
@@ -146,6 +156,17 @@ void CLeftView::OnDownloadDone(feeds::DownloadTask* task) {
         }
         if (CTreeItem* still = FindLiveItem(task->itemSerial)) {
             emit itemDownloadFinished(still, QString::fromStdString(task->job.errorText));
+        }
+        // A feed that moved for good is asked at its new address from now on.
+        // Last, because the save may show the file again, items and all.
+        if (CTreeItem* still = FindLiveItem(task->itemSerial)) {
+            try {
+                if (feeds::ApplyFeedMove(still->Node(), task->job)) {
+                    SaveTreeDocument(still->Node().OwnerDocument());
+                }
+            } catch (const std::exception&) {
+                // Not written: the next run asks the old address and moves again.
+            }
         }
     }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "feeds/DownloadTask.h"
+#include "feeds/FeedHolds.h"
+#include "feeds/FeedTexts.h"
 #include "feeds/HeadlineDownload.h"
 #include "feeds/ItemOpening.h"
 #include "treedoc/ItemResolution.h"
@@ -92,8 +94,13 @@ void CLeftView::ShowFirstBranch() {
             DueChild d{serial, {}, {}, {}};
             // A download on its way (from before the branch was loaded again)
             // is not started twice.
-            if (feeds::IsHeadlineDue(node, d.source, d.localFile, d.feedUrl) &&
-                !HasTaskForItem(child)) {
+            const bool isDue = feeds::IsHeadlineDue(node, d.source, d.localFile, d.feedUrl);
+            // A feed its server called gone is not asked again by itself; it
+            // shows why from the start.
+            if (feeds::IsGone(d.feedUrl)) {
+                child->SetDownloadFailed(QString::fromUtf8(feeds::kFeedGone));
+            }
+            if (isDue && !HasTaskForItem(child)) {
                 due.push_back(std::move(d));
             }
             const std::string caption = RecordedCaption(node);

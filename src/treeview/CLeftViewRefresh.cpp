@@ -38,7 +38,7 @@ void CLeftView::RefreshFeeds() {
         }
         DueChild d{serial, {}, {}, {}};
         const int status = treedoc::ResolveItem(child->Node(), d.source, d.localFile, d.feedUrl);
-        if (status == treedoc::RESOLVE_STALE || status == treedoc::RESOLVE_MISSING) {
+        if (feeds::IsDueForAutomaticDownload(status, d.source, d.feedUrl)) {
             due.push_back(std::move(d));
         }
     }

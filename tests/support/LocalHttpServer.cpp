@@ -318,6 +318,13 @@ Reply Reply::Gzip(const std::string& body, std::string contentType) {
     return reply;
 }
 
+Reply Reply::Silent() {
+    Reply reply;
+    reply.raw = std::string();
+    reply.stall = true;
+    return reply;
+}
+
 Reply Reply::Stall(size_t headBytes, std::string contentType) {
     Reply reply{200, std::move(contentType), std::string(headBytes, ' ')};
     reply.stall = true;
@@ -563,7 +570,11 @@ bool LocalHttpServer::ServeOne(int fd, size_t connection) {
 
     if (r.raw) {
         if (SendAll(fd, m_wakeRead, r.raw->data(), r.raw->size())) {
-            FinishAndClose(fd, m_wakeRead);
+            if (r.stall) {
+                HoldOpen(fd, m_wakeRead);
+            } else {
+                FinishAndClose(fd, m_wakeRead);
+            }
         }
         return false;
     }

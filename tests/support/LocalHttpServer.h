@@ -56,7 +56,8 @@ struct Reply {
     // closed connection make a truncated reply.
     std::optional<size_t> declaredLength = std::nullopt;
     // When set, these exact bytes are the whole response (status line and
-    // all), for malformed-server cases; every other field is ignored.
+    // all), for malformed-server cases; every other field but stall is
+    // ignored (with stall the connection is then held open).
     std::optional<std::string> raw = std::nullopt;
 
     static Reply Chunked(std::string body, size_t chunkSize,
@@ -68,6 +69,9 @@ struct Reply {
     static Reply Stall(size_t headBytes, std::string contentType = "text/xml; charset=utf-8");
     static Reply Slow(std::string body, size_t bytesPerSecond,
                       std::string contentType = "text/xml; charset=utf-8");
+    // Takes the request and says nothing at all, keeping the connection open
+    // until the client goes away or the server stops.
+    static Reply Silent();
     // An empty body and a Location header.
     static Reply Redirect(const std::string& location, int status = 302);
 };
