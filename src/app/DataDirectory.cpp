@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "treedoc/ProgramDirectory.h"
 
@@ -42,6 +44,35 @@ bool Seed(const fs::path& from, const fs::path& to, std::string& error) {
         return false;
     }
     return true;
+}
+
+// A small file's bytes; empty when it cannot be read.
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The stylesheets are the program's own: a newer program brings pages that
+// an older stylesheet cannot show (players, bylines, dates). Each one of the
+// default data replaces the per-user folder's copy when they differ, by a
+// rename, so a page never meets half a stylesheet. A link there is the
+// user's and stays; a folder that cannot be written keeps the old ones.
+void RefreshStylesheets(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".xsl") continue;
+        const fs::path target = to / it->path().lexically_relative(from);
+        std::error_code statError;
+        const fs::file_status status = fs::symlink_status(target, statError);
+        if (fs::is_symlink(status) || !fs::is_directory(target.parent_path(), statError)) continue;
+        if (fs::is_regular_file(status) && ReadWhole(target) == ReadWhole(it->path())) continue;
+        const fs::path temporary = target.string() + ".new";
+        std::error_code copyError;
+        if (fs::copy_file(it->path(), temporary, fs::copy_options::overwrite_existing, copyError)) {
+            fs::rename(temporary, target, copyError);
+        }
+        if (copyError) fs::remove(temporary, statError);
+    }
 }
 
 }  // namespace
@@ -88,6 +119,8 @@ DataDirectoryChoice ChooseDataDirectory(const std::string& dataDirOption,
         }
         std::string error;
         if (!Seed(source, perUser, error)) return {false, {}, error};
+    } else if (const std::string source = DefaultDataSource(executableDir); !source.empty()) {
+        RefreshStylesheets(source, perUser);
     }
     return {true, perUser, {}};
 }

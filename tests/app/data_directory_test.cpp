@@ -81,6 +81,31 @@ TEST_F(DataDirectoryTest, SeedingAFolderWithoutIndexKeepsTheDocumentsAlreadyTher
     EXPECT_FALSE(m_home.Read("xdg/vantiro/index.xml").empty());
 }
 
+// A newer program's pages need its stylesheets: the per-user folder gets
+// them at the next start, its documents stay, and a link there stays the user's.
+TEST_F(DataDirectoryTest, PerUserStylesheetsAreRefreshedAtEachStart) {
+    ASSERT_TRUE(app::ChooseDataDirectory("", m_exeDir.Path()).ok);
+    const std::string shipped = m_home.Read("xdg/vantiro/rss.xsl");
+    ASSERT_FALSE(shipped.empty());
+    m_home.Write("xdg/vantiro/rss.xsl", "<old/>");
+    m_home.Write("xdg/vantiro/rss/rss.xsl", "<old/>");
+    m_home.Write("xdg/vantiro/mine.xsl", "<mine/>");
+    m_home.Write("xdg/vantiro/index.xml", "<Tree><TreeNode Title=\"我的\"/></Tree>");
+    const std::string elsewhere = m_home.Write("kept.xsl", "<kept/>");
+    std::filesystem::remove(m_home.File("xdg/vantiro/fav.xsl"));
+    std::filesystem::create_symlink(elsewhere, m_home.File("xdg/vantiro/fav.xsl"));
+
+    ASSERT_TRUE(app::ChooseDataDirectory("", m_exeDir.Path()).ok);
+    EXPECT_EQ(m_home.Read("xdg/vantiro/rss.xsl"), shipped);
+    EXPECT_EQ(m_home.Read("xdg/vantiro/rss/rss.xsl"), m_home.Read("xdg/vantiro/url/rss.xsl"));
+    EXPECT_NE(m_home.Read("xdg/vantiro/rss/rss.xsl"), "<old/>");
+    EXPECT_EQ(m_home.Read("xdg/vantiro/mine.xsl"), "<mine/>");
+    EXPECT_EQ(m_home.Read("xdg/vantiro/index.xml"), "<Tree><TreeNode Title=\"我的\"/></Tree>");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_home.File("xdg/vantiro/fav.xsl")));
+    EXPECT_EQ(m_home.Read("kept.xsl"), "<kept/>");
+    EXPECT_FALSE(std::filesystem::exists(m_home.File("xdg/vantiro/rss.xsl.new")));
+}
+
 // The copy the build makes beside the executable, run as the build runs it.
 bool CopyDefaultData(const std::string& to) {
     QProcess cmake;
