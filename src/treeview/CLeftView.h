@@ -192,6 +192,9 @@ public:
     // headline downloads are now queued or were already under way.
     std::vector<uint64_t> QueueDueHeadlines();
     void OnRefresh();
+    // Whether `item` is a feed of 新闻订阅 (at any depth), captioned with its
+    // headline.
+    bool ShowsHeadline(QTreeWidgetItem* item) const;
 
     // --- queries for the frame and for tests ---
     static dom::Node ItemNode(QTreeWidgetItem* item);
@@ -266,6 +269,10 @@ private:
     // A document of the tree's items that was loaded from `location`.
     dom::Document LoadedDocument(const std::string& location) const;
     void OnItemExpandedSignal(QTreeWidgetItem* item);
+    // Refresh of a folder: every feed inside it, at any depth, downloaded
+    // again (fresh or not), once each; nothing is cleared before.
+    void RefreshFolder(CTreeItem* folder);
+    void CollectFolderFeeds(CTreeItem* folder, std::vector<uint64_t>& feeds);
     void SetUpDragAndDrop();
     // The node a drop into a folder item appends to, loading the folder's
     // own document when its branch is not in memory; none when it cannot take one.
