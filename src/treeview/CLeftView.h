@@ -107,6 +107,9 @@ public:
     void OnCopyItem();
     void OnPasteItem();
     void OnRemoveItem();
+    // Asks whether `item` (with what is inside it) is to be deleted; false
+    // when the answer was no or the item went while the question was shown.
+    bool ConfirmDelete(QTreeWidgetItem* item);
     void OnItemProperties();
     dom::Node AddTreeNode(const dom::Node& reference, const std::string& title,
                           const std::string& href, const std::string& nodeSrc,

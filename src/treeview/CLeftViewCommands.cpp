@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "editing/CDlgTreePro.h"
+#include "editing/DeleteQuestion.h"
 #include "editing/EditingTexts.h"
 #include "editing/ItemCommandIds.h"
 #include "editing/ItemContextMenu.h"
@@ -222,6 +223,14 @@ void CLeftView::OnPasteItem() {
 
 // ------------------------------------------------------------ delete
 
+bool CLeftView::ConfirmDelete(QTreeWidgetItem* item) {
+    const uint64_t serial = SerialOf(item);
+    const QString question = QString::fromStdString(DeleteQuestionText(ItemNode(item)));
+    if (!m_modalUi.Question(this, ui::kAppName, question)) return false;
+    // The box ran an event loop: a download or a reload may have taken the item.
+    return FindLiveItem(serial) == item && SelectedItem() == item && !HasTaskForItem(item);
+}
+
 void CLeftView::OnRemoveItem() {
     RunCommand(*this, [this] {
         QTreeWidgetItem* selected = SelectedItem();
@@ -242,6 +251,7 @@ void CLeftView::OnRemoveItem() {
         if (!GetParentItem(selected)) return;
         dom::Node parentNode = node.ParentNode();
         if (!parentNode) return;
+        if (!ConfirmDelete(selected)) return;
         parentNode.RemoveChild(node);
         // Deleting the item deletes its subtree; each deleted item lets go of
         // its node. Our own handle keeps the document for the save.
