@@ -13,6 +13,7 @@
 //   CLeftViewKeys.cpp       the keyboard: open, properties, delete
 //   CLeftViewExchange.cpp   subscribe, import and export
 //   CLeftViewDragDrop.cpp   moving items by drag and drop
+//   CLeftViewUndo.cpp       taking the last edits back (撤销)
 //   CLeftViewOutsideChanges.cpp documents other programs change, and saving
 //                           without writing over such a change
 // (OffTheUiThread.h runs the exchange commands' network look-ups beside it.)
@@ -36,6 +37,7 @@
 #include "treeview/CTreeItem.h"
 #include "treeview/ItemImages.h"
 #include "treeview/LoadedDocumentWatcher.h"
+#include "treeview/TreeUndoStack.h"
 
 namespace ui {
 class IModalUi;
@@ -75,6 +77,8 @@ public:
     // parent null means the tree's invisible root.
     bool LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent);
     bool InsertNodeItems(const dom::Node& node, QTreeWidgetItem* parent);
+    // The item of one node as a load makes it (images, placeholder), not yet in the tree.
+    CTreeItem* MakeNodeItem(const dom::Node& node);
     CTreeItem* InsertNodeItem(const dom::Node& node, const std::string& text, int image,
                               int selectedImage, QTreeWidgetItem* parent,
                               QTreeWidgetItem* insertAfter);
@@ -130,6 +134,14 @@ public:
     bool ApplyItemProperties(const dom::Node& node, const std::string& title,
                              const std::string& href, const std::string& nodeSrc,
                              const std::string& rss, const std::string& desc);
+
+    // --- undo ---
+    // The edit just made (and saved) can be taken back.
+    void RememberEdit(treeview::TreeUndoStack::Entry entry);
+    bool CanUndo() const { return !m_undo.Empty(); }
+    // Takes the last remembered edit back, unless a file it changes has
+    // been changed or read again since; says what it did in the status bar.
+    void OnUndo();
 
     // --- downloads ---
     int QueueDownload(QTreeWidgetItem* item, std::string source, std::string localFile,
@@ -229,6 +241,8 @@ signals:
     void itemDownloadFinished(CTreeItem* item, const QString& errorText);
     // The items of `file` were rebuilt from what another program wrote there.
     void documentReloaded(const QString& file);
+    // What the edit commands (copy, cut, paste, undo) may do has changed.
+    void commandStateChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -272,6 +286,16 @@ private:
     // A document of the tree's items that was loaded from `location`.
     dom::Document LoadedDocument(const std::string& location) const;
     void OnItemExpandedSignal(QTreeWidgetItem* item);
+    // Undo: whether the file of `doc` holds what the tree last wrote there
+    // and the tree still shows `doc`; the item that shows the children of
+    // `parent` (the invisible root for the top level); the item of a node
+    // put back, where its siblings show it; the items of `node` removed.
+    bool DocumentStillAsWritten(const dom::Document& doc) const;
+    QTreeWidgetItem* ItemShowingChildrenOf(const dom::Node& parent) const;
+    void ShowPutBack(const dom::Node& node);
+    void DeleteItemsOf(const dom::Node& node);
+    void UndoLastEdit();
+    bool UndoMove(const treeview::TreeUndoStack::Entry& entry);
     // Refresh of a folder: every feed inside it, at any depth, downloaded
     // again (fresh or not), once each; nothing is cleared before.
     void RefreshFolder(CTreeItem* folder);
@@ -337,5 +361,6 @@ private:
     QTimer m_refreshTimer;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
     treeview::LoadedDocumentWatcher m_documents;
+    treeview::TreeUndoStack m_undo;
     QPoint m_pressPos;
 };

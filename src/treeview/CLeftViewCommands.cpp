@@ -252,10 +252,12 @@ void CLeftView::OnRemoveItem() {
         dom::Node parentNode = node.ParentNode();
         if (!parentNode) return;
         if (!ConfirmDelete(selected)) return;
+        const treeview::NodePlace place = treeview::TreeUndoStack::PlaceOf(node);
         parentNode.RemoveChild(node);
         // Deleting the item deletes its subtree; each deleted item lets go of
         // its node. Our own handle keeps the document for the save.
         delete selected;
         SaveOwningDocument(node);
+        RememberEdit(treeview::TreeUndoStack::DeleteEntry(node, place));
     });
 }

@@ -52,7 +52,9 @@ TEST_P(DeleteConfirmation, AsksAndActsOnTheAnswer) {
     QStringList expected;
     for (const std::string& t : c.titlesAfter) expected << QString::fromStdString(t);
     EXPECT_EQ(shown, expected);
-    if (!c.answer) EXPECT_EQ(dir.Read("fav/a.xml"), before);
+    if (!c.answer) {
+        EXPECT_EQ(dir.Read("fav/a.xml"), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
