@@ -163,6 +163,7 @@ private:
     Pane m_activePane = Pane::Tree;
     bool m_treeWindowDestroyed = false;
     QMetaObject::Connection m_focusConnection;
+    QMetaObject::Connection m_treeStateConnection;
 };
 
 }  // namespace frame

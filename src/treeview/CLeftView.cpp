@@ -45,6 +45,7 @@ CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
     connect(this, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item, int) { WidenColumnFor(item); });
     connect(model(), &QAbstractItemModel::rowsInserted, this, &CLeftView::OnRowsInserted);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &CLeftView::commandStateChanged);
     // A failed download marks its item; the next one that works unmarks it.
     connect(this, &CLeftView::itemDownloadFinished, this,
             [](CTreeItem* item, const QString& errorText) {

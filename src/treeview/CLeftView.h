@@ -109,7 +109,13 @@ public:
     void OnItemRightClick(const QPoint& viewportPos);
     void OnNewItem();
     void OnCopyItem();
+    // Marks the selected item to be moved by the next paste.
+    void OnCutItem();
     void OnPasteItem();
+    // What the edit commands can do on the selection now.
+    bool CanCopy() const;
+    bool CanCut() const;
+    bool CanPaste() const;
     void OnRemoveItem();
     // Asks whether `item` (with what is inside it) is to be deleted; false
     // when the answer was no or the item went while the question was shown.
@@ -134,6 +140,21 @@ public:
     bool ApplyItemProperties(const dom::Node& node, const std::string& title,
                              const std::string& href, const std::string& nodeSrc,
                              const std::string& rss, const std::string& desc);
+
+    // --- the page shown, into favourites (Ctrl+D) ---
+    struct PageShown {
+        QString url;
+        QString title;
+    };
+    void SetPageSource(std::function<PageShown()> source) { m_pageSource = std::move(source); }
+    // Asks for a favourites folder (of the documents the tree shows) and a
+    // title, the page's own proposed, and adds the page there.
+    void OnAddPageToFavourites();
+    // The items whose folder can take a new item, in the order shown.
+    std::vector<CTreeItem*> FavouritesFolders() const;
+    // A new folder at the end of 新闻订阅, for Ctrl+N where a feed is selected.
+    void OnNewNewsFolder();
+    static bool IsFeedOrEntry(const dom::Node& node);
 
     // --- undo ---
     // The edit just made (and saved) can be taken back.
@@ -166,6 +187,8 @@ public:
     void SetAddressSource(std::function<QString()> source) { m_addressSource = std::move(source); }
     QString CurrentAddress() const { return m_addressSource ? m_addressSource() : QString(); }
     void OnSubscribe(const QString& address);
+    // The status text once the downloads now running are done (they clear it).
+    void SayAfterDownloads(const QString& text) { m_sayAfterDownloads = text; }
     void OnImportOpml(bool intoNews);
     void OnImportBookmarks();
     void OnExportOpml();
@@ -224,6 +247,7 @@ public:
     void SetMaxWorkers(int maxWorkers) { m_taskQueue.SetMaxWorkers(maxWorkers); }
     int CompletedDownloads() const { return m_completedDownloads; }
     QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }
+    bool CutPending() const { return m_cutPending && m_copiedItem; }
     const std::list<feeds::DownloadTask*>& TaskQueue() const { return m_taskQueue.Tasks(); }
     const ItemImages& ImageList() const { return m_imageList; }
     ui::IModalUi& ModalUi() const { return m_modalUi; }
@@ -295,6 +319,11 @@ private:
     void ShowPutBack(const dom::Node& node);
     void DeleteItemsOf(const dom::Node& node);
     void UndoLastEdit();
+    // Cut: the mark on the cut item (none: taken off), and its paste.
+    void MarkCut(QTreeWidgetItem* item);
+    // Enter, F2 and Delete on the selected item; the tree's own keys else.
+    void KeyOnSelectedItem(QKeyEvent* event);
+    void PasteCutItem();
     bool UndoMove(const treeview::TreeUndoStack::Entry& entry);
     // Refresh of a folder: every feed inside it, at any depth, downloaded
     // again (fresh or not), once each; nothing is cleared before.
@@ -319,6 +348,8 @@ private:
     void WidenColumnFor(QTreeWidgetItem* item);
     void WidenColumnForChildren(QTreeWidgetItem* item);
     void OnRowsInserted(const QModelIndex& parent, int first, int last);
+    // The last of the feeds 订阅 added, selected and scrolled to.
+    void ShowSubscribed(const std::vector<dom::Node>& added);
     // ImportIntoNewDocument, then the box that says what came in.
     void TellImportedDocument(const exchange::ImportResult& imported,
                               const std::string& fallbackTitle);
@@ -337,6 +368,8 @@ private:
     feeds::DownloadQueue m_taskQueue;
     int m_completedDownloads = 0;
     QTreeWidgetItem* m_copiedItem = nullptr;
+    // The copied item was cut: its paste moves it.
+    bool m_cutPending = false;
     ItemImages m_imageList;
     // Re-entrant, like the critical section it stands for: a message box shown
     // while it is held runs a nested event loop in which a worker's hand-back
@@ -346,6 +379,8 @@ private:
     feeds::SinkRegistration m_sink{this};
 
     std::function<QString()> m_addressSource;
+    std::function<PageShown()> m_pageSource;
+    QString m_sayAfterDownloads;
     // During a drag: the document of the folder last hovered, read from its
     // file once rather than at every mouse move.
     uint64_t m_dropFolderSerial = 0;

@@ -155,6 +155,11 @@ void CLeftView::OnNewItem() {
         }
         CDlgTreePro dlg(m_modalUi, this);
         if (!treedoc::GetItemDocumentInfo(node, dlg.m_strDocType, dlg.m_strDocLocation)) {
+            // Nothing can go beside a feed or its entries; a folder in 新闻订阅 can.
+            if (IsFeedOrEntry(node)) {
+                OnNewNewsFolder();
+                return;
+            }
             Warn(*this, kMsgInvalidCategory);
             return;
         }
@@ -193,9 +198,17 @@ void CLeftView::OnNewItem() {
 
 // ------------------------------------------------------------ copy and paste
 
-void CLeftView::OnCopyItem() { m_copiedItem = SelectedItem(); }
+void CLeftView::OnCopyItem() {
+    MarkCut(nullptr);
+    m_copiedItem = SelectedItem();
+    emit commandStateChanged();
+}
 
 void CLeftView::OnPasteItem() {
+    if (m_cutPending && m_copiedItem) {
+        PasteCutItem();
+        return;
+    }
     // One copy allows one paste, whatever happens below.
     QTreeWidgetItem* const copied = m_copiedItem;
     m_copiedItem = nullptr;

@@ -132,7 +132,8 @@ void CLeftView::ShowDownloadCounts() {
     const int running = m_taskQueue.RunningWorkers();
     const int waiting = m_taskQueue.WaitingTasks();
     if (m_taskQueue.Empty()) {
-        emit statusTextRequested(QString());
+        emit statusTextRequested(m_sayAfterDownloads);
+        m_sayAfterDownloads.clear();
     } else if (waiting > 0) {
         emit statusTextRequested(
             QStringLiteral("正在下载 %1 个，等待 %2 个").arg(running).arg(waiting));
