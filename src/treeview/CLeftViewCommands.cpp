@@ -44,6 +44,9 @@ void RunMenuCommand(CLeftView& view, int command) {
         case ID_ITEM_COPY:
             view.OnCopyItem();
             break;
+        case ID_ITEM_CUT:
+            view.OnCutItem();
+            break;
         case ID_ITEM_PASTE:
             view.OnPasteItem();
             break;
