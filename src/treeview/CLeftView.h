@@ -13,7 +13,7 @@
 //   CLeftViewKeys.cpp       the keyboard: open, properties, delete
 //   CLeftViewExchange.cpp   subscribe, import and export
 //   CLeftViewDragDrop.cpp   moving items by drag and drop
-//   CLeftViewUndo.cpp       taking the last edits back (撤销)
+//   CLeftViewUndo.cpp       taking the last edits back (撤消)
 //   CLeftViewOutsideChanges.cpp documents other programs change, and saving
 //                           without writing over such a change
 // (OffTheUiThread.h runs the exchange commands' network look-ups beside it.)

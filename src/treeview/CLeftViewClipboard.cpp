@@ -1,6 +1,6 @@
 // Cut and what the edit commands may do on the selected item. A cut item is
 // only marked: it leaves its place when it is pasted, as a move (its whole
-// branch goes, and 撤销 takes the move back), so a cut that is never pasted
+// branch goes, and 撤消 takes the move back), so a cut that is never pasted
 // loses nothing — as files behave in a file manager.
 #include <QBrush>
 #include <QPalette>

@@ -1,4 +1,4 @@
-// 撤销: the last delete, move or change of properties of this session taken
+// 撤消: the last delete, move or change of properties of this session taken
 // back. The stack keeps the nodes; this file checks that the files still
 // hold what the tree wrote, puts the nodes back, shows them and saves. A
 // document that another program changed since, or that the tree has read
@@ -19,13 +19,12 @@ using treeview::TreeUndoStack;
 
 namespace {
 
-const char* const kMsgNothingToUndo = "没有可以撤销的操作。";
-const char* const kMsgUndone = "已撤销：%1";
+const char* const kMsgNothingToUndo = "没有可以撤消的操作。";
+const char* const kMsgUndone = "已撤消：%1";
 const char* const kMsgUndoRefused =
-    "“%1”在这次修改之后已被其他程序修改或重新读入，无法撤销，以免覆盖文件里现在的内容。";
-const char* const kMsgUndoPlaceGone = "“%1”原来的位置已不存在，无法撤销。";
-const char* const kMsgUndoNotSaved =
-    "无法撤销：“%1”保存失败（%2），文件保持原样。";
+    "“%1”在这次修改之后已被其他程序修改或重新读入，无法撤消，以免覆盖文件里现在的内容。";
+const char* const kMsgUndoPlaceGone = "“%1”原来的位置已不存在，无法撤消。";
+const char* const kMsgUndoNotSaved = "无法撤消：“%1”保存失败（%2），文件保持原样。";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 

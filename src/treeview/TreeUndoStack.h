@@ -1,5 +1,5 @@
 #pragma once
-// The edits of this session that 撤销 can take back, newest last: a delete, a
+// The edits of this session that 撤消 can take back, newest last: a delete, a
 // move (drag and drop, cut and paste) or a change of properties. Each entry
 // keeps the very nodes it concerns: a deleted node stays valid while a handle
 // holds it, so putting it back before the sibling it stood before gives the

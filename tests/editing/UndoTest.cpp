@@ -1,4 +1,4 @@
-// 撤销 takes back the last delete, move or change of properties: the files
+// 撤消 takes back the last delete, move or change of properties: the files
 // hold again, byte for byte, what they held before, and the tree shows the
 // item where it was. Edits go back newest first.
 
@@ -70,7 +70,7 @@ TEST_P(UndoEach, PutsTheFilesBackByteForByte) {
     EXPECT_EQ(dir.Read("fav/b.xml"), beforeB);
     EXPECT_EQ(Captions(Find({"F"})), QStringList({"x", "y"}));
     EXPECT_EQ(Captions(Find({"H"})), QStringList({"z", "K"}));
-    EXPECT_EQ(status, QStringLiteral("已撤销：") + QString::fromUtf8(GetParam().said));
+    EXPECT_EQ(status, QStringLiteral("已撤消：") + QString::fromUtf8(GetParam().said));
     EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
     EXPECT_FALSE(view.CanUndo());
 }
@@ -135,7 +135,7 @@ TEST_F(Undo, TakesEditsBackNewestFirst) {
 
     // Nothing left: the status bar says so and nothing changes.
     view.OnUndo();
-    EXPECT_EQ(status, QStringLiteral("没有可以撤销的操作。"));
+    EXPECT_EQ(status, QStringLiteral("没有可以撤消的操作。"));
     EXPECT_EQ(dir.Read("fav/a.xml"), beforeA);
 }
 

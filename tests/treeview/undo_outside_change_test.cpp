@@ -1,4 +1,4 @@
-// 撤销 never writes over another program's change of a document the window
+// 撤消 never writes over another program's change of a document the window
 // watches: refused whether the window has shown the new file already or not
 // yet, and the file keeps what the other program wrote. Undo of a document
 // that nobody else touched still works on the watched copy.
@@ -53,7 +53,9 @@ TEST_P(UndoAfterOutsideChange, IsRefusedAndTheFileKeepsTheChange) {
     QObject::connect(view.get(), &CLeftView::documentReloaded,
                      [&reloaded](const QString&) { reloaded = true; });
     dir.Write("fav/a.xml", outside);
-    if (shownAgain) ASSERT_TRUE(WaitFor([&reloaded] { return reloaded; }));
+    if (shownAgain) {
+        ASSERT_TRUE(WaitFor([&reloaded] { return reloaded; }));
+    }
 
     view->OnUndo();
     ASSERT_EQ(ui.boxes.size(), 1u);
