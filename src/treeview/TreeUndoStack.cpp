@@ -25,6 +25,7 @@ void RestoreAttributes(dom::Node node,
     // form it is written in, and one set again keeps its position.
     for (const auto& [name, value] : attributes) node.SetAttribute(name, value);
     std::vector<std::string> wanted;
+    wanted.reserve(attributes.size());
     for (const auto& attribute : attributes) wanted.push_back(attribute.first);
     for (const std::string& name : node.AttributeNames()) {
         if (std::find(wanted.begin(), wanted.end(), name) == wanted.end()) {
