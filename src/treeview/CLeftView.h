@@ -10,10 +10,13 @@
 //   CLeftViewCommands.cpp   the context menu and the item commands
 //   CLeftViewNewChild.cpp   where a new child item goes
 //   CLeftViewProperties.cpp the properties command
-//   CLeftViewKeys.cpp       the keyboard: open, properties, delete
+//   CLeftViewKeys.cpp       the keyboard: open, properties, delete, refresh,
+//                           copy, cut, paste, undo, add the page
 //   CLeftViewExchange.cpp   subscribe, import and export
 //   CLeftViewDragDrop.cpp   moving items by drag and drop
 //   CLeftViewUndo.cpp       taking the last edits back (撤消)
+//   CLeftViewClipboard.cpp  cut, and what the edit commands may do now
+//   CLeftViewFavourites.cpp the page shown into favourites; a folder in 新闻订阅
 //   CLeftViewOutsideChanges.cpp documents other programs change, and saving
 //                           without writing over such a change
 // (OffTheUiThread.h runs the exchange commands' network look-ups beside it.)
