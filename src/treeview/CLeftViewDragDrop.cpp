@@ -248,8 +248,8 @@ bool CLeftView::MoveItem(QTreeWidgetItem* dragged, const DropTarget& target) {
     }
     if (!outcome.leftInSource) {
         delete dragged;
-        RememberEdit(treeview::TreeUndoStack::MoveEntry(
-            node, before, from == to ? dom::Node() : outcome.moved));
+        RememberEdit(treeview::TreeUndoStack::MoveEntry(node, before,
+                                                        from == to ? dom::Node() : outcome.moved));
     }
     if (moved) setCurrentItem(moved);
     if (outcome.leftInSource) {

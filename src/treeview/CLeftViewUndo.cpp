@@ -89,8 +89,7 @@ QTreeWidgetItem* CLeftView::ItemShowingChildrenOf(const dom::Node& parent) const
         }
         const LoadedDocumentWatcher::Loaded* loaded = m_documents.FindHolder(serial);
         if (loaded && loaded->doc.DocumentElement() == parent) return item;
-        if (item->Node() == parent &&
-            GetNodeAttribute(parent, treedoc::kAttrNodeSrc).empty() &&
+        if (item->Node() == parent && GetNodeAttribute(parent, treedoc::kAttrNodeSrc).empty() &&
             GetNodeAttribute(parent, treedoc::kAttrRss).empty()) {
             return item;
         }
@@ -205,10 +204,10 @@ bool CLeftView::UndoMove(const TreeUndoStack::Entry& entry) {
     } catch (const dom::DomError& error) {
         dom::Node(entry.before.parent).RemoveChild(entry.node);
         m_undo.Push(entry);
-        m_modalUi.Warning(this, ui::kAppName,
-                          QString::fromUtf8(kMsgUndoNotSaved)
-                              .arg(Q(editing::DisplayPath(home.Url())),
-                                   QString::fromUtf8(error.what())));
+        m_modalUi.Warning(
+            this, ui::kAppName,
+            QString::fromUtf8(kMsgUndoNotSaved)
+                .arg(Q(editing::DisplayPath(home.Url())), QString::fromUtf8(error.what())));
         return false;
     }
     DeleteItemsOf(entry.movedCopy);
