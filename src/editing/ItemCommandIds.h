@@ -9,6 +9,7 @@ inline constexpr int ID_ITEM_PROPERTIES = 32784;
 inline constexpr int ID_ITEM_REFRESH = 32792;
 inline constexpr int ID_ITEM_PASTE = 32798;
 inline constexpr int ID_ITEM_COPY = 32799;
+inline constexpr int ID_ITEM_CUT = 32800;        // moved by the next paste
 inline constexpr int ID_ITEM_SUBSCRIBE = 32840;  // the frame's 订阅 too
 
 }  // namespace editing

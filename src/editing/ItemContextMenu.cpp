@@ -14,7 +14,7 @@ QMenu* BuildItemContextMenu(bool editableDocument, bool itemCopied, QWidget* par
         }
         const bool editsDocument = entry.command == ID_ITEM_NEW ||
                                    entry.command == ID_ITEM_DELETE ||
-                                   entry.command == ID_ITEM_PASTE;
+                                   entry.command == ID_ITEM_CUT || entry.command == ID_ITEM_PASTE;
         if (editsDocument && !editableDocument) continue;
         if (entry.command == ID_ITEM_PASTE && !itemCopied) continue;
         QAction* action = menu->addAction(QString::fromUtf8(entry.text));

@@ -12,12 +12,19 @@ struct MenuEntry {
 };
 
 inline constexpr MenuEntry kItemMenuEntries[] = {
-    {32775, "新建项目(&N)"}, {32799, "复制项目(&C)"}, {0, nullptr}, {32798, "粘贴项目(&H)"},
-    {32777, "删除项目(&D)"}, {32792, "刷新(&R)"},     {32840, "订阅(&B)..."}, {0, nullptr},
+    {32775, "新建项目(&N)"},
+    {32799, "复制项目(&C)"},
+    {32800, "剪切项目(&T)"},
+    {0, nullptr},
+    {32798, "粘贴项目(&H)"},
+    {32777, "删除项目(&D)"},
+    {32792, "刷新(&R)"},
+    {32840, "订阅(&B)..."},
+    {0, nullptr},
     {32784, "属性(&P)"},
 };
 
-// New, paste and delete are offered only in an editable document, paste only
+// New, cut, paste and delete are offered only in an editable document, paste only
 // while an item is copied; separators always stay. Each action carries its
 // command id as data.
 QMenu* BuildItemContextMenu(bool editableDocument, bool itemCopied, QWidget* parent);

@@ -26,7 +26,8 @@ namespace frame {
 
 namespace {
 
-// Commands only the browser pane handles: disabled while the tree is active.
+// Commands only the browser pane handles: disabled while the tree is active
+// (cut, copy, paste and undo are then enabled as the tree allows them).
 constexpr int kBrowserOnlyCommands[] = {
     ID_EDIT_UNDO,     ID_EDIT_REDO,     ID_EDIT_CUT,        ID_EDIT_COPY,
     ID_EDIT_PASTE,    ID_EDIT_SELECT_ALL, ID_EDIT_FIND,     ID_TEXT_LARGEST,
@@ -61,6 +62,8 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
 CMainFrame::~CMainFrame() {
     // Focus moves while the panes are destroyed; by then this is no frame.
     disconnect(m_focusConnection);
+    // The tree's selection goes with its items, after the actions have gone.
+    disconnect(m_treeStateConnection);
 }
 
 void CMainFrame::OnInitialUpdate() {
@@ -234,11 +237,22 @@ void CMainFrame::ConnectCommands() {
                                         {ID_TEXT_MEDIUM, 2},  {ID_TEXT_SMALLER, 1},
                                         {ID_TEXT_SMALLEST, 0}};
     for (auto [id, level] : zoom) on(id, [view, zoomLevel = level] { view->OnZoom(zoomLevel); });
-    on(ID_EDIT_CUT, [view] { view->OnEditCut(); });
-    on(ID_EDIT_COPY, [view] { view->OnEditCopy(); });
-    on(ID_EDIT_PASTE, [view] { view->OnEditPaste(); });
+    // Cut, copy, paste and undo go to the active pane: the tree edits items.
+    CLeftView* tree = m_leftView;
+    auto toPane = [this](auto onTree, auto onBrowser) {
+        return [this, onTree, onBrowser] {
+            if (m_activePane == Pane::Tree) {
+                onTree();
+            } else {
+                onBrowser();
+            }
+        };
+    };
+    on(ID_EDIT_CUT, toPane([tree] { tree->OnCutItem(); }, [view] { view->OnEditCut(); }));
+    on(ID_EDIT_COPY, toPane([tree] { tree->OnCopyItem(); }, [view] { view->OnEditCopy(); }));
+    on(ID_EDIT_PASTE, toPane([tree] { tree->OnPasteItem(); }, [view] { view->OnEditPaste(); }));
+    on(ID_EDIT_UNDO, toPane([tree] { tree->OnUndo(); }, [view] { view->OnEditUndo(); }));
     on(ID_EDIT_SELECT_ALL, [view] { view->OnEditSelectAll(); });
-    on(ID_EDIT_UNDO, [view] { view->OnEditUndo(); });
     on(ID_EDIT_REDO, [view] { view->OnEditRedo(); });
     on(ID_EDIT_FIND, [view] { view->OnEditFind(); });
     on(ID_VIEW_SOURCE, [view] { view->OnViewSource(); });
@@ -249,8 +263,14 @@ void CMainFrame::ConnectCommands() {
     connect(m_leftView, &CLeftView::navigateRequested, this,
             [this](const QString& url) { NavigateTo(url); });
     connect(m_leftView, &CLeftView::statusTextRequested, this, &CMainFrame::SetStatusText);
+    m_treeStateConnection = connect(m_leftView, &CLeftView::commandStateChanged, this,
+                                    &CMainFrame::UpdateCommandStates);
     // The tree's own 订阅 starts from what the address box holds.
     m_leftView->SetAddressSource([this] { return m_pAddressBox->currentText(); });
+    // Ctrl+D adds the page the browser shows.
+    m_leftView->SetPageSource([view] {
+        return CLeftView::PageShown{view->url().toString(), view->title()};
+    });
     connect(view, &CQuorinView::documentCompleted, this, &CMainFrame::SetAddress);
     // The browser's status text goes into the message pane as it is: an
     // empty one empties the pane.
@@ -311,6 +331,12 @@ void CMainFrame::UpdateCommandStates() {
         m_actions.at(ID_EDIT_CUT)->setEnabled(m_browserView->CanCut());
         m_actions.at(ID_EDIT_COPY)->setEnabled(m_browserView->HasSelection());
         m_actions.at(ID_EDIT_PASTE)->setEnabled(m_browserView->CanPaste());
+    } else {
+        // The tree's own: items to cut, copy and paste, and its last edit.
+        m_actions.at(ID_EDIT_CUT)->setEnabled(m_leftView->CanCut());
+        m_actions.at(ID_EDIT_COPY)->setEnabled(m_leftView->CanCopy());
+        m_actions.at(ID_EDIT_PASTE)->setEnabled(m_leftView->CanPaste());
+        m_actions.at(ID_EDIT_UNDO)->setEnabled(m_leftView->CanUndo());
     }
     m_actions.at(ID_VIEW_STOP)->setEnabled(m_pageLoading);
     OnUpdateNavigationBar();

@@ -174,6 +174,7 @@ private:
     bool m_treeWindowDestroyed = false;
     QMetaObject::Connection m_focusConnection;
     treeview::ExpandedFolders m_expandedFolders;
+    QMetaObject::Connection m_treeStateConnection;
 };
 
 }  // namespace frame

@@ -19,6 +19,7 @@
 #include "browser/CFindDialog.h"
 #include "browser/CQuorinView.h"
 #include "frame/CMainFrame.h"
+#include "treeview/CLeftView.h"
 
 namespace frame {
 
@@ -92,6 +93,8 @@ void CMainFrame::CreateBrowserPaneKeys() {
     bind({"Ctrl++", "Ctrl+="}, [this] { OnZoomStep(+1); });
     bind({"Ctrl+-"}, [this] { OnZoomStep(-1); });
     bind({"Ctrl+0"}, [view] { view->OnZoom(2); });
+    // The tree has the key itself (it knows the favourites folders).
+    bind({"Ctrl+D"}, [this] { m_leftView->OnAddPageToFavourites(); });
 
     // Wherever the focus is, these go to the address box, as in every
     // browser: neither the tree nor the box has a meaning of its own for

@@ -46,6 +46,7 @@ CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
     connect(this, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item, int) { WidenColumnFor(item); });
     connect(model(), &QAbstractItemModel::rowsInserted, this, &CLeftView::OnRowsInserted);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &CLeftView::commandStateChanged);
     // A failed download marks its item; the next one that works unmarks it.
     connect(this, &CLeftView::itemDownloadFinished, this,
             [](CTreeItem* item, const QString& errorText) {
@@ -145,37 +146,41 @@ bool CLeftView::LoadTreeDocument(const std::string& path, QTreeWidgetItem* paren
     return true;
 }
 
+CTreeItem* CLeftView::MakeNodeItem(const dom::Node& node) {
+    int image = IMG_PAGE;
+    int selectedImage = IMG_FOLDER_OPEN;
+    const bool childrenToLoad = treedoc::HasChildrenToLoad(node);
+    if (node.HasAttribute(kAttrRss)) {
+        image = IMG_FEED;
+    } else if (childrenToLoad) {
+        image = IMG_FOLDER;
+    }
+    const std::string img = node.GetAttribute(kAttrImg);
+    if (img == treedoc::kTypeHot) {
+        image = selectedImage = IMG_HOT;
+    } else if (img == treedoc::kTypeRss) {
+        image = selectedImage = IMG_FEED_DOC;
+    } else if (img == treedoc::kTypeUrl) {
+        image = selectedImage = IMG_REMOTE;
+    } else if (img == treedoc::kTypeFav) {
+        image = selectedImage = IMG_FAV;
+    } else if (img == treedoc::kImgUpd) {
+        image = IMG_FAV;
+        selectedImage = IMG_UPDATE;
+    }
+    // An entry without a title is named by the start of its text.
+    CTreeItem* item = NewItem(node, treedoc::EntryCaption(node), image, selectedImage);
+    if (childrenToLoad) AddPlaceholder(item, IMG_UPDATE, selectedImage);
+    return item;
+}
+
 bool CLeftView::InsertNodeItems(const dom::Node& first, QTreeWidgetItem* parent) {
     // Items are made first and added in one call: adding a long sibling list
     // one by one costs a layout update each.
     QList<QTreeWidgetItem*> items;
     bool complete = true;
     for (const dom::Node& node : treedoc::ItemNodes(first, &complete)) {
-        int image = IMG_PAGE;
-        int selectedImage = IMG_FOLDER_OPEN;
-        const bool childrenToLoad = treedoc::HasChildrenToLoad(node);
-        if (node.HasAttribute(kAttrRss)) {
-            image = IMG_FEED;
-        } else if (childrenToLoad) {
-            image = IMG_FOLDER;
-        }
-        const std::string img = node.GetAttribute(kAttrImg);
-        if (img == treedoc::kTypeHot) {
-            image = selectedImage = IMG_HOT;
-        } else if (img == treedoc::kTypeRss) {
-            image = selectedImage = IMG_FEED_DOC;
-        } else if (img == treedoc::kTypeUrl) {
-            image = selectedImage = IMG_REMOTE;
-        } else if (img == treedoc::kTypeFav) {
-            image = selectedImage = IMG_FAV;
-        } else if (img == treedoc::kImgUpd) {
-            image = IMG_FAV;
-            selectedImage = IMG_UPDATE;
-        }
-        // An entry without a title is named by the start of its text.
-        CTreeItem* item = NewItem(node, treedoc::EntryCaption(node), image, selectedImage);
-        if (childrenToLoad) AddPlaceholder(item, IMG_UPDATE, selectedImage);
-        items.append(item);
+        items.append(MakeNodeItem(node));
     }
     if (parent) {
         parent->addChildren(items);

@@ -10,11 +10,15 @@
 //   CLeftViewCommands.cpp   the context menu and the item commands
 //   CLeftViewNewChild.cpp   where a new child item goes
 //   CLeftViewProperties.cpp the properties command
-//   CLeftViewKeys.cpp       the keyboard: open, properties, delete
+//   CLeftViewKeys.cpp       the keyboard: open, properties, delete, refresh,
+//                           copy, cut, paste, undo, add the page
 //   CLeftViewExchange.cpp   subscribe, import and export
 //   CLeftViewDragDrop.cpp   moving items by drag and drop
 //   CLeftViewSubscriptions.cpp the items under 新闻订阅 that get headlines,
 //                           and the copies unsubscribing removes
+//   CLeftViewUndo.cpp       taking the last edits back (撤消)
+//   CLeftViewClipboard.cpp  cut, and what the edit commands may do now
+//   CLeftViewFavourites.cpp the page shown into favourites; a folder in 新闻订阅
 //   CLeftViewOutsideChanges.cpp documents other programs change, and saving
 //                           without writing over such a change
 // (OffTheUiThread.h runs the exchange commands' network look-ups beside it.)
@@ -38,6 +42,7 @@
 #include "treeview/CTreeItem.h"
 #include "treeview/ItemImages.h"
 #include "treeview/LoadedDocumentWatcher.h"
+#include "treeview/TreeUndoStack.h"
 
 namespace ui {
 class IModalUi;
@@ -78,6 +83,8 @@ public:
     // parent null means the tree's invisible root.
     bool LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent);
     bool InsertNodeItems(const dom::Node& node, QTreeWidgetItem* parent);
+    // The item of one node as a load makes it (images, placeholder), not yet in the tree.
+    CTreeItem* MakeNodeItem(const dom::Node& node);
     CTreeItem* InsertNodeItem(const dom::Node& node, const std::string& text, int image,
                               int selectedImage, QTreeWidgetItem* parent,
                               QTreeWidgetItem* insertAfter);
@@ -108,8 +115,17 @@ public:
     void OnItemRightClick(const QPoint& viewportPos);
     void OnNewItem();
     void OnCopyItem();
+    // Marks the selected item to be moved by the next paste.
+    void OnCutItem();
     void OnPasteItem();
+    // What the edit commands can do on the selection now.
+    bool CanCopy() const;
+    bool CanCut() const;
+    bool CanPaste() const;
     void OnRemoveItem();
+    // Asks whether `item` (with what is inside it) is to be deleted; false
+    // when the answer was no or the item went while the question was shown.
+    bool ConfirmDelete(QTreeWidgetItem* item);
     void OnItemProperties();
     dom::Node AddTreeNode(const dom::Node& reference, const std::string& title,
                           const std::string& href, const std::string& nodeSrc,
@@ -130,6 +146,29 @@ public:
     bool ApplyItemProperties(const dom::Node& node, const std::string& title,
                              const std::string& href, const std::string& nodeSrc,
                              const std::string& rss, const std::string& desc);
+
+    // --- the page shown, into favourites (Ctrl+D) ---
+    struct PageShown {
+        QString url;
+        QString title;
+    };
+    void SetPageSource(std::function<PageShown()> source) { m_pageSource = std::move(source); }
+    // Asks for a favourites folder (of the documents the tree shows) and a
+    // title, the page's own proposed, and adds the page there.
+    void OnAddPageToFavourites();
+    // The items whose folder can take a new item, in the order shown.
+    std::vector<CTreeItem*> FavouritesFolders() const;
+    // A new folder at the end of 新闻订阅, for Ctrl+N where a feed is selected.
+    void OnNewNewsFolder();
+    static bool IsFeedOrEntry(const dom::Node& node);
+
+    // --- undo ---
+    // The edit just made (and saved) can be taken back.
+    void RememberEdit(treeview::TreeUndoStack::Entry entry);
+    bool CanUndo() const { return !m_undo.Empty(); }
+    // Takes the last remembered edit back, unless a file it changes has
+    // been changed or read again since; says what it did in the status bar.
+    void OnUndo();
 
     // --- downloads ---
     int QueueDownload(QTreeWidgetItem* item, std::string source, std::string localFile,
@@ -154,6 +193,8 @@ public:
     void SetAddressSource(std::function<QString()> source) { m_addressSource = std::move(source); }
     QString CurrentAddress() const { return m_addressSource ? m_addressSource() : QString(); }
     void OnSubscribe(const QString& address);
+    // The status text once the downloads now running are done (they clear it).
+    void SayAfterDownloads(const QString& text) { m_sayAfterDownloads = text; }
     void OnImportOpml(bool intoNews);
     void OnImportBookmarks();
     void OnExportOpml();
@@ -199,6 +240,9 @@ public:
     // children, with the items of its inline folders in their place, at any
     // depth. Those folders' items are made on the way; the folders stay closed.
     std::vector<uint64_t> HeadlineItemsUnder(QTreeWidgetItem* holder);
+    // Whether `item` is a feed of 新闻订阅 (at any depth), captioned with its
+    // headline.
+    bool ShowsHeadline(QTreeWidgetItem* item) const;
 
     // --- queries for the frame and for tests ---
     static dom::Node ItemNode(QTreeWidgetItem* item);
@@ -213,6 +257,7 @@ public:
     void SetMaxWorkers(int maxWorkers) { m_taskQueue.SetMaxWorkers(maxWorkers); }
     int CompletedDownloads() const { return m_completedDownloads; }
     QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }
+    bool CutPending() const { return m_cutPending && m_copiedItem; }
     const std::list<feeds::DownloadTask*>& TaskQueue() const { return m_taskQueue.Tasks(); }
     const ItemImages& ImageList() const { return m_imageList; }
     ui::IModalUi& ModalUi() const { return m_modalUi; }
@@ -230,6 +275,8 @@ signals:
     void itemDownloadFinished(CTreeItem* item, const QString& errorText);
     // The items of `file` were rebuilt from what another program wrote there.
     void documentReloaded(const QString& file);
+    // What the edit commands (copy, cut, paste, undo) may do has changed.
+    void commandStateChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -277,6 +324,25 @@ private:
     // A document of the tree's items that was loaded from `location`.
     dom::Document LoadedDocument(const std::string& location) const;
     void OnItemExpandedSignal(QTreeWidgetItem* item);
+    // Undo: whether the file of `doc` holds what the tree last wrote there
+    // and the tree still shows `doc`; the item that shows the children of
+    // `parent` (the invisible root for the top level); the item of a node
+    // put back, where its siblings show it; the items of `node` removed.
+    bool DocumentStillAsWritten(const dom::Document& doc) const;
+    QTreeWidgetItem* ItemShowingChildrenOf(const dom::Node& parent) const;
+    void ShowPutBack(const dom::Node& node);
+    void DeleteItemsOf(const dom::Node& node);
+    void UndoLastEdit();
+    // Cut: the mark on the cut item (none: taken off), and its paste.
+    void MarkCut(QTreeWidgetItem* item);
+    // Enter, F2 and Delete on the selected item; the tree's own keys else.
+    void KeyOnSelectedItem(QKeyEvent* event);
+    void PasteCutItem();
+    bool UndoMove(const treeview::TreeUndoStack::Entry& entry);
+    // Refresh of a folder: every feed inside it, at any depth, downloaded
+    // again (fresh or not), once each; nothing is cleared before.
+    void RefreshFolder(CTreeItem* folder);
+    void CollectFolderFeeds(CTreeItem* folder, std::vector<uint64_t>& feeds);
     void SetUpDragAndDrop();
     // The node a drop into a folder item appends to, loading the folder's
     // own document when its branch is not in memory; none when it cannot take one.
@@ -296,6 +362,8 @@ private:
     void WidenColumnFor(QTreeWidgetItem* item);
     void WidenColumnForChildren(QTreeWidgetItem* item);
     void OnRowsInserted(const QModelIndex& parent, int first, int last);
+    // The last of the feeds 订阅 added, selected and scrolled to.
+    void ShowSubscribed(const std::vector<dom::Node>& added);
     // ImportIntoNewDocument, then the box that says what came in.
     void TellImportedDocument(const exchange::ImportResult& imported,
                               const std::string& fallbackTitle);
@@ -314,6 +382,8 @@ private:
     feeds::DownloadQueue m_taskQueue;
     int m_completedDownloads = 0;
     QTreeWidgetItem* m_copiedItem = nullptr;
+    // The copied item was cut: its paste moves it.
+    bool m_cutPending = false;
     ItemImages m_imageList;
     // Re-entrant, like the critical section it stands for: a message box shown
     // while it is held runs a nested event loop in which a worker's hand-back
@@ -323,6 +393,8 @@ private:
     feeds::SinkRegistration m_sink{this};
 
     std::function<QString()> m_addressSource;
+    std::function<PageShown()> m_pageSource;
+    QString m_sayAfterDownloads;
     // During a drag: the document of the folder last hovered, read from its
     // file once rather than at every mouse move.
     uint64_t m_dropFolderSerial = 0;
@@ -338,5 +410,6 @@ private:
     QTimer m_refreshTimer;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
     treeview::LoadedDocumentWatcher m_documents;
+    treeview::TreeUndoStack m_undo;
     QPoint m_pressPos;
 };

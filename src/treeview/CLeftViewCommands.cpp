@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "editing/CDlgTreePro.h"
+#include "editing/DeleteQuestion.h"
 #include "editing/EditingTexts.h"
 #include "editing/ItemCommandIds.h"
 #include "editing/ItemContextMenu.h"
@@ -42,6 +43,9 @@ void RunMenuCommand(CLeftView& view, int command) {
             break;
         case ID_ITEM_COPY:
             view.OnCopyItem();
+            break;
+        case ID_ITEM_CUT:
+            view.OnCutItem();
             break;
         case ID_ITEM_PASTE:
             view.OnPasteItem();
@@ -154,6 +158,11 @@ void CLeftView::OnNewItem() {
         }
         CDlgTreePro dlg(m_modalUi, this);
         if (!treedoc::GetItemDocumentInfo(node, dlg.m_strDocType, dlg.m_strDocLocation)) {
+            // Nothing can go beside a feed or its entries; a folder in 新闻订阅 can.
+            if (IsFeedOrEntry(node)) {
+                OnNewNewsFolder();
+                return;
+            }
             Warn(*this, kMsgInvalidCategory);
             return;
         }
@@ -192,9 +201,17 @@ void CLeftView::OnNewItem() {
 
 // ------------------------------------------------------------ copy and paste
 
-void CLeftView::OnCopyItem() { m_copiedItem = SelectedItem(); }
+void CLeftView::OnCopyItem() {
+    MarkCut(nullptr);
+    m_copiedItem = SelectedItem();
+    emit commandStateChanged();
+}
 
 void CLeftView::OnPasteItem() {
+    if (m_cutPending && m_copiedItem) {
+        PasteCutItem();
+        return;
+    }
     // One copy allows one paste, whatever happens below.
     QTreeWidgetItem* const copied = m_copiedItem;
     m_copiedItem = nullptr;
@@ -222,6 +239,14 @@ void CLeftView::OnPasteItem() {
 
 // ------------------------------------------------------------ delete
 
+bool CLeftView::ConfirmDelete(QTreeWidgetItem* item) {
+    const uint64_t serial = SerialOf(item);
+    const QString question = QString::fromStdString(DeleteQuestionText(ItemNode(item)));
+    if (!m_modalUi.Question(this, ui::kAppName, question)) return false;
+    // The box ran an event loop: a download or a reload may have taken the item.
+    return FindLiveItem(serial) == item && SelectedItem() == item && !HasTaskForItem(item);
+}
+
 void CLeftView::OnRemoveItem() {
     RunCommand(*this, [this] {
         QTreeWidgetItem* selected = SelectedItem();
@@ -242,13 +267,16 @@ void CLeftView::OnRemoveItem() {
         if (!GetParentItem(selected)) return;
         dom::Node parentNode = node.ParentNode();
         if (!parentNode) return;
+        if (!ConfirmDelete(selected)) return;
         // Resolved while the feeds still stand where their copies are named.
         const std::vector<feeds::SubscribedCopy> copies = feeds::CopiesOfBranch(node);
+        const treeview::NodePlace place = treeview::TreeUndoStack::PlaceOf(node);
         parentNode.RemoveChild(node);
         // Deleting the item deletes its subtree; each deleted item lets go of
         // its node. Our own handle keeps the document for the save.
         delete selected;
         SaveOwningDocument(node);
         RemoveUnsubscribedCopies(copies, node.OwnerDocument());
+        RememberEdit(treeview::TreeUndoStack::DeleteEntry(node, place));
     });
 }

@@ -21,8 +21,21 @@
 
 namespace {
 
-// Shows one finished download in the tree, by its mode. Counts applied
+// Records the headline the worker read on the item's node and captions the
+// item with it (the tooltip reads the node, so it follows). Counts applied
 // headlines in `completedDownloads`. Throws DomError.
+void ApplyHeadline(CLeftView& view, CTreeItem* item, const feeds::DownloadJob& job,
+                   int& completedDownloads) {
+    // Owed before it is applied: the save below, when it comes, settles it.
+    view.OweHeadline(item->Node(), job);
+    const feeds::DocumentSave save = [&view](const dom::Document& doc) { view.SaveHeadlines(doc); };
+    if (const feeds::FirstEntry* entry =
+            feeds::ApplyHeadlineDownload(item->Node(), job, completedDownloads, save)) {
+        CLeftView::SetItemText(item, entry->title);
+    }
+}
+
+// Shows one finished download in the tree, by its mode. Throws DomError.
 void ApplyDownload(CLeftView& view, CTreeItem* item, const feeds::DownloadTask& task,
                    int& completedDownloads) {
     const feeds::DownloadJob& job = task.job;
@@ -36,23 +49,20 @@ void ApplyDownload(CLeftView& view, CTreeItem* item, const feeds::DownloadTask& 
         return;
     }
     if (task.mode == feeds::APPLY_HEADLINE) {
-        // Owed before it is applied: the save below, when it comes, settles it.
-        view.OweHeadline(item->Node(), job);
-        const feeds::DocumentSave save = [&view](const dom::Document& doc) {
-            view.SaveHeadlines(doc);
-        };
-        if (const feeds::FirstEntry* entry =
-                feeds::ApplyHeadlineDownload(item->Node(), job, completedDownloads, save)) {
-            CLeftView::SetItemText(item, entry->title);
-        }
+        ApplyHeadline(view, item, job, completedDownloads);
         return;
     }
     // Both children modes end the same way: the item shows the new copy's
     // entries once, in the feed's order, and nothing else. Whatever was there
     // (the placeholder, entries of the stale copy, or what an earlier task for
     // the same item loaded) goes first, so two results never add up.
+    const uint64_t serial = item->Serial();
     view.DeleteAllChildren(item);
     view.LoadTreeDocument(job.localFile, item);
+    // A feed of 新闻订阅 refreshed alone shows its new headline at once too.
+    if (job.wantsFirstEntry && view.FindLiveItem(serial) == item) {
+        ApplyHeadline(view, item, job, completedDownloads);
+    }
 }
 
 }  // namespace
@@ -70,7 +80,7 @@ feeds::DownloadTask* CLeftView::NewTask(QTreeWidgetItem* item, std::string sourc
     task->job.source = std::move(source);
     task->job.localFile = std::move(localFile);
     task->job.feedUrl = std::move(feedUrl);
-    task->job.wantsFirstEntry = mode == feeds::APPLY_HEADLINE;
+    task->job.wantsFirstEntry = mode == feeds::APPLY_HEADLINE || ShowsHeadline(item);
     if (CTreeItem* treeItem = AsTreeItem(item)) {
         task->job.mayRecordMove = feeds::MayRecordMove(treeItem->Node());
     }
@@ -127,7 +137,8 @@ void CLeftView::ShowDownloadCounts() {
     const int running = m_taskQueue.RunningWorkers();
     const int waiting = m_taskQueue.WaitingTasks();
     if (m_taskQueue.Empty()) {
-        emit statusTextRequested(QString());
+        emit statusTextRequested(m_sayAfterDownloads);
+        m_sayAfterDownloads.clear();
     } else if (waiting > 0) {
         emit statusTextRequested(
             QStringLiteral("正在下载 %1 个，等待 %2 个").arg(running).arg(waiting));

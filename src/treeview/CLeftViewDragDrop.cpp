@@ -213,6 +213,7 @@ bool CLeftView::MoveItem(QTreeWidgetItem* dragged, const DropTarget& target) {
     const dom::Document from = node.OwnerDocument();
     const dom::Document to = place.parent ? place.parent.OwnerDocument() : dom::Document();
     if (RefuseMoveOverOutsideChange(from, to)) return false;
+    const treeview::NodePlace before = treeview::TreeUndoStack::PlaceOf(node);
     exchange::MoveOutcome outcome;
     try {
         outcome = exchange::MoveTreeNode(node, place, treedoc::ProgramDirectory());
@@ -250,7 +251,11 @@ bool CLeftView::MoveItem(QTreeWidgetItem* dragged, const DropTarget& target) {
         if (after == dragged) after = GetPrevSiblingItem(dragged);
         moved = InsertNodeItem(outcome.moved, title, image, selectedImage, parent, after);
     }
-    if (!outcome.leftInSource) delete dragged;
+    if (!outcome.leftInSource) {
+        delete dragged;
+        RememberEdit(treeview::TreeUndoStack::MoveEntry(node, before,
+                                                        from == to ? dom::Node() : outcome.moved));
+    }
     if (moved) setCurrentItem(moved);
     if (outcome.leftInSource) {
         m_modalUi.Warning(

@@ -189,8 +189,26 @@ void CLeftView::OnSubscribe(const QString& address) {
             throw;
         }
         AddFeedItems(*this, added.appended);
-        emit statusTextRequested(T(kMsgSubscribed).arg(CaptionText(feed.title)));
+        ShowSubscribed(added.added);
+        // Said again once the new feed's download is done, which clears the bar.
+        const QString said = T(kMsgSubscribed).arg(CaptionText(feed.title));
+        SayAfterDownloads(said);
+        emit statusTextRequested(said);
     });
+}
+
+void CLeftView::ShowSubscribed(const std::vector<dom::Node>& added) {
+    if (added.empty()) return;
+    // A 新闻订阅 not opened yet is opened: its items then include the new one.
+    ExpandItem(FirstRootItem());
+    CTreeItem* shown = nullptr;
+    for (const auto& [serial, item] : m_liveItems) {
+        if (item->Node() == added.back()) shown = item;
+    }
+    if (!shown) return;
+    for (QTreeWidgetItem* at = shown->parent(); at; at = at->parent()) ExpandItem(at);
+    setCurrentItem(shown);
+    scrollToItem(shown);
 }
 
 void CLeftView::OnImportOpml(bool intoNews) {

@@ -1,6 +1,10 @@
 // The keyboard on the tree: Enter opens the selected item as a click on its
 // caption does, F2 opens its properties, Delete deletes it where its context
-// menu offers that. Every other key keeps the tree's own meaning.
+// menu offers that, F5 refreshes it; Ctrl+C, Ctrl+X and Ctrl+V copy, cut and
+// paste items, Ctrl+Z takes the last edit back and Ctrl+D adds the page the
+// browser shows to a favourites folder. In the window these keys reach the
+// same commands through the 编辑 menu while the tree is the active pane.
+// Every other key keeps the tree's own meaning.
 #include <QKeyEvent>
 #include <exception>
 
@@ -24,6 +28,26 @@ bool MayDelete(QTreeWidgetItem* item) {
 }  // namespace
 
 void CLeftView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        OnCopyItem();
+    } else if (event->matches(QKeySequence::Cut)) {
+        OnCutItem();
+    } else if (event->matches(QKeySequence::Paste)) {
+        if (CanPaste()) OnPasteItem();
+    } else if (event->matches(QKeySequence::Undo)) {
+        OnUndo();
+    } else if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        OnRefresh();
+    } else if (event->key() == Qt::Key_D && event->modifiers() == Qt::ControlModifier) {
+        OnAddPageToFavourites();
+    } else {
+        KeyOnSelectedItem(event);
+        return;
+    }
+    event->accept();
+}
+
+void CLeftView::KeyOnSelectedItem(QKeyEvent* event) {
     QTreeWidgetItem* item = currentItem();
     const bool selected = item && item->isSelected();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

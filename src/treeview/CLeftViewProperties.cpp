@@ -48,6 +48,7 @@ bool CLeftView::ApplyItemProperties(const dom::Node& node, const std::string& ti
                                     const std::string& rss, const std::string& desc) {
     if (!node || !node.OwnerDocument()) return false;
     const editing::CopyLocation before = editing::LocateCopy(node);
+    treeview::TreeUndoStack::Entry undo = treeview::TreeUndoStack::PropertiesEntry(node);
     const editing::DescriptionOutcome description =
         editing::ApplyNodeProperties(node, title, href, nodeSrc, rss, desc);
     // The copy is found by the title: it follows a new title before the save,
@@ -55,6 +56,10 @@ bool CLeftView::ApplyItemProperties(const dom::Node& node, const std::string& ti
     std::string reason;
     const editing::CopyRename renamed = editing::RenameCopyAfterEdit(node, before, &reason);
     SaveOwningDocument(node);
+    const treeview::TreeUndoStack::Entry after = treeview::TreeUndoStack::PropertiesEntry(node);
+    if (after.attributes != undo.attributes || after.description != undo.description) {
+        RememberEdit(std::move(undo));
+    }
     if (renamed == editing::CopyRename::NameTaken || renamed == editing::CopyRename::Failed) {
         emit statusTextRequested(
             QString::fromUtf8(editing::kMsgCopyNotRenamed)

@@ -1,4 +1,5 @@
-// The refresh timer and the refresh command.
+// The refresh timer and the refresh command: of one item, or of a folder,
+// whose feeds at every depth are downloaded again.
 
 #include <string>
 #include <vector>
@@ -61,14 +62,22 @@ void CLeftView::OnRefresh() {
         return;
     }
 
+    std::string source, localFile, feedUrl;
+    const int status = treedoc::ResolveItem(node, source, localFile, feedUrl);
+    // A folder keeps its items, their headlines and their marks: each feed
+    // inside changes only when its own result arrives.
+    if (status == treedoc::RESOLVE_NONE && treedoc::HasInlineChildren(node)) {
+        RefreshFolder(item);
+        return;
+    }
+
     DeleteAllChildren(item);
     AddPlaceholder(item, IMG_UPDATE, IMG_FOLDER_OPEN);
     // The children are rebuilt here: a later first expansion must not load
     // them a second time.
     item->SetExpandedOnce(true);
 
-    std::string source, localFile, feedUrl;
-    switch (treedoc::ResolveItem(node, source, localFile, feedUrl)) {
+    switch (status) {
         case treedoc::RESOLVE_LOCAL:
             DeleteFirstChild(item);
             LoadWatchedDocument(source, item);
@@ -85,6 +94,59 @@ void CLeftView::OnRefresh() {
             }
             break;
     }
+}
+
+void CLeftView::CollectFolderFeeds(CTreeItem* folder, std::vector<uint64_t>& feeds) {
+    // A folder not opened yet gets its items now, as opening it would.
+    const dom::Node node = folder->Node();
+    if (!folder->ExpandedOnce() && node && treedoc::HasInlineChildren(node) &&
+        GetNodeAttribute(node, treedoc::kAttrNodeSrc).empty()) {
+        DeleteAllChildren(folder);
+        InsertNodeItems(node.FirstChild(), folder);
+        folder->SetExpandedOnce(true);
+    }
+    for (int i = 0; i < folder->childCount(); ++i) {
+        CTreeItem* child = AsTreeItem(folder->child(i));
+        if (!child || !child->Node()) continue;
+        if (GetNodeAttribute(child->Node(), treedoc::kAttrRss).empty()) {
+            CollectFolderFeeds(child, feeds);
+        } else {
+            feeds.push_back(child->Serial());
+        }
+    }
+}
+
+void CLeftView::RefreshFolder(CTreeItem* folder) {
+    // The folder's items are walked first and queued after, by serial: a box
+    // shown while queueing runs an event loop in which items may go.
+    std::vector<uint64_t> feeds;
+    CollectFolderFeeds(folder, feeds);
+    for (uint64_t serial : feeds) {
+        CTreeItem* feed = FindLiveItem(serial);
+        if (!feed || HasTaskForItem(feed)) continue;
+        std::string source, localFile, feedUrl;
+        treedoc::ResolveItem(feed->Node(), source, localFile, feedUrl);
+        if (feedUrl.empty()) continue;
+        if (ShowsHeadline(feed)) {
+            QueueDownload(feed, source, localFile, feedUrl, feeds::APPLY_HEADLINE);
+        } else {
+            // Elsewhere a feed shows its entries: they are replaced when the
+            // copy arrives, and its first opening does not load them again.
+            feed->SetExpandedOnce(true);
+            QueueDownload(feed, source, localFile, feedUrl, feeds::APPLY_AS_CHILDREN);
+        }
+    }
+}
+
+bool CLeftView::ShowsHeadline(QTreeWidgetItem* item) const {
+    const dom::Node node = ItemNode(item);
+    const dom::Node first = ItemNode(FirstRootItem());
+    if (!node || !first || GetNodeAttribute(node, treedoc::kAttrRss).empty()) return false;
+    if (!(node.OwnerDocument() == first.OwnerDocument())) return false;
+    for (QTreeWidgetItem* at = item->parent(); at; at = at->parent()) {
+        if (at == FirstRootItem()) return true;
+    }
+    return false;
 }
 
 std::vector<uint64_t> CLeftView::QueueDueHeadlines() {

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "treeview/CTreeItem.h"
 
@@ -54,8 +55,24 @@ CFeedChoiceDialog::CFeedChoiceDialog(const QStringList& titles, const QStringLis
         auto* row = new QListWidgetItem(title + QStringLiteral("\n") + urls[i], m_pFeeds);
         row->setToolTip(urls[i]);
     }
-    m_pFeeds->setCurrentRow(0);
+    // Long addresses show whole: wrapped, never cut short.
+    m_pFeeds->setWordWrap(true);
+    m_pFeeds->setTextElideMode(Qt::ElideNone);
+    int widest = 0;
+    for (const QString& url : urls) widest = std::max(widest, fontMetrics().horizontalAdvance(url));
+    m_pFeeds->setMinimumWidth(std::min(widest + 40, 720));
     layout->addWidget(m_pFeeds);
+    // The chosen feed's address, whole and selectable, whatever the list shows.
+    m_pChosenAddress = new QLabel(this);
+    m_pChosenAddress->setObjectName(QStringLiteral("chosenAddress"));
+    m_pChosenAddress->setWordWrap(true);
+    m_pChosenAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_pChosenAddress);
+    connect(m_pFeeds, &QListWidget::currentRowChanged, this, [this, urls](int row) {
+        m_pChosenAddress->setText(
+            row >= 0 && row < urls.size() ? QStringLiteral("地址：") + urls[row] : QString());
+    });
+    m_pFeeds->setCurrentRow(0);
     layout->addWidget(OkCancel(this));
     connect(m_pFeeds, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }

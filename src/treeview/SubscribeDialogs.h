@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
@@ -30,4 +31,5 @@ public:
 
 private:
     QListWidget* m_pFeeds;
+    QLabel* m_pChosenAddress;
 };

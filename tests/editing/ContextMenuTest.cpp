@@ -8,8 +8,8 @@ namespace {
 
 using namespace editingtest;
 
-const std::vector<int> kAllEntries = {32775, 32799, 0, 32798, 32777, 32792, 32840, 0, 32784};
-const std::vector<int> kAllButPaste = {32775, 32799, 0, 32777, 32792, 32840, 0, 32784};
+const std::vector<int> kAllEntries = {32775, 32799, 32800, 0, 32798, 32777, 32792, 32840, 0, 32784};
+const std::vector<int> kAllButPaste = {32775, 32799, 32800, 0, 32777, 32792, 32840, 0, 32784};
 const std::vector<int> kReadOnlyEntries = {32799, 0, 32792, 32840, 0, 32784};
 
 std::string DocWithType(const char* typeAttribute) {
@@ -65,8 +65,8 @@ TEST_F(EditingTest, MenuEntriesCarryTheirTexts) {
     RightClickLabel(Find({"A"}));
     QStringList texts;
     OpenMenuCommands(&texts);
-    EXPECT_EQ(texts, QStringList({"新建项目(&N)", "复制项目(&C)", "粘贴项目(&H)", "删除项目(&D)",
-                                  "刷新(&R)", "订阅(&B)...", "属性(&P)"}));
+    EXPECT_EQ(texts, QStringList({"新建项目(&N)", "复制项目(&C)", "剪切项目(&T)", "粘贴项目(&H)",
+                                  "删除项目(&D)", "刷新(&R)", "订阅(&B)...", "属性(&P)"}));
 }
 
 TEST(ItemContextMenuBuilder, KeepsBothSeparatorsEvenWhenEntriesAroundThemGo) {

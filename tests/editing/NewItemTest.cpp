@@ -324,13 +324,6 @@ INSTANTIATE_TEST_SUITE_P(
                         t.WriteAndLoad("fav/again.xml", kLinks);
                         t.Select(t.PlaceholderOf(t.TopLevel(2)));
                     }},
-        RefusalCase{"ItemOfAFeedDocument",
-                    [](NewItemRefusals& t) {
-                        t.WriteAndLoad(
-                            "rss/feed.xml",
-                            FavDoc("<TreeNode Title=\"Entry\" Href=\"http://e/\"/>", "rss"));
-                        t.Select(t.Item({"Entry"}));
-                    }},
         RefusalCase{"ItemOfAnOrdinaryDocument",
                     [](NewItemRefusals& t) {
                         t.WriteAndLoad("index.xml",

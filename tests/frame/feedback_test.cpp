@@ -208,10 +208,13 @@ TEST_F(Feedback, FailedFeedsAreMarkedAndSayWhyGoodOnesTellTheirHeadlineAndCopy) 
     auto* mended = CLeftView::AsTreeItem(FindItem(tree, QStringLiteral("不存在")));
     tree->setCurrentItem(mended);
     mended->setSelected(true);
+    const uint64_t mendedSerial = mended->Serial();
     tree->OnRefresh();
     ASSERT_TRUE(WaitUntil([&] { return tree->TaskQueue().empty(); }, 30000));
-    mended = CLeftView::AsTreeItem(FindItem(tree, QStringLiteral("不存在")));
+    // Captioned with its headline now.
+    mended = tree->FindLiveItem(mendedSerial);
     ASSERT_NE(mended, nullptr);
+    EXPECT_EQ(mended->text(0), QStringLiteral("回来了"));
     EXPECT_FALSE(mended->DownloadFailed());
     EXPECT_FALSE(HoverText(tree, mended).contains(QStringLiteral("下载失败")));
 }

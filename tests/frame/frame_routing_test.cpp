@@ -170,4 +170,55 @@ TEST_F(FrameRouting, SaveGoesToTheDocumentWithTheTreeActiveAndToThePageOtherwise
     EXPECT_NE(testsupport::ReadFile(target).find("saved page text"), std::string::npos);
 }
 
+// Ctrl+key pressed in `target`: a key press sent by hand goes to the
+// window's shortcuts first, as one from the keyboard does.
+void PressInWindow(QWidget* target, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// With the tree active, the 编辑 menu's cut, copy, paste and undo are the
+// tree's: enabled as the selection allows, and reached by their keys too.
+TEST_F(FrameRouting, EditCommandsWorkOnTheTreeWhileItIsActive) {
+    dir.Write("fav/a.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree Type=\"fav\">"
+              "<TreeNode Title=\"F\"><TreeNode Title=\"x\" Href=\"http://x/\"/>"
+              "<TreeNode Title=\"y\" Href=\"http://y/\"/></TreeNode></Tree>");
+    CLeftView* tree = mainFrame->LeftView();
+    ASSERT_TRUE(tree->LoadTreeDocument(dir.File("fav/a.xml"), nullptr));
+    QTreeWidgetItem* folder = tree->topLevelItem(0);
+    tree->ExpandItem(folder);
+    ASSERT_EQ(folder->childCount(), 2);
+    mainFrame->ActivatePane(Pane::Tree);
+    for (int id : {57635, 57634, 57637, 57643}) EXPECT_FALSE(Action(id)->isEnabled()) << id;
+
+    tree->setCurrentItem(folder->child(1));
+    EXPECT_TRUE(Action(57634)->isEnabled());
+    EXPECT_TRUE(Action(57635)->isEnabled());
+    EXPECT_FALSE(Action(57637)->isEnabled()) << "nothing copied yet";
+    // Ctrl+X in the tree, through the window's shortcuts: y is marked to move.
+    tree->setFocus();
+    PressInWindow(tree, Qt::Key_X);
+    EXPECT_TRUE(tree->CutPending());
+    tree->clearSelection();
+    EXPECT_FALSE(Action(57637)->isEnabled()) << "nowhere to paste";
+
+    // Pasted onto x: y goes before it.
+    tree->setCurrentItem(folder->child(0));
+    ASSERT_TRUE(Action(57637)->isEnabled());
+    Action(57637)->trigger();
+    ASSERT_EQ(folder->childCount(), 2);
+    EXPECT_EQ(folder->child(0)->text(0), QStringLiteral("y"));
+    EXPECT_TRUE(Action(57643)->isEnabled()) << "the move can be taken back";
+    PressInWindow(tree, Qt::Key_Z);
+    EXPECT_EQ(folder->child(0)->text(0), QStringLiteral("x"));
+    EXPECT_FALSE(Action(57643)->isEnabled());
+
+    // The browser's own again once it is active.
+    mainFrame->ActivatePane(Pane::Browser);
+    EXPECT_FALSE(Action(57634)->isEnabled());
+}
+
 }  // namespace

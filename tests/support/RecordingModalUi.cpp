@@ -12,6 +12,15 @@ void RecordingModalUi::Information(QWidget*, const QString& caption, const QStri
     if (whileBoxShown) whileBoxShown();
 }
 
+bool RecordingModalUi::Question(QWidget*, const QString& caption, const QString& text) {
+    questions.push_back({ShownBox::Question, caption, text});
+    if (whileBoxShown) whileBoxShown();
+    if (questionAnswers.empty()) return true;
+    const bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+}
+
 int RecordingModalUi::RunDialog(QDialog& dialog) {
     ++dialogRuns;
     if (dialogAnswers.empty()) return QDialog::Rejected;

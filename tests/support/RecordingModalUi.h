@@ -13,7 +13,7 @@
 namespace testsupport {
 
 struct ShownBox {
-    enum Kind { Warning, Information } kind;
+    enum Kind { Warning, Information, Question } kind;
     QString caption;
     QString text;
 };
@@ -27,6 +27,10 @@ public:
 
     void Warning(QWidget* owner, const QString& caption, const QString& text) override;
     void Information(QWidget* owner, const QString& caption, const QString& text) override;
+    // Records the question in `questions` and takes the next of
+    // `questionAnswers`; with none queued the answer is 是, as a user who
+    // means what they asked for gives it.
+    bool Question(QWidget* owner, const QString& caption, const QString& text) override;
     int RunDialog(QDialog& dialog) override;
     QString GetOpenFileName(QWidget* owner, const QString& caption,
                             const QString& filter) override;
@@ -34,6 +38,8 @@ public:
                             const QString& suggestedPath) override;
 
     std::vector<ShownBox> boxes;
+    std::vector<ShownBox> questions;
+    std::deque<bool> questionAnswers;
     std::deque<DialogAnswer> dialogAnswers;
     std::deque<QString> fileAnswers;
     std::vector<QString> fileDialogFilters;

@@ -190,9 +190,14 @@ TEST_F(Refresh, NothingSelectedDoesNothing) {
     EXPECT_TRUE(view->TaskQueue().empty());
 }
 
+// An ancestor whose items come from a document of its own is made again
+// from that file (a folder of inline items keeps its items: see
+// FolderRefresh).
 TEST_F(Refresh, RefreshingAnAncestorDropsTheRunningChildDownload) {
-    WriteIndex("<TreeNode Title=\"Top\"><TreeNode Title=\"folder\"><TreeNode Title=\"feed\" Rss=\"" +
-               server.Url("/feed") + "\"/></TreeNode></TreeNode>");
+    WriteIndex(
+        "<TreeNode Title=\"Top\"><TreeNode Title=\"folder\" NodeSrc=\"/fav/f.xml\"/></TreeNode>");
+    dir.Write("fav/f.xml", "<Tree Type=\"fav\"><TreeNode Title=\"feed\" Rss=\"" +
+                               server.Url("/feed") + "\"/></Tree>");
     treetest::Gate& gate = GatedFeed("/feed", RssFeed(2, "x"));
     QTreeWidgetItem* folder = Child(LoadAndExpandFirst(), "folder");
     view->ExpandItem(folder);

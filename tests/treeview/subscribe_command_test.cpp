@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -111,6 +112,41 @@ TEST_F(SubscribeCommand, AChosenFeedOfAPageIsAddedOnceAndFetched) {
     EXPECT_TRUE(ui.boxes[0].text.contains("已在新闻订阅中"));
     EXPECT_EQ(dir.Read("index.xml"), before);
     EXPECT_EQ(NewsCaptions().size(), 2);
+}
+
+// Said and shown: the status bar says what was subscribed (still after the
+// new feed's download, which empties the bar), the new feed is selected and
+// in view, and the choice shows each feed's title and address and the
+// chosen one's address whole.
+TEST_F(SubscribeCommand, SaysSoSelectsTheNewFeedAndShowsEachAddress) {
+    AnswerAddress(server.Url("/blog/"));
+    QStringList rows, chosenAddresses;
+    ui.dialogAnswers.push_back([&rows, &chosenAddresses](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("feeds");
+        auto* chosen = d.findChild<QLabel*>("chosenAddress");
+        for (int i = 0; i < list->count(); ++i) {
+            rows << list->item(i)->text();
+            list->setCurrentRow(i);
+            chosenAddresses << chosen->text();
+        }
+        list->setCurrentRow(0);
+        d.findChild<QPushButton*>("ok")->click();
+        return d.result();
+    });
+    view->OnSubscribe(QString());
+    const QString feed = QString::fromStdString(server.Url("/blog/feeds/posts.xml"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], QStringLiteral("文章\n") + feed);
+    EXPECT_EQ(chosenAddresses[0], QStringLiteral("地址：") + feed);
+    EXPECT_EQ(chosenAddresses[1],
+              QStringLiteral("地址：") + QString::fromStdString(server.Url("/atom")));
+
+    QTreeWidgetItem* added = view->FirstRootItem()->child(1);
+    EXPECT_EQ(view->SelectedItem(), added);
+    EXPECT_TRUE(view->viewport()->rect().intersects(view->visualItemRect(added)));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(statusTexts.empty());
+    EXPECT_EQ(statusTexts.back(), "已订阅：文章频道");
 }
 
 // The title the new feed brings may be that of a copy already there: one
