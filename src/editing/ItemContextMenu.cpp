@@ -4,7 +4,8 @@
 
 namespace editing {
 
-QMenu* BuildItemContextMenu(bool editableDocument, bool itemCopied, QWidget* parent) {
+QMenu* BuildItemContextMenu(bool editableDocument, bool itemCopied, QWidget* parent,
+                            bool offersNew) {
     auto* menu = new QMenu(parent);
     menu->setSeparatorsCollapsible(false);
     for (const MenuEntry& entry : kItemMenuEntries) {
@@ -15,7 +16,8 @@ QMenu* BuildItemContextMenu(bool editableDocument, bool itemCopied, QWidget* par
         const bool editsDocument = entry.command == ID_ITEM_NEW ||
                                    entry.command == ID_ITEM_DELETE ||
                                    entry.command == ID_ITEM_CUT || entry.command == ID_ITEM_PASTE;
-        if (editsDocument && !editableDocument) continue;
+        const bool offered = offersNew && entry.command == ID_ITEM_NEW;
+        if (editsDocument && !editableDocument && !offered) continue;
         if (entry.command == ID_ITEM_PASTE && !itemCopied) continue;
         QAction* action = menu->addAction(QString::fromUtf8(entry.text));
         action->setData(entry.command);

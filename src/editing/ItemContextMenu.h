@@ -27,6 +27,9 @@ inline constexpr MenuEntry kItemMenuEntries[] = {
 // New, cut, paste and delete are offered only in an editable document, paste only
 // while an item is copied; separators always stay. Each action carries its
 // command id as data.
-QMenu* BuildItemContextMenu(bool editableDocument, bool itemCopied, QWidget* parent);
+// `offersNew` keeps 新建项目 where the item's document is not edited (the
+// 新闻订阅 item itself, which takes new folders).
+QMenu* BuildItemContextMenu(bool editableDocument, bool itemCopied, QWidget* parent,
+                            bool offersNew = false);
 
 }  // namespace editing

@@ -11,6 +11,7 @@
 #include "editing/NodeEditing.h"
 #include "treedoc/ItemResolution.h"
 #include "treedoc/ProgramDirectory.h"
+#include "treedoc/Subscriptions.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 #include "ui/ModalUi.h"
@@ -18,6 +19,14 @@
 using namespace editing;
 
 namespace {
+
+// 新闻订阅 itself is not edited, but takes new folders when it holds its
+// feeds inline (one whose feeds live in a document of their own follows that
+// document's rules).
+bool TakesNewsFolders(const dom::Node& node) {
+    return treedoc::IsSubscriptionsItem(node) &&
+           treedoc::GetNodeAttribute(node, treedoc::kAttrNodeSrc).empty();
+}
 
 void Warn(CLeftView& view, const QString& text) {
     view.ModalUi().Warning(&view, ui::kAppName, text);
@@ -93,7 +102,8 @@ void CLeftView::OnItemRightClick(const QPoint& viewportPos) {
         std::string type, base;
         editable = treedoc::GetItemDocumentInfo(node, type, base);
     });
-    QMenu* menu = BuildItemContextMenu(editable, m_copiedItem != nullptr, this);
+    QMenu* menu =
+        BuildItemContextMenu(editable, m_copiedItem != nullptr, this, TakesNewsFolders(node));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) continue;
@@ -158,8 +168,9 @@ void CLeftView::OnNewItem() {
         }
         CDlgTreePro dlg(m_modalUi, this);
         if (!treedoc::GetItemDocumentInfo(node, dlg.m_strDocType, dlg.m_strDocLocation)) {
-            // Nothing can go beside a feed or its entries; a folder in 新闻订阅 can.
-            if (IsFeedOrEntry(node)) {
+            // Nothing can go beside a feed or its entries, nor beside 新闻订阅;
+            // a folder in 新闻订阅 can.
+            if (IsFeedOrEntry(node) || TakesNewsFolders(node)) {
                 OnNewNewsFolder();
                 return;
             }

@@ -330,23 +330,24 @@ TEST_F(SubscriptionsEdit, MenuOffersEditingInsideNewsOnly) {
         const char* name;
         std::vector<const char*> path;
         bool editable;
+        bool offersNew;  // 新闻订阅 itself takes new folders, and is not deleted
     } cases[] = {
-        {"a feed", {"新闻订阅", "甲"}, true},
-        {"a folder", {"新闻订阅", "文件夹"}, true},
-        {"a feed in a folder", {"新闻订阅", "文件夹", "丙"}, true},
-        {"新闻订阅 itself", {"新闻订阅"}, false},
-        {"another item of index.xml", {"别处"}, false},
+        {"a feed", {"新闻订阅", "甲"}, true, true},
+        {"a folder", {"新闻订阅", "文件夹"}, true, true},
+        {"a feed in a folder", {"新闻订阅", "文件夹", "丙"}, true, true},
+        {"新闻订阅 itself", {"新闻订阅"}, false, true},
+        {"another item of index.xml", {"别处"}, false, false},
     };
     Expand(Find({"别处"}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RightClickLabel(FindAlong(c.path));
         const std::vector<int> commands = OpenMenuCommands();
-        for (int command : {ID_ITEM_NEW, ID_ITEM_DELETE}) {
-            EXPECT_EQ(std::find(commands.begin(), commands.end(), command) != commands.end(),
-                      c.editable)
-                << command;
-        }
+        auto offered = [&](int command) {
+            return std::find(commands.begin(), commands.end(), command) != commands.end();
+        };
+        EXPECT_EQ(offered(ID_ITEM_NEW), c.offersNew);
+        EXPECT_EQ(offered(ID_ITEM_DELETE), c.editable);
     }
     // And the file does not change for looking.
     EXPECT_EQ(dir.Read("index.xml"), kIndex);

@@ -5,10 +5,13 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 #include "EditingFixture.h"
+#include "editing/ItemContextMenu.h"
 
 namespace {
 
@@ -136,6 +139,30 @@ TEST_F(EditingTest, NewItemOnAFeedOffersAFolderInTheNews) {
     EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
     EXPECT_EQ(Captions(view.topLevelItem(0)), QStringList({"feed", "科技"}));
     EXPECT_TRUE(SavedNode("index.xml", {"新闻订阅", "科技"}));
+}
+
+// 新闻订阅 itself takes a new folder: its menu offers 新建项目, which asks
+// for the folder's name, even while it holds no feed yet.
+TEST_F(EditingTest, TheNewsItemItselfTakesANewFolder) {
+    dir.Write("index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree><TreeNode "
+              "Title=\"新闻订阅\"/><TreeNode Title=\"别处\"/></Tree>\n");
+    Load("index.xml");
+    view.setCurrentItem(view.topLevelItem(0));
+    ui.dialogAnswers.push_back([](QDialog& d) {
+        d.findChild<QLineEdit*>("name")->setText(QStringLiteral("科技"));
+        d.findChild<QPushButton*>("ok")->click();
+        return d.result();
+    });
+    view.OnNewItem();
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(SavedNode("index.xml", {"新闻订阅", "科技"}));
+
+    std::unique_ptr<QMenu> menu(editing::BuildItemContextMenu(false, false, nullptr, true));
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("新建项目(&N)"))) << texts.join(",").toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("删除项目(&D)")));
 }
 
 }  // namespace
