@@ -29,6 +29,7 @@ enum CommandId : int {
     ID_IMPORT_BOOKMARKS = 32843,
     ID_EXPORT_OPML = 32844,
     ID_EXPORT_BOOKMARKS = 32845,
+    ID_VIEW_HISTORY = 32850,        // the 历史记录 window
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,

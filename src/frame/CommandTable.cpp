@@ -40,6 +40,7 @@ const std::vector<CommandInfo>& Commands() {
         {ID_VIEW_SOURCE, "源文件(&C)", nullptr},
         {ID_HELP_SOFTWARE_HOME, "软件主页(&H)", nullptr},
         {ID_SET_HOME_PAGE, "设为主页(&E)", "将当前网页设为主页\n设为主页"},
+        {ID_VIEW_HISTORY, "历史记录(&I)...\tCtrl+H", "显示访问过的网页\n历史记录"},
         {ID_CLEAR_TYPED_URLS, "清除地址记录(&D)", "清除地址栏中输入过的地址\n清除地址记录"},
         {ID_APP_ABOUT, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权\n关于"},
         // Not in any menu: the Go button and the accelerators' pane switching.
@@ -98,6 +99,7 @@ const std::vector<MenuInfo>& Menus() {
           {ID_GO_HOME, nullptr},
           {ID_GO_BACK, nullptr},
           {ID_GO_FORWARD, nullptr},
+          {ID_VIEW_HISTORY, nullptr},
           {kSeparator, nullptr},
           {ID_VIEW_REFRESH, nullptr},
           {ID_VIEW_STOP, nullptr},
@@ -128,7 +130,7 @@ const std::vector<AcceleratorInfo>& Accelerators() {
         {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
         {"Shift+Del", ID_EDIT_CUT},     {"Ctrl+Ins", ID_EDIT_COPY},
         {"Shift+Ins", ID_EDIT_PASTE},   {"F6", ID_NEXT_PANE},
-        {"Shift+F6", ID_PREV_PANE},
+        {"Shift+F6", ID_PREV_PANE},     {"Ctrl+H", ID_VIEW_HISTORY},
     };
     return table;
 }
