@@ -146,15 +146,19 @@ bool HistoryStore::CreateSchema() {
     // In WAL mode NORMAL loses at most the last visits on a power cut, never
     // the database.
     if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) return false;
+    // Completion reads the whole table at each keystroke: keep it in memory
+    // (SQLite takes what it needs, up to this much).
+    if (!q.exec(QStringLiteral("PRAGMA cache_size=-65536"))) return false;
+    if (!q.exec(QStringLiteral("PRAGMA mmap_size=268435456"))) return false;
     const char* const statements[] = {
         "CREATE TABLE IF NOT EXISTS pages ("
         " id INTEGER PRIMARY KEY,"
         " address TEXT NOT NULL UNIQUE,"
         " address_key TEXT NOT NULL,"
         " title TEXT NOT NULL DEFAULT '',"
+        " title_key TEXT NOT NULL DEFAULT '',"
         " last_visit INTEGER NOT NULL,"
         " visit_count INTEGER NOT NULL DEFAULT 0)",
-        "CREATE INDEX IF NOT EXISTS pages_rank ON pages (visit_count DESC, last_visit DESC)",
         "CREATE INDEX IF NOT EXISTS pages_recent ON pages (last_visit DESC)",
     };
     for (const char* sql : statements) {
@@ -181,14 +185,16 @@ void HistoryStore::RecordVisit(const QUrl& url, const QString& title, const QDat
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     q.prepare(QStringLiteral(
-        "INSERT INTO pages (address, address_key, title, last_visit, visit_count)"
-        " VALUES (:address, :key, :title, :time, 1)"
+        "INSERT INTO pages (address, address_key, title, title_key, last_visit, visit_count)"
+        " VALUES (:address, :key, :title, :titleKey, :time, 1)"
         " ON CONFLICT(address) DO UPDATE SET visit_count = visit_count + 1,"
         " last_visit = excluded.last_visit,"
-        " title = CASE WHEN excluded.title = '' THEN title ELSE excluded.title END"));
+        " title = CASE WHEN excluded.title = '' THEN title ELSE excluded.title END,"
+        " title_key = CASE WHEN excluded.title = '' THEN title_key ELSE excluded.title_key END"));
     q.bindValue(QStringLiteral(":address"), address);
     q.bindValue(QStringLiteral(":key"), AddressKey(address));
     q.bindValue(QStringLiteral(":title"), title);
+    q.bindValue(QStringLiteral(":titleKey"), title.toLower());
     q.bindValue(QStringLiteral(":time"), when.toMSecsSinceEpoch());
     if (!q.exec()) {
         if (!m_writeFailureReported) {
@@ -205,8 +211,10 @@ void HistoryStore::UpdateTitle(const QUrl& url, const QString& title) {
     if (!IsOpen() || !IsRecorded(url) || title.isEmpty()) return;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE pages SET title = :title WHERE address = :address"));
+    q.prepare(QStringLiteral(
+        "UPDATE pages SET title = :title, title_key = :titleKey WHERE address = :address"));
     q.bindValue(QStringLiteral(":title"), title);
+    q.bindValue(QStringLiteral(":titleKey"), title.toLower());
     q.bindValue(QStringLiteral(":address"), StoredAddress(url));
     if (!q.exec()) {
         if (!m_writeFailureReported) {
@@ -237,30 +245,21 @@ std::vector<HistoryEntry> HistoryStore::Complete(const QString& text, int limit)
     std::vector<HistoryEntry> rows;
     const QString key = AddressKey(text.trimmed());
     if (!IsOpen() || key.isEmpty() || limit <= 0) return rows;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    // Both queries walk the rank index and stop at `limit` matches.
-    const QString rank = QStringLiteral(" ORDER BY visit_count DESC, last_visit DESC LIMIT :n");
-    QSqlQuery prefix(db);
-    prefix.prepare(QStringLiteral("SELECT %1 FROM pages WHERE address_key LIKE :p ESCAPE '\\'")
-                       .arg(QString::fromLatin1(kColumns)) +
-                   rank);
-    prefix.bindValue(QStringLiteral(":p"), LikeLiteral(key) + u'%');
-    prefix.bindValue(QStringLiteral(":n"), limit);
-    if (!prefix.exec()) return rows;
-    while (prefix.next()) rows.push_back(EntryFrom(prefix));
-    if (static_cast<int>(rows.size()) >= limit) return rows;
-
-    QSqlQuery inside(db);
-    inside.prepare(QStringLiteral("SELECT %1 FROM pages WHERE (address_key LIKE :s ESCAPE '\\'"
-                                  " OR title LIKE :s ESCAPE '\\')"
-                                  " AND NOT address_key LIKE :p ESCAPE '\\'")
-                       .arg(QString::fromLatin1(kColumns)) +
-                   rank);
-    inside.bindValue(QStringLiteral(":s"), QStringLiteral("%%1%").arg(LikeLiteral(text.trimmed())));
-    inside.bindValue(QStringLiteral(":p"), LikeLiteral(key) + u'%');
-    inside.bindValue(QStringLiteral(":n"), limit - static_cast<int>(rows.size()));
-    if (!inside.exec()) return rows;
-    while (inside.next()) rows.push_back(EntryFrom(inside));
+    // One pass over the table: instr() on the lower-cased columns is a plain
+    // byte search (LIKE's pattern matching cost several times as much), and
+    // a top-N sort keeps only `limit` rows. Walking the rank index instead
+    // looks each row up on its own and was slower whenever few rows match.
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1, instr(address_key, :key) = 1 AS prefix FROM pages"
+                             " WHERE instr(address_key, :key) OR instr(title_key, :word)"
+                             " ORDER BY prefix DESC, visit_count DESC, last_visit DESC LIMIT :n")
+                  .arg(QString::fromLatin1(kColumns)));
+    q.bindValue(QStringLiteral(":key"), key);
+    q.bindValue(QStringLiteral(":word"), text.trimmed().toLower());
+    q.bindValue(QStringLiteral(":n"), limit);
+    if (!q.exec()) return rows;
+    while (q.next()) rows.push_back(EntryFrom(q));
     return rows;
 }
 
