@@ -25,8 +25,8 @@
 
 namespace {
 
-const char* const kWords[] = {"news", "mail", "shop", "video", "book", "music", "map",
-                              "wiki", "blog", "forum", "search", "cloud", "game", "photo"};
+const char* const kWords[] = {"news", "mail", "shop",  "video",  "book",  "music", "map",
+                              "wiki", "blog", "forum", "search", "cloud", "game",  "photo"};
 const char* const kTitles[] = {"新闻", "邮箱", "购物", "视频", "读书", "音乐", "地图",
                                "百科", "博客", "论坛", "搜索", "云盘", "游戏", "相册"};
 
@@ -81,11 +81,21 @@ int main(int argc, char** argv) {
     for (int q = 0; q < queries; ++q) {
         const int w = random.bounded(kWordCount);
         switch (q % 5) {
-            case 0: typed.push_back(QString::fromLatin1(kWords[w]).left(1)); break;
-            case 1: typed.push_back(QString::fromLatin1(kWords[w]).left(3)); break;
-            case 2: typed.push_back(QString::fromUtf8(kTitles[w])); break;
-            case 3: typed.push_back(QStringLiteral("/%1").arg(QString::fromLatin1(kWords[w]))); break;
-            default: typed.push_back(QStringLiteral("nothing-like-this-%1").arg(q)); break;
+            case 0:
+                typed.push_back(QString::fromLatin1(kWords[w]).left(1));
+                break;
+            case 1:
+                typed.push_back(QString::fromLatin1(kWords[w]).left(3));
+                break;
+            case 2:
+                typed.push_back(QString::fromUtf8(kTitles[w]));
+                break;
+            case 3:
+                typed.push_back(QStringLiteral("/%1").arg(QString::fromLatin1(kWords[w])));
+                break;
+            default:
+                typed.push_back(QStringLiteral("nothing-like-this-%1").arg(q));
+                break;
         }
     }
     auto measure = [&](auto&& query) {

@@ -21,10 +21,10 @@ PageDialog::PageDialog(Kind kind, const QUrl& origin, const QString& message,
         m_field = new QLineEdit(defaultValue, this);
         layout->addWidget(m_field);
     }
-    auto* buttons = new QDialogButtonBox(
-        kind == Kind::Alert ? QDialogButtonBox::Ok
-                            : QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
-        this);
+    auto* buttons =
+        new QDialogButtonBox(kind == Kind::Alert ? QDialogButtonBox::Ok
+                                                 : QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                             this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {
         cancel->setText(QStringLiteral("取消"));

@@ -17,8 +17,8 @@ class PageDialog : public QDialog {
 public:
     enum class Kind { Alert, Confirm, Prompt };
 
-    PageDialog(Kind kind, const QUrl& origin, const QString& message,
-               const QString& defaultValue, QWidget* parent);
+    PageDialog(Kind kind, const QUrl& origin, const QString& message, const QString& defaultValue,
+               QWidget* parent);
 
     // "来自 example.com 的消息", or "来自网页的消息" when the page has no host.
     static QString TitleFor(const QUrl& origin);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSet>
 
@@ -32,6 +33,31 @@ int MatchOf(const CompletionLink& link, const QString& bareText, const QString& 
     return 0;
 }
 
+// Enter on the open list: QCompleter would only close the list and leave
+// the box waiting for a second Enter.
+class EnterOpens : public QObject {
+public:
+    EnterOpens(QCompleter* completer, QLineEdit* edit, std::function<void()> go)
+        : QObject(completer), m_completer(completer), m_edit(edit), m_go(std::move(go)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        const QModelIndex chosen = m_completer->popup()->currentIndex();
+        m_completer->popup()->hide();
+        if (chosen.isValid()) m_edit->setText(chosen.data(Qt::EditRole).toString());
+        if (m_go) m_go();
+        return true;
+    }
+
+private:
+    QCompleter* m_completer;
+    QLineEdit* m_edit;
+    std::function<void()> m_go;
+};
+
 }  // namespace
 
 AddressCompletionModel::AddressCompletionModel(browser::HistoryStore* history,
@@ -58,8 +84,8 @@ void AddressCompletionModel::Update(const QString& typed) {
         // (a favourite is meant more often than a page once visited), then
         // the history's ranking, then the rest of the user's lists.
         std::vector<std::pair<CompletionLink, Source>> others;
-        for (auto [provider, source] : {std::pair{&m_favourites, Source::Favourite},
-                                         std::pair{&m_typed, Source::Typed}}) {
+        for (auto [provider, source] :
+             {std::pair{&m_favourites, Source::Favourite}, std::pair{&m_typed, Source::Typed}}) {
             if (!*provider) continue;
             for (const CompletionLink& link : (*provider)()) {
                 const int match = MatchOf(link, bareText, text);
@@ -99,7 +125,8 @@ QVariant AddressCompletionModel::data(const QModelIndex& index, int role) const 
     }
 }
 
-QCompleter* AttachAddressCompletion(QComboBox* box, AddressCompletionModel* model) {
+QCompleter* AttachAddressCompletion(QComboBox* box, AddressCompletionModel* model,
+                                    std::function<void()> go) {
     auto* completer = new QCompleter(model, box);
     // The model has chosen the rows already; the completer only shows them.
     completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
@@ -107,6 +134,7 @@ QCompleter* AttachAddressCompletion(QComboBox* box, AddressCompletionModel* mode
     completer->setMaxVisibleItems(AddressCompletionModel::kMaxRows);
     box->setCompleter(completer);
     QLineEdit* edit = box->lineEdit();
+    completer->popup()->installEventFilter(new EnterOpens(completer, edit, std::move(go)));
     QObject::connect(edit, &QLineEdit::textEdited, completer, [completer, model](const QString& t) {
         model->Update(t);
         if (model->rowCount() == 0) {

@@ -61,6 +61,9 @@ private:
 };
 
 // Puts a completer with this model on `box`: the list follows each edit.
-QCompleter* AttachAddressCompletion(QComboBox* box, AddressCompletionModel* model);
+// Enter while the list is open takes the row chosen in it, if any, and
+// calls `go`, as Enter in the box does: one key press opens the page.
+QCompleter* AttachAddressCompletion(QComboBox* box, AddressCompletionModel* model,
+                                    std::function<void()> go);
 
 }  // namespace frame

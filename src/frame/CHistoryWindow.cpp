@@ -45,9 +45,8 @@ CHistoryWindow::CHistoryWindow(browser::HistoryStore& store, QWidget* parent)
     connect(m_search, &QLineEdit::textChanged, this, &CHistoryWindow::Reload);
     connect(m_delete, &QPushButton::clicked, this, &CHistoryWindow::DeleteSelected);
     connect(m_clear, &QPushButton::clicked, this, &CHistoryWindow::ClearAll);
-    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        emit openRequested(item->text(1));
-    });
+    connect(m_list, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { emit openRequested(item->text(1)); });
     connect(&m_store, &browser::HistoryStore::changed, this, [this] {
         if (isVisible()) Reload();
     });

@@ -74,7 +74,7 @@ void CMainFrame::CreateHistory() {
                 return typed;
             },
             this);
-        AttachAddressCompletion(m_pAddressBox, m_completion);
+        AttachAddressCompletion(m_pAddressBox, m_completion, [this] { OnGo(); });
     }
     AttachHistoryMenus();
 }

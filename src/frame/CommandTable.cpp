@@ -145,12 +145,13 @@ const std::vector<ToolbarButtonInfo>& MainToolbarButtons() {
 }
 
 const std::vector<FileFilterInfo>& OpenFileFilters() {
+    // The kinds in Chinese, as the rest of the dialog is.
     static const std::vector<FileFilterInfo> filters = {
-        {"HTML Files", "*.htm;*.html"}, {"XML Files", "*.xml"},
-        {"Text Files", "*.txt"},        {"GIF Files", "*.gif"},
-        {"JPEG Files", "*.jpg;*.jpeg"}, {"AU Files", "*.au"},
-        {"AIFF Files", "*.aif;*.aiff"}, {"XBM Files", "*.xbm"},
-        {"All Files", "*.*"},
+        {"HTML 文件", "*.htm;*.html"}, {"XML 文件", "*.xml"},
+        {"文本文件", "*.txt"},         {"GIF 图片", "*.gif"},
+        {"JPEG 图片", "*.jpg;*.jpeg"}, {"AU 音频", "*.au"},
+        {"AIFF 音频", "*.aif;*.aiff"}, {"XBM 图片", "*.xbm"},
+        {"所有文件", "*.*"},
     };
     return filters;
 }

@@ -53,8 +53,7 @@ protected:
         auto completed = testsupport::Record(Browser(), &browser::CQuorinView::documentCompleted);
         Browser()->Navigate2(url);
         ASSERT_TRUE(WaitUntil([&] {
-            return completed->contains(url) &&
-                   !mainFrame->History()->Search(url).empty();
+            return completed->contains(url) && !mainFrame->History()->Search(url).empty();
         })) << path;
     }
     void Type(const QString& text) {
@@ -141,11 +140,15 @@ TEST_F(FrameHistory, TheAddressBoxCompletesFromHistoryFavouritesAndTypedAddresse
     const Case cases[] = {
         {"address beginnings: favourites, typed, then history by rank",
          QStringLiteral("boo"),
-         {QStringLiteral("https://book.douban.com/"), QStringLiteral("https://bookmarks.example/typed"),
-          QStringLiteral("https://www.bookshop.example/"), QStringLiteral("https://news.example/books")}},
-        {"a word of a favourite's title", QStringLiteral("读书"),
+         {QStringLiteral("https://book.douban.com/"),
+          QStringLiteral("https://bookmarks.example/typed"),
+          QStringLiteral("https://www.bookshop.example/"),
+          QStringLiteral("https://news.example/books")}},
+        {"a word of a favourite's title",
+         QStringLiteral("读书"),
          {QStringLiteral("https://book.douban.com/")}},
-        {"a word of a visited page's title", QStringLiteral("reading"),
+        {"a word of a visited page's title",
+         QStringLiteral("reading"),
          {QStringLiteral("https://news.example/books")}},
         {"nothing matches", QStringLiteral("zzz"), {}},
     };
@@ -154,14 +157,42 @@ TEST_F(FrameHistory, TheAddressBoxCompletesFromHistoryFavouritesAndTypedAddresse
     for (const Case& c : cases) {
         Type(c.typed);
         EXPECT_EQ(mainFrame->AddressBox()->currentText(), c.typed) << c.name;
-        EXPECT_EQ(CompletedAddresses().join(u' ').toStdString(), c.expected.join(u' ').toStdString())
+        EXPECT_EQ(CompletedAddresses().join(u' ').toStdString(),
+                  c.expected.join(u' ').toStdString())
             << c.name;
         EXPECT_EQ(completer->popup()->isVisible(), !c.expected.isEmpty()) << c.name;
     }
-    // Choosing a row puts its address into the box.
-    Type(QStringLiteral("读书"));
-    emit completer->activated(QStringLiteral("https://book.douban.com/"));
-    EXPECT_EQ(mainFrame->AddressBox()->currentText(), QStringLiteral("https://book.douban.com/"));
+}
+
+TEST_F(FrameHistory, EnterOnTheOpenListOpensThePageInOnePress) {
+    MakeFrameWithCleanHistory();
+    Visit("/one");
+    Visit("/sport");
+    Browser()->Navigate2(QStringLiteral("about:blank"));
+    ASSERT_TRUE(WaitUntil([&] { return Browser()->url() == QUrl(QStringLiteral("about:blank")); }));
+    QCompleter* completer = mainFrame->AddressBox()->completer();
+    struct Case {
+        const char* name;
+        int rowChosen;  // -1: none, Enter takes the text as typed
+        std::string typed, opened;
+    };
+    const Case cases[] = {
+        {"as typed", -1, server.Url("/one"), "/one"},
+        {"the row chosen", 0, "Sport res", "/sport"},
+    };
+    for (const Case& c : cases) {
+        Type(Q(c.typed));
+        ASSERT_TRUE(completer->popup()->isVisible()) << c.name;
+        if (c.rowChosen >= 0) {
+            completer->popup()->setCurrentIndex(completer->completionModel()->index(c.rowChosen, 0));
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(completer->popup(), &enter);
+        EXPECT_FALSE(completer->popup()->isVisible()) << c.name;
+        const QUrl expected(Q(server.Url(c.opened)));
+        EXPECT_TRUE(WaitUntil([&] { return Browser()->url() == expected; }))
+            << c.name << ": " << Browser()->url().toString().toStdString();
+    }
 }
 
 TEST_F(FrameHistory, BackAndForwardButtonsListTheirPagesAndGoToTheOneChosen) {
