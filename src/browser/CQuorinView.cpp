@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "browser/CBrowserPage.h"
-#include "browser/CPageSetupBox.h"
 #include "browser/CFindDialog.h"
+#include "browser/CPageSetupBox.h"
 #include "browser/NavigationSafety.h"
 #include "browser/TreePageScheme.h"
 #include "browser/TreePageSchemeHandler.h"

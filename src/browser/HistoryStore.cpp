@@ -102,7 +102,7 @@ bool HistoryStore::Open() {
         return false;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        bool ok = false;
+        Opened opened = Opened::Failed;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(m_path);
@@ -113,43 +113,52 @@ bool HistoryStore::Open() {
                 Report(QStringLiteral("浏览历史无法打开"), db.lastError().text());
             } else {
                 m_connection = name;
-                ok = CreateSchema();
-                if (!ok) db.close();
+                opened = CreateSchema();
+                if (opened != Opened::Ok) db.close();
             }
         }
-        if (ok) return true;
+        if (opened == Opened::Ok) return true;
         m_connection.clear();
         QSqlDatabase::removeDatabase(name);
-        // A database that opens but cannot be read is damaged; one that the
-        // folder keeps from being written is left alone.
-        if (attempt > 0 || !QFileInfo::exists(m_path) || !QFileInfo(m_path).isWritable() ||
-            !QFileInfo(info.absolutePath()).isWritable()) {
-            break;
-        }
+        // Only a file that is itself broken is moved aside: one that is
+        // locked, read-only or on a full disk keeps its history for later.
+        if (opened != Opened::Damaged || attempt > 0) break;
         MoveDamagedAside();
     }
     return false;
 }
 
-bool HistoryStore::CreateSchema() {
+bool HistoryStore::IsDamage(const QSqlError& error) {
+    // SQLite's primary result codes (the low byte of an extended one).
+    constexpr int kCorrupt = 11;
+    constexpr int kNotADatabase = 26;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == kCorrupt || code == kNotADatabase);
+}
+
+HistoryStore::Opened HistoryStore::CreateSchema() {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
+    auto failed = [&] {
+        if (IsDamage(q.lastError())) return Opened::Damaged;
+        Report(QStringLiteral("浏览历史无法打开"), q.lastError().text());
+        return Opened::Failed;
+    };
     // A file that is no database fails here already ("file is not a
     // database"); one with a valid header but damaged pages fails the check.
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() ||
-        q.value(0).toString() != u"ok") {
-        return false;
-    }
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) return failed();
+    if (q.value(0).toString() != u"ok") return Opened::Damaged;
     q.finish();
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) return false;
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) return failed();
     q.finish();
     // In WAL mode NORMAL loses at most the last visits on a power cut, never
     // the database.
-    if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) return false;
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) return failed();
     // Completion reads the whole table at each keystroke: keep it in memory
     // (SQLite takes what it needs, up to this much).
-    if (!q.exec(QStringLiteral("PRAGMA cache_size=-65536"))) return false;
-    if (!q.exec(QStringLiteral("PRAGMA mmap_size=268435456"))) return false;
+    if (!q.exec(QStringLiteral("PRAGMA cache_size=-65536"))) return failed();
+    if (!q.exec(QStringLiteral("PRAGMA mmap_size=268435456"))) return failed();
     const char* const statements[] = {
         "CREATE TABLE IF NOT EXISTS pages ("
         " id INTEGER PRIMARY KEY,"
@@ -162,10 +171,10 @@ bool HistoryStore::CreateSchema() {
         "CREATE INDEX IF NOT EXISTS pages_recent ON pages (last_visit DESC)",
     };
     for (const char* sql : statements) {
-        if (!q.exec(QString::fromLatin1(sql))) return false;
+        if (!q.exec(QString::fromLatin1(sql))) return failed();
     }
-    if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))) return false;
-    return true;
+    if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))) return failed();
+    return Opened::Ok;
 }
 
 void HistoryStore::MoveDamagedAside() {

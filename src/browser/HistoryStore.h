@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <vector>
 
+class QSqlError;
+
 namespace browser {
 
 struct HistoryEntry {
@@ -77,8 +79,12 @@ signals:
 
 private:
     bool Open();
-    bool CreateSchema();
+    enum class Opened { Ok, Damaged, Failed };
+    Opened CreateSchema();
     void MoveDamagedAside();
+    // Whether `error` says the file itself is broken (not a database, or
+    // corrupt), as opposed to locked, read-only or on a full disk.
+    static bool IsDamage(const QSqlError& error);
     void Report(const QString& what, const QString& detail);
 
     QString m_path;

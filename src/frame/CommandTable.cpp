@@ -60,27 +60,16 @@ const CommandInfo* FindCommand(int id) {
 
 const std::vector<MenuInfo>& Menus() {
     static const std::vector<MenuInfo> menus = {
-        {"文件(&F)",
-         {{ID_FILE_NEW, nullptr},
-          {ID_FILE_OPEN, nullptr},
-          {ID_FILE_SAVE, nullptr},
-          {kSeparator, nullptr},
-          {ID_FILE_SUBSCRIBE, nullptr},
-          {kSubmenuBegin, "导入(&I)"},
-          {ID_IMPORT_OPML_NEWS, nullptr},
-          {ID_IMPORT_OPML_FAV, nullptr},
-          {ID_IMPORT_BOOKMARKS, nullptr},
-          {kSubmenuEnd, nullptr},
-          {kSubmenuBegin, "导出(&E)"},
-          {ID_EXPORT_OPML, nullptr},
-          {ID_EXPORT_BOOKMARKS, nullptr},
-          {kSubmenuEnd, nullptr},
-          {kSeparator, nullptr},
-          {ID_FILE_PRINT, nullptr},
-          {ID_FILE_PAGE_SETUP, nullptr},
-          {ID_FILE_PROPERTIES, nullptr},
-          {kSeparator, nullptr},
-          {ID_APP_EXIT, nullptr}}},
+        {"文件(&F)", {{ID_FILE_NEW, nullptr},         {ID_FILE_OPEN, nullptr},
+                      {ID_FILE_SAVE, nullptr},        {kSeparator, nullptr},
+                      {ID_FILE_SUBSCRIBE, nullptr},   {kSubmenuBegin, "导入(&I)"},
+                      {ID_IMPORT_OPML_NEWS, nullptr}, {ID_IMPORT_OPML_FAV, nullptr},
+                      {ID_IMPORT_BOOKMARKS, nullptr}, {kSubmenuEnd, nullptr},
+                      {kSubmenuBegin, "导出(&E)"},    {ID_EXPORT_OPML, nullptr},
+                      {ID_EXPORT_BOOKMARKS, nullptr}, {kSubmenuEnd, nullptr},
+                      {kSeparator, nullptr},          {ID_FILE_PRINT, nullptr},
+                      {ID_FILE_PAGE_SETUP, nullptr},  {ID_FILE_PROPERTIES, nullptr},
+                      {kSeparator, nullptr},          {ID_APP_EXIT, nullptr}}},
         {"编辑(&E)",
          {{ID_EDIT_UNDO, nullptr},
           {ID_EDIT_REDO, nullptr},
@@ -124,13 +113,11 @@ const std::vector<AcceleratorInfo>& Accelerators() {
     // Complete: the key hints in menu texts that are not here (Ctrl+A, Ctrl+F,
     // Ctrl+Y, Ctrl+P) are text only.
     static const std::vector<AcceleratorInfo> table = {
-        {"Ctrl+N", ID_FILE_NEW},        {"Ctrl+O", ID_FILE_OPEN},
-        {"Ctrl+S", ID_FILE_SAVE},       {"Ctrl+Z", ID_EDIT_UNDO},
-        {"Ctrl+X", ID_EDIT_CUT},        {"Ctrl+C", ID_EDIT_COPY},
-        {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
-        {"Shift+Del", ID_EDIT_CUT},     {"Ctrl+Ins", ID_EDIT_COPY},
-        {"Shift+Ins", ID_EDIT_PASTE},   {"F6", ID_NEXT_PANE},
-        {"Shift+F6", ID_PREV_PANE},     {"Ctrl+H", ID_VIEW_HISTORY},
+        {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},        {"Ctrl+S", ID_FILE_SAVE},
+        {"Ctrl+Z", ID_EDIT_UNDO},   {"Ctrl+X", ID_EDIT_CUT},         {"Ctrl+C", ID_EDIT_COPY},
+        {"Ctrl+V", ID_EDIT_PASTE},  {"Alt+Backspace", ID_EDIT_UNDO}, {"Shift+Del", ID_EDIT_CUT},
+        {"Ctrl+Ins", ID_EDIT_COPY}, {"Shift+Ins", ID_EDIT_PASTE},    {"F6", ID_NEXT_PANE},
+        {"Shift+F6", ID_PREV_PANE}, {"Ctrl+H", ID_VIEW_HISTORY},
     };
     return table;
 }
@@ -147,11 +134,9 @@ const std::vector<ToolbarButtonInfo>& MainToolbarButtons() {
 const std::vector<FileFilterInfo>& OpenFileFilters() {
     // The kinds in Chinese, as the rest of the dialog is.
     static const std::vector<FileFilterInfo> filters = {
-        {"HTML 文件", "*.htm;*.html"}, {"XML 文件", "*.xml"},
-        {"文本文件", "*.txt"},         {"GIF 图片", "*.gif"},
-        {"JPEG 图片", "*.jpg;*.jpeg"}, {"AU 音频", "*.au"},
-        {"AIFF 音频", "*.aif;*.aiff"}, {"XBM 图片", "*.xbm"},
-        {"所有文件", "*.*"},
+        {"HTML 文件", "*.htm;*.html"}, {"XML 文件", "*.xml"},         {"文本文件", "*.txt"},
+        {"GIF 图片", "*.gif"},         {"JPEG 图片", "*.jpg;*.jpeg"}, {"AU 音频", "*.au"},
+        {"AIFF 音频", "*.aif;*.aiff"}, {"XBM 图片", "*.xbm"},         {"所有文件", "*.*"},
     };
     return filters;
 }

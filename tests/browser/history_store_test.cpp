@@ -3,7 +3,11 @@
 // database moved aside and started again; a folder that cannot be written
 // keeping the browser working.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -229,6 +233,74 @@ TEST(HistoryStore, ProblemsAreReportedOnceAndBrowsingGoesOn) {
     EXPECT_EQ(store->Count(), 0);
     EXPECT_TRUE(store->Search(QString()).empty());
     EXPECT_TRUE(store->Complete(QStringLiteral("a"), 5).empty());
+}
+
+// Makes a folder and what it holds read-only for as long as it lives, for
+// root too (the immutable attribute binds root; file modes do not).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::vector<std::string> paths) : m_paths(std::move(paths)) {
+        m_made = true;
+        for (const std::string& p : m_paths) m_made = m_made && SetImmutable(p, true);
+    }
+    ~ReadOnlyFolder() {
+        for (const std::string& p : m_paths) SetImmutable(p, false);
+    }
+    bool Made() const { return m_made; }
+
+private:
+    static bool SetImmutable(const std::string& path, bool on) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    std::vector<std::string> m_paths;
+    bool m_made = false;
+};
+
+TEST(HistoryStore, AReadOnlyFolderKeepsItsHistoryAndTheBrowserWorking) {
+    TempDir dir;
+    const std::string folder = dir.File("profile");
+    const QString path = Q(folder + "/history.sqlite");
+    {
+        HistoryStore before(path);
+        before.RecordVisit(QUrl(QStringLiteral("https://example.com/kept")), QStringLiteral("K"));
+    }
+    const QByteArray kept = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    ASSERT_FALSE(kept.isEmpty());
+    for (const char* extra : {"-wal", "-shm"}) QFile::remove(path + QString::fromLatin1(extra));
+    ReadOnlyFolder readOnly({folder + "/history.sqlite", folder});
+    if (!readOnly.Made()) GTEST_SKIP() << "this file system cannot make a folder read-only";
+
+    RecordingModalUi modalUi;
+    ViewInWindow shown(modalUi);
+    auto* store = new HistoryStore(path, shown.view);
+    int problems = 0;
+    QObject::connect(store, &HistoryStore::problem, [&] { ++problems; });
+    new browser::PageHistory(*store, shown.view);
+    LocalHttpServer server;
+    server.Route("/a", {200, "text/html", Page("A")});
+    server.Route("/b", {200, "text/html", Page("B")});
+    EXPECT_EQ(LoadAndWait(*shown.view, Q(server.Url("/a"))), Q(server.Url("/a")));
+    EXPECT_EQ(LoadAndWait(*shown.view, Q(server.Url("/b"))), Q(server.Url("/b")));
+    // Whether SQLite could open it for reading or not at all, it was said
+    // once at most, and the file was neither moved aside nor changed.
+    EXPECT_LE(problems + (store->OpenProblem().isEmpty() ? 0 : 1), 1);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
 }
 
 TEST(HistoryStore, AFailedWriteIsReportedOnce) {

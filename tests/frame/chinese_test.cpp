@@ -5,10 +5,10 @@
 
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
-#include <QDir>
 #include <QLocale>
 #include <QPushButton>
 #include <QSettings>

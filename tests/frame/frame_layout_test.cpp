@@ -97,11 +97,10 @@ const MenuRowCase kMenuRows[] = {
 
 // The accelerator table, complete.
 const std::pair<const char*, int> kAccelerators[] = {
-    {"Ctrl+N", 57600},        {"Ctrl+O", 57601},    {"Ctrl+S", 57603},
-    {"Ctrl+Z", 57643},        {"Ctrl+X", 57635},    {"Ctrl+C", 57634},
-    {"Ctrl+V", 57637},        {"Alt+Backspace", 57643}, {"Shift+Del", 57635},
-    {"Ctrl+Ins", 57634},      {"Shift+Ins", 57637}, {"F6", 57680},
-    {"Shift+F6", 57681},      {"Ctrl+H", 32850},
+    {"Ctrl+N", 57600},    {"Ctrl+O", 57601},   {"Ctrl+S", 57603},    {"Ctrl+Z", 57643},
+    {"Ctrl+X", 57635},    {"Ctrl+C", 57634},   {"Ctrl+V", 57637},    {"Alt+Backspace", 57643},
+    {"Shift+Del", 57635}, {"Ctrl+Ins", 57634}, {"Shift+Ins", 57637}, {"F6", 57680},
+    {"Shift+F6", 57681},  {"Ctrl+H", 32850},
 };
 
 class FrameLayout : public FrameTest {

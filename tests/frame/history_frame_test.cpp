@@ -184,7 +184,8 @@ TEST_F(FrameHistory, EnterOnTheOpenListOpensThePageInOnePress) {
         Type(Q(c.typed));
         ASSERT_TRUE(completer->popup()->isVisible()) << c.name;
         if (c.rowChosen >= 0) {
-            completer->popup()->setCurrentIndex(completer->completionModel()->index(c.rowChosen, 0));
+            completer->popup()->setCurrentIndex(
+                completer->completionModel()->index(c.rowChosen, 0));
         }
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(completer->popup(), &enter);
