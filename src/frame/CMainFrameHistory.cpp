@@ -33,6 +33,7 @@ constexpr int kHistoryMenuItems = 15;
 std::vector<CompletionLink> LoadedFavourites(const QTreeWidget* tree) {
     std::vector<CompletionLink> links;
     std::vector<const QTreeWidgetItem*> pending;
+    pending.reserve(static_cast<size_t>(tree->topLevelItemCount()));
     for (int i = 0; i < tree->topLevelItemCount(); ++i) pending.push_back(tree->topLevelItem(i));
     while (!pending.empty()) {
         const QTreeWidgetItem* item = pending.back();
@@ -70,6 +71,7 @@ void CMainFrame::CreateHistory() {
             m_history, [this] { return LoadedFavourites(m_leftView); },
             [box] {
                 std::vector<CompletionLink> typed;
+                typed.reserve(static_cast<size_t>(box->count()));
                 for (int i = 0; i < box->count(); ++i) typed.push_back({{}, box->itemText(i)});
                 return typed;
             },
