@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   libxml2-dev libxslt1-dev libcurl4-openssl-dev zlib1g-dev libuchardet-dev nlohmann-json3-dev
   googletest libgtest-dev
+  libqt6sql6-sqlite poppler-utils
   xvfb xauth fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n
   desktop-file-utils appstream
   python3 util-linux time tzdata

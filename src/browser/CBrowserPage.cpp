@@ -1,12 +1,15 @@
 #include "browser/CBrowserPage.h"
 
+#include <QLineEdit>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
 #include "browser/NavigationSafety.h"
+#include "browser/PageDialog.h"
 #include "browser/TreePageScheme.h"
+#include "ui/ModalUi.h"
 
 namespace browser {
 
@@ -24,8 +27,8 @@ bool IsLocalPage(const QUrl& url) { return url.isLocalFile() || IsTreePageUrl(ur
 
 }  // namespace
 
-CBrowserPage::CBrowserPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent) {
+CBrowserPage::CBrowserPage(QWebEngineProfile* profile, QObject* parent, ui::IModalUi* modalUi)
+    : QWebEnginePage(profile, parent), m_modalUi(modalUi) {
     QWebEngineSettings* s = settings();
     // The first page is a local tree document: start with script off.
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -151,6 +154,33 @@ QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {
         return window->page();
     }
     return nullptr;
+}
+
+void CBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+    if (!m_modalUi) return;
+    QWebEngineView* shown = QWebEngineView::forPage(this);
+    PageDialog dialog(PageDialog::Kind::Alert, securityOrigin, msg, QString(),
+                      shown ? shown->window() : nullptr);
+    m_modalUi->RunDialog(dialog);
+}
+
+bool CBrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    if (!m_modalUi) return false;
+    QWebEngineView* shown = QWebEngineView::forPage(this);
+    PageDialog dialog(PageDialog::Kind::Confirm, securityOrigin, msg, QString(),
+                      shown ? shown->window() : nullptr);
+    return m_modalUi->RunDialog(dialog) == QDialog::Accepted;
+}
+
+bool CBrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                                    const QString& defaultValue, QString* result) {
+    if (!m_modalUi) return false;
+    QWebEngineView* shown = QWebEngineView::forPage(this);
+    PageDialog dialog(PageDialog::Kind::Prompt, securityOrigin, msg, defaultValue,
+                      shown ? shown->window() : nullptr);
+    if (m_modalUi->RunDialog(dialog) != QDialog::Accepted) return false;
+    if (result) *result = dialog.Field()->text();
+    return true;
 }
 
 }  // namespace browser

@@ -19,13 +19,19 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+namespace ui {
+class IModalUi;
+}
+
 namespace browser {
 
 class CBrowserPage : public QWebEnginePage {
     Q_OBJECT
 
 public:
-    CBrowserPage(QWebEngineProfile* profile, QObject* parent);
+    // `modalUi` asks the page's alert, confirm and prompt questions; without
+    // it they are answered as dismissed.
+    CBrowserPage(QWebEngineProfile* profile, QObject* parent, ui::IModalUi* modalUi = nullptr);
 
     // True from the moment a local document is accepted until a document
     // that is not local has loaded in its place: the page's own navigations
@@ -51,6 +57,10 @@ signals:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                          const QString& defaultValue, QString* result) override;
 
 private:
     void SetScriptEnabled(bool enabled);
@@ -60,6 +70,7 @@ private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
 
+    ui::IModalUi* m_modalUi;
     bool m_localDocumentMayBeLive = false;
     bool m_lastAcceptedWasLocal = false;
     // A main-frame navigation was accepted and has not finished loading.

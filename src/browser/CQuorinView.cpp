@@ -5,6 +5,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -12,8 +13,8 @@
 #include <memory>
 
 #include "browser/CBrowserPage.h"
-#include "browser/CPageSetupBox.h"
 #include "browser/CFindDialog.h"
+#include "browser/CPageSetupBox.h"
 #include "browser/NavigationSafety.h"
 #include "browser/TreePageScheme.h"
 #include "browser/TreePageSchemeHandler.h"
@@ -43,7 +44,7 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
       // panes (or other test runs) but what the engine keeps per process.
       m_profile(new QWebEngineProfile(this)),
       m_treePages(new TreePageSchemeHandler(m_profile)),
-      m_page(new CBrowserPage(m_profile, this)) {
+      m_page(new CBrowserPage(m_profile, this, &modalUi)) {
     m_profile->installUrlSchemeHandler(kTreePageScheme, m_treePages);
     // No page of the pane, the source window's included, reads local files.
     m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -164,7 +165,10 @@ void CQuorinView::RefreshEditState() {
                           });
 }
 
-void CQuorinView::OnZoom(int level) { setZoomFactor(ZoomFactorForLevel(level)); }
+void CQuorinView::OnZoom(int level) {
+    setZoomFactor(ZoomFactorForLevel(level));
+    emit zoomChosen(ZoomFactorForLevel(level));
+}
 
 void CQuorinView::OnEditCut() { triggerPageAction(QWebEnginePage::Cut); }
 void CQuorinView::OnEditCopy() { triggerPageAction(QWebEnginePage::Copy); }
@@ -196,6 +200,10 @@ void CQuorinView::OnFileSaveAs() {
     if (url().isEmpty()) return;
     QString suggested = ShownUrl().fileName();
     if (suggested.isEmpty()) suggested = QStringLiteral("index.html");
+    // Saved pages are downloads: they start in the user's download folder,
+    // not in the working directory (the data folder).
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty()) suggested = downloads + u'/' + suggested;
     const QString path =
         m_modalUi.GetSaveFileName(window(), QStringLiteral("另存为"), suggested);
     if (path.isEmpty()) return;
@@ -244,6 +252,12 @@ void CQuorinView::OnFilePrint() {
     if (m_pageLayout.isValid()) printer->setPageLayout(m_pageLayout);
     QPrintDialog dialog(printer.get(), window());
     if (m_modalUi.RunDialog(dialog) != QDialog::Accepted) return;
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        // The engine's own PDF keeps text as text and is small; the printer
+        // path would draw each page as a picture.
+        PrintToPdf(printer->outputFileName(), printer->pageLayout());
+        return;
+    }
     // The printer must outlive the engine's asynchronous printing.
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(this, &QWebEngineView::printFinished, this,
@@ -293,6 +307,19 @@ void CQuorinView::ShowProperties(const QString& title, const QString& address,
                  size < 0 ? unknown : QStringLiteral("%1 字节").arg(size));
     m_modalUi.Information(window(), QStringLiteral("属性"), text);
     emit propertiesShown(text);
+}
+
+void CQuorinView::PrintToPdf(const QString& path, const QPageLayout& layout) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+                          [this, connection](const QString& written, bool ok) {
+                              disconnect(*connection);
+                              emit message(ok ? QStringLiteral("已打印到 %1").arg(written)
+                                              : QStringLiteral("无法打印到 %1").arg(written));
+                              emit printedToFile(written, ok);
+                              emit printDone(ok);
+                          });
+    m_page->printToPdf(path, layout);
 }
 
 }  // namespace browser

@@ -102,6 +102,12 @@ signals:
     void pageSaved(const QString& path, bool ok);
     // A print job ended.
     void printDone(bool ok);
+    // A page was printed to a PDF file: where, and whether it worked.
+    void printedToFile(const QString& path, bool ok);
+    // One of the text sizes was chosen for the page shown.
+    void zoomChosen(qreal factor);
+    // A message for the frame's status bar.
+    void message(const QString& text);
 
 private:
     // Asks the document which of its fields can be edited; the answer comes
@@ -109,6 +115,7 @@ private:
     void RefreshEditState();
     void ShowProperties(const QString& title, const QString& address, const QString& type,
                         qint64 size);
+    void PrintToPdf(const QString& path, const QPageLayout& layout);
 
     ui::IModalUi& m_modalUi;
     QWebEngineProfile* m_profile;

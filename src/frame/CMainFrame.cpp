@@ -51,6 +51,7 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
     CreateStatusBar();
     ConnectCommands();
     CreateBrowserPaneKeys();
+    CreateHistory();
     LoadTypedUrls();
     resize(1024, 720);
     RestoreWindowLayout();
@@ -183,6 +184,10 @@ void CMainFrame::CreateStatusBar() {
     m_loadProgress->setFormat(QStringLiteral("正在打开 %p%"));
     m_loadProgress->hide();
     bar->addPermanentWidget(m_loadProgress);
+    m_zoomPane = new QLabel(bar);
+    m_zoomPane->setObjectName(QStringLiteral("zoomPane"));
+    m_zoomPane->hide();
+    bar->addPermanentWidget(m_zoomPane);
     const std::pair<int, const char*> indicators[] = {
         {ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"}, {ID_INDICATOR_SCRL, "SCRL"}};
     for (const auto& [id, text] : indicators) {
@@ -229,6 +234,7 @@ void CMainFrame::ConnectCommands() {
     on(ID_PREV_PANE, [this] { OnNextPane(); });  // with two panes, previous is next
     on(ID_SET_HOME_PAGE, [this] { OnSetHomePage(); });
     on(ID_CLEAR_TYPED_URLS, [this] { OnClearTypedUrls(); });
+    on(ID_VIEW_HISTORY, [this] { OnViewHistory(); });
 
     // The browser's own commands; reached only while the browser is active
     // (they are disabled otherwise).

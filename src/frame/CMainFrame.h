@@ -19,6 +19,7 @@ class CLeftView;
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QSettings;
 class QSplitter;
@@ -26,6 +27,7 @@ class QToolBar;
 
 namespace browser {
 class CQuorinView;
+class HistoryStore;
 }
 namespace ui {
 class IModalUi;
@@ -33,7 +35,9 @@ class IModalUi;
 
 namespace frame {
 
+class AddressCompletionModel;
 class CAddressBar;
+class CHistoryWindow;
 
 // The navigation pane starts wide enough for a caption of this many
 // characters, and comes back so wide when shown again.
@@ -67,6 +71,18 @@ public:
     QLabel* IndicatorPane(int id) const;
     // Shown in the status bar while a page loads.
     QProgressBar* LoadProgress() const { return m_loadProgress; }
+    // The page's zoom, shown in the status bar while it is not 100 %.
+    QLabel* ZoomPane() const { return m_zoomPane; }
+
+    // --- history of visited pages (CMainFrameHistory.cpp)
+    browser::HistoryStore* History() const { return m_history; }
+    AddressCompletionModel* AddressCompletion() const { return m_completion; }
+    // The 历史记录 window, made at its first showing.
+    void OnViewHistory();
+    CHistoryWindow* HistoryWindow() const;
+    // The back (false) or forward (true) list of the page, as its button
+    // shows it on a long press or a right click.
+    QMenu* HistoryMenu(bool forward) const;
 
     // --- the active pane
     Pane ActivePane() const { return m_activePane; }
@@ -150,6 +166,11 @@ private:
     void RestoreWindowLayout();
     void RestoreExpandedFolders();
     void SaveWindowLayout();
+    // The history store, what each view records into it, completion and
+    // the back and forward lists (CMainFrameHistory.cpp).
+    void CreateHistory();
+    void AttachHistoryMenus();
+    void FillHistoryMenu(QMenu* menu, bool forward);
 
     ui::IModalUi& m_modalUi;
     QSettings& m_settings;
@@ -167,6 +188,12 @@ private:
     // A menu or toolbar prompt is on show; when it goes, the idle text returns.
     bool m_promptShown = false;
     QProgressBar* m_loadProgress = nullptr;
+    QLabel* m_zoomPane = nullptr;
+    browser::HistoryStore* m_history = nullptr;
+    AddressCompletionModel* m_completion = nullptr;
+    QPointer<CHistoryWindow> m_historyWindow;
+    QMenu* m_backMenu = nullptr;
+    QMenu* m_forwardMenu = nullptr;
     bool m_pageLoading = false;
     std::map<int, QLabel*> m_indicators;
     std::map<int, QAction*> m_actions;

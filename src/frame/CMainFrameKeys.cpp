@@ -87,6 +87,7 @@ void CMainFrame::CreateBrowserPaneKeys() {
     bind({"Alt+Left"}, [view] { view->GoBack(); });
     bind({"Alt+Right"}, [view] { view->GoForward(); });
     bind({"Ctrl+F"}, [view] { view->OnEditFind(); });
+    bind({"Ctrl+P"}, [view] { view->OnFilePrint(); });
     bind({"F3"}, [this] { OnFindAgain(false); });
     bind({"Shift+F3"}, [this] { OnFindAgain(true); });
     // Ctrl+= is Ctrl+plus without Shift on most keyboards.

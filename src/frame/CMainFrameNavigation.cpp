@@ -167,7 +167,7 @@ QString CMainFrame::OpenFileFilter() {
         patterns.replace(u';', u' ');
         // "*.*" would miss files without a dot here; every file is meant.
         if (patterns == u"*.*") patterns = QStringLiteral("*");
-        entries << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(f.description), patterns);
+        entries << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(f.description), patterns);
     }
     return entries.join(QStringLiteral(";;"));
 }

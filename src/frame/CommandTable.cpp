@@ -40,6 +40,7 @@ const std::vector<CommandInfo>& Commands() {
         {ID_VIEW_SOURCE, "源文件(&C)", nullptr},
         {ID_HELP_SOFTWARE_HOME, "软件主页(&H)", nullptr},
         {ID_SET_HOME_PAGE, "设为主页(&E)", "将当前网页设为主页\n设为主页"},
+        {ID_VIEW_HISTORY, "历史记录(&I)...\tCtrl+H", "显示访问过的网页\n历史记录"},
         {ID_CLEAR_TYPED_URLS, "清除地址记录(&D)", "清除地址栏中输入过的地址\n清除地址记录"},
         {ID_APP_ABOUT, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权\n关于"},
         // Not in any menu: the Go button and the accelerators' pane switching.
@@ -59,27 +60,16 @@ const CommandInfo* FindCommand(int id) {
 
 const std::vector<MenuInfo>& Menus() {
     static const std::vector<MenuInfo> menus = {
-        {"文件(&F)",
-         {{ID_FILE_NEW, nullptr},
-          {ID_FILE_OPEN, nullptr},
-          {ID_FILE_SAVE, nullptr},
-          {kSeparator, nullptr},
-          {ID_FILE_SUBSCRIBE, nullptr},
-          {kSubmenuBegin, "导入(&I)"},
-          {ID_IMPORT_OPML_NEWS, nullptr},
-          {ID_IMPORT_OPML_FAV, nullptr},
-          {ID_IMPORT_BOOKMARKS, nullptr},
-          {kSubmenuEnd, nullptr},
-          {kSubmenuBegin, "导出(&E)"},
-          {ID_EXPORT_OPML, nullptr},
-          {ID_EXPORT_BOOKMARKS, nullptr},
-          {kSubmenuEnd, nullptr},
-          {kSeparator, nullptr},
-          {ID_FILE_PRINT, nullptr},
-          {ID_FILE_PAGE_SETUP, nullptr},
-          {ID_FILE_PROPERTIES, nullptr},
-          {kSeparator, nullptr},
-          {ID_APP_EXIT, nullptr}}},
+        {"文件(&F)", {{ID_FILE_NEW, nullptr},         {ID_FILE_OPEN, nullptr},
+                      {ID_FILE_SAVE, nullptr},        {kSeparator, nullptr},
+                      {ID_FILE_SUBSCRIBE, nullptr},   {kSubmenuBegin, "导入(&I)"},
+                      {ID_IMPORT_OPML_NEWS, nullptr}, {ID_IMPORT_OPML_FAV, nullptr},
+                      {ID_IMPORT_BOOKMARKS, nullptr}, {kSubmenuEnd, nullptr},
+                      {kSubmenuBegin, "导出(&E)"},    {ID_EXPORT_OPML, nullptr},
+                      {ID_EXPORT_BOOKMARKS, nullptr}, {kSubmenuEnd, nullptr},
+                      {kSeparator, nullptr},          {ID_FILE_PRINT, nullptr},
+                      {ID_FILE_PAGE_SETUP, nullptr},  {ID_FILE_PROPERTIES, nullptr},
+                      {kSeparator, nullptr},          {ID_APP_EXIT, nullptr}}},
         {"编辑(&E)",
          {{ID_EDIT_UNDO, nullptr},
           {ID_EDIT_REDO, nullptr},
@@ -98,6 +88,7 @@ const std::vector<MenuInfo>& Menus() {
           {ID_GO_HOME, nullptr},
           {ID_GO_BACK, nullptr},
           {ID_GO_FORWARD, nullptr},
+          {ID_VIEW_HISTORY, nullptr},
           {kSeparator, nullptr},
           {ID_VIEW_REFRESH, nullptr},
           {ID_VIEW_STOP, nullptr},
@@ -122,13 +113,11 @@ const std::vector<AcceleratorInfo>& Accelerators() {
     // Complete: the key hints in menu texts that are not here (Ctrl+A, Ctrl+F,
     // Ctrl+Y, Ctrl+P) are text only.
     static const std::vector<AcceleratorInfo> table = {
-        {"Ctrl+N", ID_FILE_NEW},        {"Ctrl+O", ID_FILE_OPEN},
-        {"Ctrl+S", ID_FILE_SAVE},       {"Ctrl+Z", ID_EDIT_UNDO},
-        {"Ctrl+X", ID_EDIT_CUT},        {"Ctrl+C", ID_EDIT_COPY},
-        {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
-        {"Shift+Del", ID_EDIT_CUT},     {"Ctrl+Ins", ID_EDIT_COPY},
-        {"Shift+Ins", ID_EDIT_PASTE},   {"F6", ID_NEXT_PANE},
-        {"Shift+F6", ID_PREV_PANE},
+        {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},        {"Ctrl+S", ID_FILE_SAVE},
+        {"Ctrl+Z", ID_EDIT_UNDO},   {"Ctrl+X", ID_EDIT_CUT},         {"Ctrl+C", ID_EDIT_COPY},
+        {"Ctrl+V", ID_EDIT_PASTE},  {"Alt+Backspace", ID_EDIT_UNDO}, {"Shift+Del", ID_EDIT_CUT},
+        {"Ctrl+Ins", ID_EDIT_COPY}, {"Shift+Ins", ID_EDIT_PASTE},    {"F6", ID_NEXT_PANE},
+        {"Shift+F6", ID_PREV_PANE}, {"Ctrl+H", ID_VIEW_HISTORY},
     };
     return table;
 }
@@ -143,12 +132,11 @@ const std::vector<ToolbarButtonInfo>& MainToolbarButtons() {
 }
 
 const std::vector<FileFilterInfo>& OpenFileFilters() {
+    // The kinds in Chinese, as the rest of the dialog is.
     static const std::vector<FileFilterInfo> filters = {
-        {"HTML Files", "*.htm;*.html"}, {"XML Files", "*.xml"},
-        {"Text Files", "*.txt"},        {"GIF Files", "*.gif"},
-        {"JPEG Files", "*.jpg;*.jpeg"}, {"AU Files", "*.au"},
-        {"AIFF Files", "*.aif;*.aiff"}, {"XBM Files", "*.xbm"},
-        {"All Files", "*.*"},
+        {"HTML 文件", "*.htm;*.html"}, {"XML 文件", "*.xml"},         {"文本文件", "*.txt"},
+        {"GIF 图片", "*.gif"},         {"JPEG 图片", "*.jpg;*.jpeg"}, {"AU 音频", "*.au"},
+        {"AIFF 音频", "*.aif;*.aiff"}, {"XBM 图片", "*.xbm"},         {"所有文件", "*.*"},
     };
     return filters;
 }

@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QSettings>
@@ -57,6 +60,22 @@ TEST(ChineseChild, EverythingAfterTheStart) {
     EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
     EXPECT_EQ(buttons.button(QDialogButtonBox::Close)->text(), QStringLiteral("关闭"));
+
+    // Qt's own file dialog (the one used where the desktop offers none):
+    // its labels and its columns. (Its sizes read "20.00 KiB": Qt 6.4 takes
+    // the unit from its locale data, which no catalogue translates.)
+    QFileDialog files(nullptr, QString(), QString::fromStdString(dir.Path()));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (QLabel* label : files.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("查找范围："))) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("文件类型："))) << labels.join(u'|').toStdString();
+    QFileSystemModel model;
+    QStringList columns;
+    for (int c = 0; c < model.columnCount(); ++c) {
+        columns << model.headerData(c, Qt::Horizontal).toString();
+    }
+    for (const QString& column : columns) EXPECT_TRUE(HasChinese(column)) << column.toStdString();
 
     EXPECT_TRUE(QLocale()
                     .toString(QDate(2026, 12, 22), QLocale::LongFormat)

@@ -76,6 +76,7 @@ const MenuRowCase kMenuRows[] = {
     {"查看(&V)", "", 32794, "主页(&H)", "", "", false},
     {"查看(&V)", "", 32789, "后退(&B)", "", "", false},
     {"查看(&V)", "", 32796, "前进(&F)", "", "", false},
+    {"查看(&V)", "", 32850, "历史记录(&I)...\tCtrl+H", "显示访问过的网页", "历史记录", false},
     {"查看(&V)", "", 0, "", "", "", false},
     {"查看(&V)", "", 32792, "刷新(&R)", "", "", false},
     {"查看(&V)", "", 32793, "停止(&S)", "", "", false},
@@ -96,11 +97,10 @@ const MenuRowCase kMenuRows[] = {
 
 // The accelerator table, complete.
 const std::pair<const char*, int> kAccelerators[] = {
-    {"Ctrl+N", 57600},        {"Ctrl+O", 57601},    {"Ctrl+S", 57603},
-    {"Ctrl+Z", 57643},        {"Ctrl+X", 57635},    {"Ctrl+C", 57634},
-    {"Ctrl+V", 57637},        {"Alt+Backspace", 57643}, {"Shift+Del", 57635},
-    {"Ctrl+Ins", 57634},      {"Shift+Ins", 57637}, {"F6", 57680},
-    {"Shift+F6", 57681},
+    {"Ctrl+N", 57600},    {"Ctrl+O", 57601},   {"Ctrl+S", 57603},    {"Ctrl+Z", 57643},
+    {"Ctrl+X", 57635},    {"Ctrl+C", 57634},   {"Ctrl+V", 57637},    {"Alt+Backspace", 57643},
+    {"Shift+Del", 57635}, {"Ctrl+Ins", 57634}, {"Shift+Ins", 57637}, {"F6", 57680},
+    {"Shift+F6", 57681},  {"Ctrl+H", 32850},
 };
 
 class FrameLayout : public FrameTest {
@@ -158,7 +158,8 @@ TEST_F(FrameLayout, MenusAndAcceleratorsAreThoseOfTheTables) {
     }
 
     // Every accelerator reaches its command, and no other key is bound: the
-    // key hints in the texts (Ctrl+A, Ctrl+F, Ctrl+Y, Ctrl+P) are text only.
+    // key hints in the texts (Ctrl+A, Ctrl+F, Ctrl+Y, Ctrl+P) are text only
+    // here (Ctrl+F and Ctrl+P belong to the browser pane's keys).
     std::set<std::pair<std::string, int>> expected;
     for (const auto& [keys, id] : kAccelerators) {
         expected.insert({QKeySequence(QString::fromLatin1(keys)).toString().toStdString(), id});

@@ -238,9 +238,9 @@ TEST_F(FrameNavigation, OpenFileShowsTheChosenFile) {
     Action(57601)->trigger();
     ASSERT_EQ(ui.fileDialogFilters.size(), 1u);
     EXPECT_EQ(ui.fileDialogFilters[0],
-              QStringLiteral("HTML Files (*.htm *.html);;XML Files (*.xml);;Text Files (*.txt);;"
-                             "GIF Files (*.gif);;JPEG Files (*.jpg *.jpeg);;AU Files (*.au);;"
-                             "AIFF Files (*.aif *.aiff);;XBM Files (*.xbm);;All Files (*)"));
+              QStringLiteral("HTML 文件 (*.htm *.html);;XML 文件 (*.xml);;文本文件 (*.txt);;"
+                             "GIF 图片 (*.gif);;JPEG 图片 (*.jpg *.jpeg);;AU 音频 (*.au);;"
+                             "AIFF 音频 (*.aif *.aiff);;XBM 图片 (*.xbm);;所有文件 (*)"));
     Pump(100);
     EXPECT_EQ(Browser()->url(), before);
 

@@ -37,7 +37,8 @@ QString RecordingModalUi::GetOpenFileName(QWidget*, const QString&, const QStrin
     return answer;
 }
 
-QString RecordingModalUi::GetSaveFileName(QWidget*, const QString&, const QString&) {
+QString RecordingModalUi::GetSaveFileName(QWidget*, const QString&, const QString& suggestedPath) {
+    suggestedPaths.push_back(suggestedPath);
     if (fileAnswers.empty()) return {};
     QString answer = fileAnswers.front();
     fileAnswers.pop_front();

@@ -43,6 +43,8 @@ public:
     std::deque<DialogAnswer> dialogAnswers;
     std::deque<QString> fileAnswers;
     std::vector<QString> fileDialogFilters;
+    // What each save dialog proposed.
+    std::vector<QString> suggestedPaths;
     int dialogRuns = 0;
     // Called while a box is "shown", as a real modal box's nested event loop
     // would let other events run (for re-entrancy tests).
