@@ -34,18 +34,10 @@ CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     SetUpDragAndDrop();
     setIconSize(QSize(16, 16));
-    header()->setStretchLastSection(false);
-    // The column is as wide as the widest caption shown. It is widened here as
-    // rows appear or change, one row at a time: letting the header measure
-    // every row on every change costs a whole pass over the tree per caption.
-    header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    header()->resizeSection(0, 0);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The branch's children are loaded before the column is widened for them.
     connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::OnItemExpandedSignal);
-    connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::WidenColumnForChildren);
-    connect(this, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item, int) { WidenColumnFor(item); });
-    connect(model(), &QAbstractItemModel::rowsInserted, this, &CLeftView::OnRowsInserted);
+    SetUpColumnWidth();
     // A failed download marks its item; the next one that works unmarks it.
     connect(this, &CLeftView::itemDownloadFinished, this,
             [](CTreeItem* item, const QString& errorText) {
@@ -65,6 +57,9 @@ CLeftView::~CLeftView() {
     // Items go while the view is still whole, so each can unregister itself.
     m_refreshTimer.stop();
     clear();
+    // The base class's destructor still resets the model, after this view's
+    // members have gone.
+    disconnect(model(), nullptr, this, nullptr);
 }
 
 // ------------------------------------------------------------ items

@@ -109,3 +109,8 @@ QVariant CTreeItem::data(int column, int role) const {
     if (role == Qt::ToolTipRole && column == 0) return ToolTipText();
     return QTreeWidgetItem::data(column, role);
 }
+
+void CTreeItem::setData(int column, int role, const QVariant& value) {
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) m_captionAdvance = -1;
+    QTreeWidgetItem::setData(column, role, value);
+}
