@@ -90,10 +90,15 @@ dom::Node CLeftView::ItemNode(QTreeWidgetItem* item) {
 
 CTreeItem* CLeftView::NewItem(const dom::Node& node, const std::string& text, int image,
                               int selectedImage) {
+    return NewCaptionedItem(node, CaptionText(text), image, selectedImage);
+}
+
+CTreeItem* CLeftView::NewCaptionedItem(const dom::Node& node, const QString& caption, int image,
+                                       int selectedImage) {
     auto* item = new CTreeItem(this, node);
-    item->setText(0, CaptionText(text));
+    item->setText(0, caption);
+    // The item shows the icon of its images (CTreeItem::data).
     item->SetImages(image, selectedImage);
-    item->setIcon(0, m_imageList.Icon(image, selectedImage));
     return item;
 }
 
@@ -145,7 +150,10 @@ bool CLeftView::InsertNodeItems(const dom::Node& first, QTreeWidgetItem* parent)
     // one by one costs a layout update each.
     QList<QTreeWidgetItem*> items;
     bool complete = true;
-    for (const dom::Node& node : treedoc::ItemNodes(first, &complete)) {
+    const std::vector<dom::Node> nodes = treedoc::ItemNodes(first, &complete);
+    items.reserve(static_cast<qsizetype>(nodes.size()));
+    m_liveItems.reserve(m_liveItems.size() + 2 * nodes.size());  // each may get a placeholder
+    for (const dom::Node& node : nodes) {
         int image = IMG_PAGE;
         int selectedImage = IMG_FOLDER_OPEN;
         const bool childrenToLoad = treedoc::HasChildrenToLoad(node);
@@ -167,8 +175,10 @@ bool CLeftView::InsertNodeItems(const dom::Node& first, QTreeWidgetItem* parent)
             image = IMG_FAV;
             selectedImage = IMG_UPDATE;
         }
-        // An entry without a title is named by the start of its text.
-        CTreeItem* item = NewItem(node, treedoc::EntryCaption(node), image, selectedImage);
+        // An entry without a title is named by the start of its text, already
+        // cleaned as a caption.
+        CTreeItem* item = NewCaptionedItem(
+            node, QString::fromStdString(treedoc::EntryCaption(node)), image, selectedImage);
         if (childrenToLoad) AddPlaceholder(item, IMG_UPDATE, selectedImage);
         items.append(item);
     }

@@ -245,6 +245,9 @@ private:
     void RegisterItem(CTreeItem* item);
     CTreeItem* NewItem(const dom::Node& node, const std::string& text, int image,
                        int selectedImage);
+    // The same with a caption already cleaned (CaptionText).
+    CTreeItem* NewCaptionedItem(const dom::Node& node, const QString& caption, int image,
+                                int selectedImage);
     void AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage);
     bool LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent, dom::Document* loaded);
     // A document the user owns (index.xml, a NodeSrc of a local file) loaded
