@@ -30,10 +30,12 @@
 
 namespace {
 
-// Rows looked at before the tree is drawn, and in each idle slice after:
-// a few milliseconds of measuring each.
+// Rows looked at before the tree is drawn (as many as Qt's own header
+// measures around the rows shown), and in each idle slice after: a slice
+// takes a couple of milliseconds, so the first paint and the user's input
+// are never held up by more.
 constexpr int kRowsMeasuredAtOnce = 2000;
-constexpr int kRowsMeasuredPerSlice = 4000;
+constexpr int kRowsMeasuredPerSlice = 1000;
 
 // A row drawn in a way of its own: a font, a check box or a size hint of its own.
 bool HasOwnLook(const QTreeWidgetItem* item) {
