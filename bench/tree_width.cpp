@@ -22,10 +22,10 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <vector>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "treedoc/ProgramDirectory.h"
@@ -120,8 +120,8 @@ std::string FolderDocument(int children) {
     for (int i = 0; i < 5; ++i) doc += "<TreeNode Title=\"item " + std::to_string(i) + "\"/>";
     doc += "<TreeNode Title=\"Folder\">";
     for (int i = 0; i < children; ++i) {
-        doc += "<TreeNode Title=\"条目 " + std::to_string(i) +
-               "\" Href=\"https://example.com/p/" + std::to_string(i) + "\"/>";
+        doc += "<TreeNode Title=\"条目 " + std::to_string(i) + "\" Href=\"https://example.com/p/" +
+               std::to_string(i) + "\"/>";
     }
     return doc + "</TreeNode></Tree>";
 }
