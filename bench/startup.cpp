@@ -12,14 +12,22 @@
 //       web engine: the window executable, which links them, refusing
 //       --check right after it has started.
 // Peak memory of (c) from /usr/bin/time -v.
+// Then the tree alone, from start to its first paint, for a document of
+// 100 000 items, flat and in 1 000 folders of 100:
+//   (d) the floor: a process that reads it with libxml2 and shows a bare
+//       QTreeWidget of an item per TreeNode, every folder's children made,
+//   (e) a process that shows CLeftView with the document loaded,
+// and the ratio e / d (the goal for the flat one: 0.5).
 //
 // Usage: bench_startup [--runs N]
 
+#include <libxml/parser.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QSettings>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWebEngineView>
 #include <algorithm>
@@ -105,6 +113,87 @@ int BareChild(int argc, char** argv, const std::string& page) {
     view.show();
     view.load(QUrl::fromLocalFile(QString::fromStdString(page)));
     return QApplication::exec();
+}
+
+// Says "ready" at the first paint of the tree's rows.
+class ReadyAtFirstPaint : public QObject {
+public:
+    explicit ReadyAtFirstPaint(QAbstractScrollArea& tree) {
+        tree.viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) Ready();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// (d) in the child: libxml2 and a bare tree of every TreeNode.
+void AddBareItems(xmlNodePtr element, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>* top) {
+    QList<QTreeWidgetItem*> items;
+    for (xmlNodePtr n = element->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        xmlChar* title = xmlGetProp(n, reinterpret_cast<const xmlChar*>("Title"));
+        auto* item = new QTreeWidgetItem(
+            QStringList{QString::fromUtf8(reinterpret_cast<const char*>(title))});
+        xmlFree(title);
+        AddBareItems(n, item, nullptr);
+        items.append(item);
+    }
+    if (parent) {
+        parent->addChildren(items);
+    } else {
+        *top = items;
+    }
+}
+
+int BareTreeChild(int argc, char** argv, const std::string& path) {
+    PrepareQt();
+    QApplication application(argc, argv);
+    QTreeWidget tree;
+    tree.setHeaderHidden(true);
+    tree.setUniformRowHeights(true);
+    tree.resize(300, 800);
+    ReadyAtFirstPaint ready(tree);
+    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    if (!doc) return 1;
+    QList<QTreeWidgetItem*> top;
+    AddBareItems(xmlDocGetRootElement(doc), nullptr, &top);
+    tree.addTopLevelItems(top);
+    xmlFreeDoc(doc);
+    tree.show();
+    return QApplication::exec();
+}
+
+// (e) in the child: the navigation tree with the document loaded.
+int TreeChild(int argc, char** argv, const std::string& path) {
+    PrepareQt();
+    dom::InitializeDomService();
+    QApplication application(argc, argv);
+    ui::QtModalUi modalUi;
+    CLeftView view(modalUi);
+    view.resize(300, 800);
+    ReadyAtFirstPaint ready(view);
+    if (!view.LoadTreeDocument(path, nullptr)) return 1;
+    view.show();
+    return QApplication::exec();
+}
+
+// 100 000 items, flat (perFolder 0) or in folders of `perFolder`.
+std::string BigTree(int perFolder) {
+    constexpr int kItems = 100000;
+    std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tree Type=\"fav\">\n";
+    for (int i = 0; i < kItems; ++i) {
+        if (perFolder > 0 && i % perFolder == 0) {
+            if (i > 0) doc += " </TreeNode>\n";
+            doc += " <TreeNode Title=\"文件夹 " + std::to_string(i / perFolder) + "\">\n";
+        }
+        doc += "  <TreeNode Title=\"条目 " + std::to_string(i) +
+               "\" Href=\"https://example.com/p/" + std::to_string(i) + "\"/>\n";
+    }
+    if (perFolder > 0) doc += " </TreeNode>\n";
+    return doc + "</Tree>\n";
 }
 
 // Runs argv; returns the seconds until it printed "ready" (or ended, when
@@ -204,6 +293,10 @@ fs::path MakeData(const fs::path& work, const testsupport::LocalHttpServer& serv
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--child-window") return WindowChild(argc, argv, argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--child-bare") return BareChild(argc, argv, argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--child-bare-tree") {
+        return BareTreeChild(argc, argv, argv[2]);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--child-tree") return TreeChild(argc, argv, argv[2]);
     int runs = 5;
     if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
 
@@ -251,6 +344,24 @@ int main(int argc, char** argv) {
                 "    as soon as it has started (the cost --check paid for them): %7.1f ms, peak %.1f MiB\n",
                 Median(checkBefore) * 1000,
                 PeakKb({window, "--check", "--data-dir", data.string()}) / 1024.0);
+
+    std::printf("the tree alone, start to first paint, 100 000 items (medians):\n");
+    for (const int perFolder : {0, 100}) {
+        const fs::path tree = work / ("tree" + std::to_string(perFolder) + ".xml");
+        std::ofstream(tree) << BigTree(perFolder);
+        std::vector<double> floorRuns, treeRuns;
+        for (int r = 0; r < std::max(runs, 5); ++r) {
+            floorRuns.push_back(TimeRun({self, "--child-bare-tree", tree.string()}, true, &status));
+            treeRuns.push_back(TimeRun({self, "--child-tree", tree.string()}, true, &status));
+        }
+        const double d = Median(floorRuns);
+        const double e = Median(treeRuns);
+        const char* shape = perFolder == 0 ? "flat             " : "in folders of 100";
+        std::printf("(d) libxml2 + bare QTreeWidget, %s (floor): %7.1f ms\n", shape, d * 1000);
+        std::printf("(e) CLeftView, %s:                          %7.1f ms\n", shape, e * 1000);
+        std::printf("    ratio e / d: %.2f%s\n", d > 0 ? e / d : 0.0,
+                    perFolder == 0 ? " (goal 0.5)" : "");
+    }
     fs::remove_all(work);
     return 0;
 }

@@ -180,8 +180,8 @@ std::string EntryCaption(const std::string& title, const std::string& descriptio
 
 std::string EntryCaption(const dom::Node& node) {
     const std::string title = GetNodeAttribute(node, kAttrTitle);
-    return IsBlank(CleanTitle(title)) ? EntryCaption(title, GetNodeDescription(node))
-                                      : CleanTitle(title);
+    std::string clean = CleanTitle(title);
+    return IsBlank(clean) ? EntryCaption(title, GetNodeDescription(node)) : clean;
 }
 
 }  // namespace treedoc

@@ -34,18 +34,10 @@ CLeftView::CLeftView(ui::IModalUi& modalUi, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     SetUpDragAndDrop();
     setIconSize(QSize(16, 16));
-    header()->setStretchLastSection(false);
-    // The column is as wide as the widest caption shown. It is widened here as
-    // rows appear or change, one row at a time: letting the header measure
-    // every row on every change costs a whole pass over the tree per caption.
-    header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    header()->resizeSection(0, 0);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The branch's children are loaded before the column is widened for them.
     connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::OnItemExpandedSignal);
-    connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::WidenColumnForChildren);
-    connect(this, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item, int) { WidenColumnFor(item); });
-    connect(model(), &QAbstractItemModel::rowsInserted, this, &CLeftView::OnRowsInserted);
+    SetUpColumnWidth();
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CLeftView::commandStateChanged);
     // A failed download marks its item; the next one that works unmarks it.
     connect(this, &CLeftView::itemDownloadFinished, this,
@@ -66,6 +58,9 @@ CLeftView::~CLeftView() {
     // Items go while the view is still whole, so each can unregister itself.
     m_refreshTimer.stop();
     clear();
+    // The base class's destructor still resets the model, after this view's
+    // members have gone.
+    disconnect(model(), nullptr, this, nullptr);
 }
 
 // ------------------------------------------------------------ items
@@ -96,10 +91,15 @@ dom::Node CLeftView::ItemNode(QTreeWidgetItem* item) {
 
 CTreeItem* CLeftView::NewItem(const dom::Node& node, const std::string& text, int image,
                               int selectedImage) {
+    return NewCaptionedItem(node, CaptionText(text), image, selectedImage);
+}
+
+CTreeItem* CLeftView::NewCaptionedItem(const dom::Node& node, const QString& caption, int image,
+                                       int selectedImage) {
     auto* item = new CTreeItem(this, node);
-    item->setText(0, CaptionText(text));
+    item->setText(0, caption);
+    // The item shows the icon of its images (CTreeItem::data).
     item->SetImages(image, selectedImage);
-    item->setIcon(0, m_imageList.Icon(image, selectedImage));
     return item;
 }
 
@@ -168,8 +168,10 @@ CTreeItem* CLeftView::MakeNodeItem(const dom::Node& node) {
         image = IMG_FAV;
         selectedImage = IMG_UPDATE;
     }
-    // An entry without a title is named by the start of its text.
-    CTreeItem* item = NewItem(node, treedoc::EntryCaption(node), image, selectedImage);
+    // An entry without a title is named by the start of its text, already
+    // cleaned as a caption.
+    CTreeItem* item = NewCaptionedItem(node, QString::fromStdString(treedoc::EntryCaption(node)),
+                                       image, selectedImage);
     if (childrenToLoad) AddPlaceholder(item, IMG_UPDATE, selectedImage);
     return item;
 }
@@ -179,7 +181,10 @@ bool CLeftView::InsertNodeItems(const dom::Node& first, QTreeWidgetItem* parent)
     // one by one costs a layout update each.
     QList<QTreeWidgetItem*> items;
     bool complete = true;
-    for (const dom::Node& node : treedoc::ItemNodes(first, &complete)) {
+    const std::vector<dom::Node> nodes = treedoc::ItemNodes(first, &complete);
+    items.reserve(static_cast<qsizetype>(nodes.size()));
+    m_liveItems.reserve(m_liveItems.size() + 2 * nodes.size());  // each may get a placeholder
+    for (const dom::Node& node : nodes) {
         items.append(MakeNodeItem(node));
     }
     if (parent) {

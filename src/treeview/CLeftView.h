@@ -24,6 +24,7 @@
 // (OffTheUiThread.h runs the exchange commands' network look-ups beside it.)
 // Everything runs on the UI thread.
 
+#include <QFontMetricsF>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTreeWidget>
@@ -262,6 +263,9 @@ public:
     const ItemImages& ImageList() const { return m_imageList; }
     ui::IModalUi& ModalUi() const { return m_modalUi; }
     const treeview::LoadedDocumentWatcher& LoadedDocuments() const { return m_documents; }
+    // Whether every row shown has been measured for the column's width; a
+    // long list is measured in idle slices after it shows.
+    bool ColumnWidthSettled() const;
 
 signals:
     // The frame's NavigateTo and SetStatusText are connected to these.
@@ -295,6 +299,9 @@ private:
     void RegisterItem(CTreeItem* item);
     CTreeItem* NewItem(const dom::Node& node, const std::string& text, int image,
                        int selectedImage);
+    // The same with a caption already cleaned (CaptionText).
+    CTreeItem* NewCaptionedItem(const dom::Node& node, const QString& caption, int image,
+                                int selectedImage);
     void AddPlaceholder(QTreeWidgetItem* item, int image, int selectedImage);
     bool LoadTreeDocument(const std::string& path, QTreeWidgetItem* parent, dom::Document* loaded);
     // A document the user owns (index.xml, a NodeSrc of a local file) loaded
@@ -350,20 +357,34 @@ private:
     void ForgetDropFolder();
     bool DropIncludesDocument(QTreeWidgetItem* dragged, const dom::Node& node,
                               const dom::Node& parent);
-    // Column width: widened to the widest caption shown, as rows appear.
+    // Column width: widened to the widest caption shown, as rows appear; each
+    // row measured once, a long list a slice at a time (CLeftViewColumnWidth.cpp).
+    void SetUpColumnWidth();
     bool IsRowShown(QTreeWidgetItem* item) const;
     // The indentation of the rows under `parent`.
     int Indent(const QModelIndex& parent) const;
     int DelegateWidth(const QModelIndex& index, const QStyleOptionViewItem& option) const;
-    // The widest of rows first..last under `parent` and of the open branches below them.
-    int WidestShownRow(const QModelIndex& parent, int first, int last,
-                       const QStyleOptionViewItem& option) const;
+    // Widens the column for the shown rows first..last under `parent`, up to
+    // and including the first open branch among them, which is queued to be
+    // measured next (`metOpenBranch`). Returns the last row it looked at.
+    int WidenColumnForRows(const QModelIndex& parent, int first, int last,
+                           const QStyleOptionViewItem& option, const QFontMetricsF& metrics,
+                           bool& metOpenBranch);
     void WidenColumnTo(int width);
     void WidenColumnFor(QTreeWidgetItem* item);
     void WidenColumnForChildren(QTreeWidgetItem* item);
     void OnRowsInserted(const QModelIndex& parent, int first, int last);
     // The last of the feeds 订阅 added, selected and scrolled to.
     void ShowSubscribed(const std::vector<dom::Node>& added);
+    void OnRowsRemoved(const QModelIndex& parent, int first, int last);
+    // Rows next..last under the item `parentSerial` (0: the top level) are
+    // still to be measured; the newest batch goes first.
+    void MeasureRowsLater(uint64_t parentSerial, int first, int last);
+    // Measures waiting rows, about `budget` of them; the rest wait for the
+    // next idle moment.
+    void MeasureWaitingRows(int budget);
+    void MeasureRowsWhenIdle();
+    void ForgetRowsToMeasure();
     // ImportIntoNewDocument, then the box that says what came in.
     void TellImportedDocument(const exchange::ImportResult& imported,
                               const std::string& fallbackTitle);
@@ -408,6 +429,13 @@ private:
     };
     DropCycleAnswer m_dropCycle;
     QTimer m_refreshTimer;
+    struct RowsToMeasure {
+        uint64_t parentSerial = 0;
+        int next = 0;
+        int last = -1;
+    };
+    std::vector<RowsToMeasure> m_rowsToMeasure;
+    QTimer m_measureTimer;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
     treeview::LoadedDocumentWatcher m_documents;
     treeview::TreeUndoStack m_undo;

@@ -107,5 +107,16 @@ QString CTreeItem::ToolTipText() const {
 
 QVariant CTreeItem::data(int column, int role) const {
     if (role == Qt::ToolTipRole && column == 0) return ToolTipText();
-    return QTreeWidgetItem::data(column, role);
+    QVariant value = QTreeWidgetItem::data(column, role);
+    // The picture of its images, unless one was set on the item: the icons
+    // are shared, and not storing one saves a long list an allocation per item.
+    if (role == Qt::DecorationRole && column == 0 && !value.isValid()) {
+        return m_view->ImageList().Icon(m_image, m_selectedImage, DownloadFailed());
+    }
+    return value;
+}
+
+void CTreeItem::setData(int column, int role, const QVariant& value) {
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) m_captionAdvance = -1;
+    QTreeWidgetItem::setData(column, role, value);
 }

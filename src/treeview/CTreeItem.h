@@ -51,6 +51,13 @@ public:
     // reason. Worked out when asked for, so it is never stale.
     QString ToolTipText() const;
     QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant& value) override;
+
+    // The width of the caption's text in the tree's font, negative until
+    // measured; a new caption forgets it. Measuring is what a long list
+    // costs, so the column's width asks each row once.
+    qreal CaptionAdvance() const { return m_captionAdvance; }
+    void SetCaptionAdvance(qreal advance) { m_captionAdvance = advance; }
 
 private:
     void ShowImages();
@@ -62,4 +69,5 @@ private:
     int m_image = 0;
     int m_selectedImage = 0;
     QString m_failureReason;
+    qreal m_captionAdvance = -1;
 };
