@@ -43,8 +43,7 @@ ConvertedFeed RefusedXml(const XmlReadError& error) {
 // fails leaves behind what it wrote, which the next one starts over.
 struct Reading {
     Reading(TreeTextOutput& out, const FeedSource& source, std::string updated, bool repaired)
-        : writer(out, {source.url, std::move(updated), repaired, source.etag,
-                       source.lastModified}),
+        : writer(out, {source.url, std::move(updated), repaired, source.etag, source.lastModified}),
           repaired(repaired) {
         content.sink = &writer;
     }
@@ -90,8 +89,7 @@ FeedLimits& DefaultFeedLimits() {
     return limits;
 }
 
-ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits,
-                          TreeTextOutput& out) {
+ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits, TreeTextOutput& out) {
     const std::string base = LinkBase(source);
     const DecodedFeed decoded = DecodeFeedBytes(source.bytes, source.httpContentType);
     if (TrimXmlSpace(decoded.text).empty()) return Refused(dom::kLoadErrorParse + 4, kEmptyFeed);

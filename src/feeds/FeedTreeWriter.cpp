@@ -186,8 +186,7 @@ void AppendEscapedText(std::string& out, std::string_view text) {
 FeedTreeWriter::FeedTreeWriter(TreeTextOutput& out, TreeHead head)
     : m_out(out), m_head(std::move(head)) {}
 
-std::string FeedTreeWriter::StartTag(const FeedChannel& channel, size_t omitted,
-                                     bool empty) const {
+std::string FeedTreeWriter::StartTag(const FeedChannel& channel, size_t omitted, bool empty) const {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<?xml-stylesheet type=\"text/xsl\" href=\"rss.xsl\" ?>\n<";

@@ -330,8 +330,8 @@ void AtomicFileWriter::ReplaceStart(size_t oldBytes, std::string_view start) {
     if (start.size() == oldBytes) {
         size_t done = 0;
         while (done < start.size()) {
-            const ssize_t n = ::pwrite(m_fd, start.data() + done, start.size() - done,
-                                       static_cast<off_t>(done));
+            const ssize_t n =
+                ::pwrite(m_fd, start.data() + done, start.size() - done, static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 m_error = n < 0 ? errno : ENOSPC;
