@@ -230,7 +230,8 @@ std::string TemporaryNameBeside(const std::string& path) {
 int CreateNewFile(const std::string& temp) {
     // The new file gets the umask's mode, like any file the user creates, or
     // the old file's mode at the commit.
-    return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Readable too: ReplaceStart copies from it.
+    return ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 // Writes all of `text` at the descriptor's offset; 0, or the errno.
