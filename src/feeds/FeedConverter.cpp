@@ -47,6 +47,8 @@ struct Reading {
           repaired(repaired) {
         content.sink = &writer;
     }
+    Reading(const Reading&) = delete;  // the content points at this writer
+    Reading& operator=(const Reading&) = delete;
 
     FeedTreeWriter writer;
     FeedContent content;
