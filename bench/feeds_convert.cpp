@@ -5,6 +5,10 @@
 //       empty items,
 //   (b) `vantiro --convert` of the same feed, as a separate process (the
 //       streaming converter, keeping the default 5 000 entries),
+//   (w) the 50 MB feed with every entry kept (MaxFeedEntries raised): the
+//       converter against `xmllint --noout`, interleaved, median time and
+//       peak memory of --whole-runs runs each, and their ratios (goals
+//       1.2x the time and 0.5x the peak memory),
 //   (c) `vantiro --refresh` of 200 feeds x 50 items served from 127.0.0.1,
 //   (d) in-process: ConvertFeed of a 1-item feed against xmlReadMemory of it,
 //   (e) whole processes, fork + exec to exit, median of many runs: `vantiro
@@ -15,6 +19,9 @@
 // Prints wall time, items per second, peak memory and the ratios b / a.
 //
 // Usage: bench_feeds_convert [--max-items N] [--keep] [--processes-only] [--runs N]
+//                            [--whole-only] [--whole-runs N] [--program PATH]
+// --program measures another build's vantiro (an older one, for a before and
+// after); --whole-only runs only (w).
 // Peak memory comes from /usr/bin/time -v; each measurement runs in its own
 // process so one's peak does not hide another's.
 
@@ -310,6 +317,57 @@ void OneItemProcesses(const fs::path& work, const std::string& vantiro, int runs
     fs::remove_all(data);
 }
 
+// (w): a feed converted whole, against the bare parse of it, `runs` times
+// each, interleaved.
+void WholeKept(const fs::path& work, const std::string& vantiro, int runs) {
+    const fs::path feed = work / "feed-50mb-whole.xml";
+    const size_t items = WriteFeedOfSize(feed.string(), 50u * 1000 * 1000);
+    const fs::path config = work / "whole-config";
+    fs::create_directories(config / "Vantiro");
+    std::ofstream(config / "Vantiro" / "Vantiro.conf") << "[General]\nMaxFeedEntries=10000000\n";
+    const fs::path out = work / "whole-tree.xml";
+    const bool haveXmllint = fs::exists("/usr/bin/xmllint");
+    const std::vector<std::string> bare =
+        haveXmllint
+            ? std::vector<std::string>{"/usr/bin/xmllint", "--noout", "--nonet", feed.string()}
+            : std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(), "--bare-parse",
+                                       feed.string()};
+    // env(1) only sets the variable and execs: it adds nothing to the peak.
+    const std::vector<std::string> convert = {"/usr/bin/env", "XDG_CONFIG_HOME=" + config.string(),
+                                              vantiro,        "--convert",
+                                              feed.string(),  out.string()};
+    std::vector<double> bareSeconds, convertSeconds, bareKb, convertKb;
+    bool failed = false;
+    for (int i = 0; i < runs; ++i) {
+        const Measured a = Measure(bare, (work / "wa").string());
+        const Measured b = Measure(convert, (work / "wb").string());
+        failed = failed || a.status != 0 || b.status != 0;
+        bareSeconds.push_back(a.seconds);
+        convertSeconds.push_back(b.seconds);
+        bareKb.push_back(static_cast<double>(a.peakKb));
+        convertKb.push_back(static_cast<double>(b.peakKb));
+    }
+    size_t entries = 0;
+    {
+        std::ifstream copy(out, std::ios::binary);
+        std::string line;
+        while (std::getline(copy, line)) entries += line.rfind("  <TreeNode", 0) == 0 ? 1 : 0;
+    }
+    const double copyMiB = fs::exists(out) ? fs::file_size(out) / 1048576.0 : 0;
+    const double a = Median(bareSeconds), b = Median(convertSeconds);
+    const double am = Median(bareKb) / 1024.0, bm = Median(convertKb) / 1024.0;
+    std::printf(
+        "(w) 50 MB, %zu items, every entry kept (%zu in the copy, %.1f MiB), median of %d:\n"
+        "    %s %.3f s %.1f MiB | vantiro --convert %.3f s %.1f MiB | "
+        "time %.2fx (goal 1.2x: %s), peak memory %.2fx (goal 0.5x: %s)%s\n",
+        items, entries, copyMiB, runs, haveXmllint ? "xmllint --noout" : "bare parse", a, am, b, bm,
+        b / a, b / a <= 1.2 ? "met" : "missed", bm / am, bm / am <= 0.5 ? "met" : "missed",
+        failed ? "  (a run failed)" : "");
+    std::fflush(stdout);
+    fs::remove(feed);
+    fs::remove(out);
+}
+
 void Refresh(const fs::path& work, const std::string& vantiro) {
     const fs::path served = work / "served";
     const fs::path data = work / "refresh-data";
@@ -355,16 +413,23 @@ int main(int argc, char** argv) {
     size_t maxItems = 1000000;
     bool keep = false;
     bool processesOnly = false;
+    bool wholeOnly = false;
     int runs = 201;
+    int wholeRuns = 5;
+    std::string program;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--max-items" && i + 1 < argc) maxItems = std::stoul(argv[++i]);
         if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::stoi(argv[++i]));
         if (a == "--keep") keep = true;
         if (a == "--processes-only") processesOnly = true;
+        if (a == "--whole-only") wholeOnly = true;
+        if (a == "--whole-runs" && i + 1 < argc) wholeRuns = std::max(1, std::stoi(argv[++i]));
+        if (a == "--program" && i + 1 < argc) program = fs::absolute(argv[++i]).string();
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string vantiro = (fs::path(SelfDir()).parent_path() / "vantiro").string();
+    const std::string vantiro =
+        program.empty() ? (fs::path(SelfDir()).parent_path() / "vantiro").string() : program;
     if (!fs::exists(vantiro)) {
         std::fprintf(stderr, "no vantiro binary at %s\n", vantiro.c_str());
         return 1;
@@ -374,6 +439,11 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
     if (processesOnly) {
         OneItemProcesses(work, vantiro, runs);
+        if (!keep) fs::remove_all(work);
+        return 0;
+    }
+    if (wholeOnly) {
+        WholeKept(work, vantiro, wholeRuns);
         if (!keep) fs::remove_all(work);
         return 0;
     }
@@ -418,6 +488,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "(a) is a DOM of the whole feed; (b) keeps the first 5 000 entries and counts the rest.\n");
+    WholeKept(work, vantiro, wholeRuns);
     InProcessOneItem();
     OneItemProcesses(work, vantiro, runs);
     Refresh(work, vantiro);

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "feeds/CopyTexts.h"
@@ -10,6 +11,7 @@
 #include "feeds/FeedConversion.h"
 #include "feeds/FeedConverter.h"
 #include "feeds/FeedTexts.h"
+#include "feeds/FeedTreeWriter.h"
 #include "feeds/FeedValues.h"
 #include "feeds/Headline.h"
 #include "feeds/RemoteTree.h"
@@ -150,20 +152,36 @@ struct Target {
 // The look before the fetch and the save are apart by the whole download,
 // and another download may have saved to the same path meanwhile (two items
 // with one title): the copy is looked at again, under the path's lock, right
-// before it is replaced.
-void SaveOrReport(const std::string& text, const Target& target, DownloadJob& task,
-                  const DownloadOptions& options) {
+// before `save` replaces it.
+template <typename Save>
+void ReplaceOrReport(const Target& target, DownloadJob& task, const DownloadOptions& options,
+                     Save save) {
     try {
         if (target.copy.path.empty()) throw dom::DomError("no local path");
         CopyPathLock lock(target.copy.path);
         if (!MayReplace(InspectCopy(task.localFile, target.sourceUrl), task, options)) return;
-        SaveCopy(target.copy.path, text,
-                 options.keepOtherSourcesCopies ? CopyFolder::OfTheDataFolder
-                                                : CopyFolder::LastOfTypedPath);
+        save();
     } catch (const dom::DomError&) {
         task.errorText = std::string(kSaveErrorPrefix) + task.localFile;
     }
 }
+
+CopyFolder FolderToMake(const DownloadOptions& options) {
+    return options.keepOtherSourcesCopies ? CopyFolder::OfTheDataFolder
+                                          : CopyFolder::LastOfTypedPath;
+}
+
+void SaveOrReport(const std::string& text, const Target& target, DownloadJob& task,
+                  const DownloadOptions& options) {
+    ReplaceOrReport(target, task, options,
+                    [&] { SaveCopy(target.copy.path, text, FolderToMake(options)); });
+}
+
+// A conversion whose copy is not kept: only what it says of the feed counts.
+class DroppedText final : public TreeTextOutput {
+public:
+    void EntryDone() override { m_text.clear(); }
+};
 
 // The server confirmed the copy: it stays, counts as fresh again, and its
 // first entry is the headline.
@@ -180,7 +198,21 @@ int ConvertAndSave(Fetched& fetched, const Target& target, DownloadJob& task,
     FeedSource source{std::move(fetched.bytes), fetched.url,
                       fetched.contentType,      fetched.etag,
                       fetched.lastModified,     fetched.contentLocation};
-    ConvertedFeed converted = ConvertFeed(source, options.feedLimits);
+    // The copy is written as the feed is read, into a new file that replaces
+    // the old copy only once the feed was read whole.
+    std::optional<CopyWriter> copy;
+    bool cannotWrite = false;
+    if (!task.localFile.empty()) {
+        try {
+            if (target.copy.path.empty()) throw dom::DomError("no local path");
+            copy.emplace(target.copy.path, FolderToMake(options));
+        } catch (const dom::DomError&) {
+            cannotWrite = true;  // reported after the feed, as a refused feed comes first
+        }
+    }
+    DroppedText dropped;
+    TreeTextOutput& out = copy ? static_cast<TreeTextOutput&>(*copy) : dropped;
+    ConvertedFeed converted = ConvertFeed(source, options.feedLimits, out);
     if (!converted.ok) {
         dom::ParseError error{converted.errorCode, converted.errorLine, converted.errorColumn,
                               converted.error};
@@ -189,7 +221,11 @@ int ConvertAndSave(Fetched& fetched, const Target& target, DownloadJob& task,
     }
     task.omittedEntries = converted.omittedCount;
     if (task.localFile.empty()) return 1;
-    SaveOrReport(converted.document, target, task, options);
+    if (cannotWrite) {
+        task.errorText = std::string(kSaveErrorPrefix) + task.localFile;
+        return 1;
+    }
+    ReplaceOrReport(target, task, options, [&copy] { copy->Commit(); });
     if (task.errorText.empty()) task.firstEntry = std::move(converted.first);
     return 1;
 }

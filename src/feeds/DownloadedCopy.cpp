@@ -197,7 +197,14 @@ CopyState InspectCopy(const std::string& localFile, const std::string& source) {
     return state;
 }
 
-void SaveCopy(const std::string& path, const std::string& text, CopyFolder folder) {
+namespace {
+
+// How much text a copy gathers before it is written: few, large writes.
+constexpr size_t kCopyBlockBytes = 1u << 20;
+
+// Makes the missing folder of `path` that `folder` allows; the options every
+// copy is saved with.
+dom::SaveOptions PrepareCopyPath(const std::string& path, CopyFolder folder) {
     // A fresh data folder may not have its rss/ or url/ folder yet. A copy
     // path from a document makes no other folder, least of all outside the
     // data folder; a typed path may make its last one, never its parents.
@@ -211,7 +218,48 @@ void SaveCopy(const std::string& path, const std::string& text, CopyFolder folde
     dom::SaveOptions options;
     options.durable = false;
     options.refuseLinks = true;
-    dom::WriteFileAtomically(path, text, options);
+    return options;
+}
+
+}  // namespace
+
+void SaveCopy(const std::string& path, const std::string& text, CopyFolder folder) {
+    dom::WriteFileAtomically(path, text, PrepareCopyPath(path, folder));
+}
+
+CopyWriter::CopyWriter(const std::string& path, CopyFolder folder)
+    : m_file(path, PrepareCopyPath(path, folder)) {
+    m_text.reserve(kCopyBlockBytes + kCopyBlockBytes / 4);
+}
+
+void CopyWriter::HandOn() {
+    m_file.Write(m_text);
+    m_text.clear();
+    m_handedOn = true;
+}
+
+void CopyWriter::EntryDone() {
+    if (m_text.size() >= kCopyBlockBytes) HandOn();
+}
+
+void CopyWriter::Restart() {
+    m_text.clear();
+    m_file.Restart();
+    m_handedOn = false;
+}
+
+void CopyWriter::ReplaceStart(size_t oldBytes, std::string_view start) {
+    if (!m_handedOn) {
+        m_text.replace(0, oldBytes, start);
+        return;
+    }
+    HandOn();
+    m_file.ReplaceStart(oldBytes, start);
+}
+
+void CopyWriter::Commit() {
+    HandOn();
+    m_file.Commit();
 }
 
 bool RenewCopy(const std::string& path) {

@@ -10,8 +10,12 @@
 // person's work (a document named by an item's NodeSrc, a file outside the
 // data folder) and is left exactly as it is.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "feeds/FeedTreeWriter.h"
+#include "treedoc/DomFiles.h"
 #include "treedoc/Fetch.h"
 
 namespace feeds {
@@ -68,6 +72,30 @@ enum class CopyFolder {
 // allows, and no other. Throws DomError.
 void SaveCopy(const std::string& path, const std::string& text,
               CopyFolder folder = CopyFolder::OfTheDataFolder);
+
+// A new copy written as it is converted, saved as SaveCopy saves one: the
+// text goes to a new file beside `path` in large blocks, and only Commit
+// puts it in place of the old copy. Destroyed without a commit (a feed that
+// was refused, a full disk), it leaves the old copy and no new file.
+class CopyWriter final : public TreeTextOutput {
+public:
+    // Makes the folder SaveCopy would and the new file. Throws DomError.
+    explicit CopyWriter(const std::string& path, CopyFolder folder = CopyFolder::OfTheDataFolder);
+
+    void EntryDone() override;
+    void Restart() override;
+    void ReplaceStart(size_t oldBytes, std::string_view start) override;
+    bool Failed() const override { return m_file.Failed(); }
+
+    // Writes what is left and replaces the old copy. Throws DomError.
+    void Commit();
+
+private:
+    void HandOn();
+
+    dom::AtomicFileWriter m_file;
+    bool m_handedOn = false;  // some of the text is in the file already
+};
 
 // Sets the copy's modification time to now: a copy the server confirmed
 // unchanged counts as fresh. False when it could not be set.

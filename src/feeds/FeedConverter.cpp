@@ -39,43 +39,40 @@ ConvertedFeed RefusedXml(const XmlReadError& error) {
                    error.line, error.column);
 }
 
-ConvertedFeed Written(const FeedSource& source, FeedContent& content, bool repaired) {
+// One reading of the feed written into `out` as it goes; a reading that
+// fails leaves behind what it wrote, which the next one starts over.
+struct Reading {
+    Reading(TreeTextOutput& out, const FeedSource& source, std::string updated, bool repaired)
+        : writer(out, {source.url, std::move(updated), repaired, source.etag, source.lastModified}),
+          repaired(repaired) {
+        content.sink = &writer;
+    }
+    Reading(const Reading&) = delete;  // the content points at this writer
+    Reading& operator=(const Reading&) = delete;
+
+    FeedTreeWriter writer;
+    FeedContent content;
+    bool repaired;
+};
+
+ConvertedFeed Written(Reading& reading) {
+    reading.writer.Finish(reading.content.channel, reading.content.omitted);
     ConvertedFeed result;
     result.ok = true;
-    result.repaired = repaired;
-    result.entryCount = content.entries.size();
-    result.omittedCount = content.omitted;
-    const RootAttributes root = {
-        {"Title", content.channel.title},
-        {"Href", content.channel.link},
-        {"Updated", NowIso8601()},
-        {"Repaired", repaired ? "1" : ""},
-        {"Omitted", content.omitted ? std::to_string(content.omitted) : ""},
-        {"ETag", source.etag},
-        {"LastModified", source.lastModified},
-    };
-    result.document = WriteFeedTree(source.url, root, content.entries);
-    if (!content.entries.empty()) {
-        const FeedEntry& first = content.entries.front();
-        auto value = [&first](EntryAttribute which) {
-            const std::string* found = first.Find(which);
-            return found ? *found : std::string();
-        };
-        result.first.title = value(EntryAttribute::Title);
-        result.first.href = value(EntryAttribute::Href);
-        result.first.date = value(EntryAttribute::Date);
-        if (!first.descriptions.empty()) result.first.description = first.descriptions.front();
-    }
+    result.repaired = reading.repaired;
+    result.entryCount = reading.writer.EntryCount();
+    result.omittedCount = reading.content.omitted;
+    result.first = reading.writer.First();
     return result;
 }
 
-ConvertedFeed ConvertJson(const FeedSource& source, const std::string& base, std::string_view text,
-                          const FeedLimits& limits, bool lossy) {
-    FeedContent content;
-    const JsonReadResult read = ReadJsonFeed(text, base, limits, content);
+ConvertedFeed ConvertJson(TreeTextOutput& out, const FeedSource& source, const std::string& base,
+                          std::string_view text, const FeedLimits& limits, bool lossy) {
+    Reading reading(out, source, NowIso8601(), lossy);
+    const JsonReadResult read = ReadJsonFeed(text, base, limits, reading.content);
     if (read.notAFeed) return Refused(kFeedErrorNotAFeed, kNotAFeed);
     if (!read.ok) return Refused(dom::kLoadErrorParse, read.error, read.line, read.column);
-    return Written(source, content, lossy);
+    return Written(reading);
 }
 
 // Where the feed's relative links start from: the reply's Content-Location
@@ -94,30 +91,39 @@ FeedLimits& DefaultFeedLimits() {
     return limits;
 }
 
-ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits) {
+ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits, TreeTextOutput& out) {
     const std::string base = LinkBase(source);
     const DecodedFeed decoded = DecodeFeedBytes(source.bytes, source.httpContentType);
     if (TrimXmlSpace(decoded.text).empty()) return Refused(dom::kLoadErrorParse + 4, kEmptyFeed);
     if (LooksLikeJson(decoded.text))
-        return ConvertJson(source, base, decoded.text, limits, decoded.lossy);
+        return ConvertJson(out, source, base, decoded.text, limits, decoded.lossy);
 
-    FeedContent strict;
-    const XmlReadResult first = ReadXmlFeed(decoded.text, base, false, limits, strict);
-    if (first.outcome == XmlReadOutcome::Feed) return Written(source, strict, decoded.lossy);
+    // Both readings name the same moment, the one the copy is made.
+    const std::string updated = NowIso8601();
+    Reading strict(out, source, updated, decoded.lossy);
+    const XmlReadResult first = ReadXmlFeed(decoded.text, base, false, limits, strict.content);
+    if (first.outcome == XmlReadOutcome::Feed) return Written(strict);
+    out.Restart();
 
     // Not well-formed, or another root first (a PHP warning's "<br />" before
     // the feed): read it again as peers do, from repaired text with libxml2's
     // recovery. When that finds no feed either, the reason given is the first
     // reading's.
-    strict = {};
     const std::string repairedText = RepairFeedText(decoded.text);
-    FeedContent lenient;
-    const XmlReadResult second = ReadXmlFeed(repairedText, base, true, limits, lenient);
-    if (second.outcome == XmlReadOutcome::Feed) return Written(source, lenient, true);
+    Reading lenient(out, source, updated, true);
+    const XmlReadResult second = ReadXmlFeed(repairedText, base, true, limits, lenient.content);
+    if (second.outcome == XmlReadOutcome::Feed) return Written(lenient);
     if (second.outcome == XmlReadOutcome::NotAFeed || first.outcome == XmlReadOutcome::NotAFeed) {
         return Refused(kFeedErrorNotAFeed, kNotAFeed);
     }
     return RefusedXml(first.error);
+}
+
+ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits) {
+    TreeTextOutput out;
+    ConvertedFeed converted = ConvertFeed(source, limits, out);
+    if (converted.ok) converted.document = std::move(out.Text());
+    return converted;
 }
 
 }  // namespace feeds

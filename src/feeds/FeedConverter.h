@@ -46,13 +46,23 @@ struct ConvertedFeed {
     uint32_t errorCode = 0;
     int errorLine = 0;
     int errorColumn = 0;
-    std::string document;  // the whole tree document, UTF-8 XML text
+    // The whole tree document, UTF-8 XML text, when asked for as text.
+    std::string document;
     size_t entryCount = 0;
     size_t omittedCount = 0;  // entries left out beyond the limit
     bool repaired = false;    // the feed was not well-formed and was read leniently
     FirstEntry first;         // the first entry as the document holds it
 };
 
+class TreeTextOutput;
+
+// Converts while reading: the document goes to `out` as the feed is read,
+// and no reading holds more of it than one entry. A feed that is not
+// well-formed is read again, and `out` restarted for it. When the result is
+// not ok, what `out` holds is no copy.
+ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits, TreeTextOutput& out);
+
+// The same, with the whole document handed back as `document`.
 ConvertedFeed ConvertFeed(const FeedSource& source, const FeedLimits& limits = {});
 
 }  // namespace feeds

@@ -43,11 +43,23 @@ struct FeedChannel {
     std::string link;
 };
 
-// Everything one read of a feed yields.
+// Takes a feed's entries in the feed's order, each as soon as the reader has
+// it, so that no reading holds every entry at once.
+class FeedEntrySink {
+public:
+    virtual ~FeedEntrySink() = default;
+    // `channel` is what the feed said of itself before this entry ended.
+    virtual void Entry(const FeedChannel& channel, FeedEntry&& entry) = 0;
+    // Nothing more can be taken (a write failed): the reader may stop.
+    virtual bool Stopped() const { return false; }
+};
+
+// Everything one read of a feed yields besides its entries.
 struct FeedContent {
     FeedChannel channel;
-    std::vector<FeedEntry> entries;  // at most the limit
-    size_t omitted = 0;              // entries beyond the limit
+    FeedEntrySink* sink = nullptr;  // takes the entries; none: they are only counted
+    size_t kept = 0;                // entries within the limit
+    size_t omitted = 0;             // entries beyond the limit
 };
 
 }  // namespace feeds

@@ -410,7 +410,8 @@ void EntryBuilder::ChooseDescriptions(FeedEntry& entry, const std::string& link,
     std::vector<std::string> plain;
     plain.reserve(texts.size());
     size_t fullest = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
+    // A text alone is kept whatever its words: there is nothing to compare.
+    for (size_t i = 0; i < texts.size() && texts.size() > 1; ++i) {
         plain.push_back(ComparableText(texts[i]->html));
         const auto size = [&](size_t k) {
             return std::pair(plain[k].size(), texts[k]->html.size());

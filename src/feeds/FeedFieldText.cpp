@@ -41,6 +41,23 @@ void AppendCapped(std::string& buffer, std::string_view piece, size_t cap, bool&
     buffer.append(piece);
 }
 
+// The length of TextAsHtml(text).
+size_t EscapedLength(std::string_view text) {
+    size_t length = text.size();
+    for (char c : text) {
+        if (c == '<' || c == '>') length += 3;
+        if (c == '&') length += 4;
+    }
+    return length;
+}
+
+// Makes the markup a deferred field would have collected by now.
+void MakeDeferredMarkup(Capture& capture) {
+    if (!capture.markupDeferred) return;
+    capture.markupText = TextAsHtml(capture.text);
+    capture.markupDeferred = false;
+}
+
 }  // namespace
 
 bool FieldTextCollector::WantsMarkup() const {
@@ -58,6 +75,7 @@ void FieldTextCollector::StartElement(const std::string& openTag) {
         CloseOpenTags();
         NoteChild(false);
         for (Capture& capture : m_captures) {
+            MakeDeferredMarkup(capture);
             capture.sawElement = true;
             std::string* markup = MarkupOf(capture);
             if (!markup) continue;
@@ -76,6 +94,7 @@ void FieldTextCollector::Begin(Capture capture, bool markup, bool alsoMarkup) {
     capture.depth = m_frames.size() - 1;
     capture.markup = markup;
     capture.alsoMarkup = alsoMarkup && !markup;
+    capture.markupDeferred = capture.alsoMarkup;
     m_captures.push_back(std::move(capture));
 }
 
@@ -137,8 +156,21 @@ void FieldTextCollector::Append(std::string_view text) {
     CloseOpenTags();
     std::string escaped;
     for (Capture& capture : m_captures) {
+        bool deferred = false;
+        if (capture.markupDeferred) {
+            // Deferred only while the whole markup fits: where it would be
+            // cut, it is made, and cut as it always is.
+            const size_t length = EscapedLength(text);
+            deferred = capture.deferredMarkupBytes + length <= capture.cap;
+            if (deferred) {
+                capture.deferredMarkupBytes += length;
+            } else {
+                MakeDeferredMarkup(capture);
+            }
+        }
         if (!capture.markup && !capture.overflow)
             AppendCapped(capture.text, text, capture.cap, capture.overflow);
+        if (deferred) continue;
         std::string* markup = MarkupOf(capture);
         if (!markup) continue;
         if (escaped.empty()) escaped = TextAsHtml(text);

@@ -41,6 +41,10 @@ struct Capture {
     std::string markupText;
     bool markupOverflow = false;
     bool sawElement = false;
+    // Until an element comes, the markup is only the text escaped: it is
+    // made then, and meanwhile only its length is counted.
+    bool markupDeferred = false;
+    size_t deferredMarkupBytes = 0;
 };
 
 class FieldTextCollector {

@@ -129,14 +129,19 @@ public:
                m_version.rfind("http://jsonfeed.org/version/", 0) == 0 || m_sawItems;
     }
     size_t ErrorPosition() const { return m_errorPosition; }
-    const std::string& HomePage() const { return m_homePage; }
 
 private:
     bool Scalar(const std::string& value) {
         if (m_depth == 1) {
             if (m_key == "version") m_version = value;
-            if (m_key == "title") m_content.channel.title = value;
-            if (m_key == "home_page_url") m_homePage = value;
+            // Finished as they come: the entries that follow are written
+            // with the channel as it stands.
+            if (m_key == "title") {
+                m_content.channel.title = std::string(TrimXmlSpace(value));
+                CutToChars(m_content.channel.title, m_limits.maxTitleChars);
+            }
+            if (m_key == "home_page_url")
+                m_content.channel.link = ResolveWebLink(value, m_url, m_limits.maxLinkBytes);
         } else if (m_depth == 3 && m_item) {
             const ItemField field = ItemFieldNamed(m_key);
             const int index = static_cast<int>(field);
@@ -186,10 +191,11 @@ private:
     }
 
     void StartItem() {
-        if (m_content.entries.size() >= m_limits.maxEntries) {
+        if (m_content.kept >= m_limits.maxEntries) {
             ++m_content.omitted;
             return;
         }
+        ++m_content.kept;
         m_item.emplace();
     }
 
@@ -204,7 +210,6 @@ private:
     bool m_inItems = false;
     bool m_sawItems = false;
     std::string m_version;
-    std::string m_homePage;
     std::optional<ItemValues> m_item;
     ItemPart m_part = ItemPart::None;
     size_t m_errorPosition = 0;
@@ -262,7 +267,7 @@ void JsonFeedSax::EndItem() {
     // The item's own picture; the builder falls back to the content's first.
     builder.AddImage(ImageSource::NamedImage,
                      ResolveWebLink(item.image, m_url, m_limits.maxLinkBytes));
-    m_content.entries.push_back(builder.Finish(m_limits));
+    if (m_content.sink) m_content.sink->Entry(m_content.channel, builder.Finish(m_limits));
 }
 
 void LineAndColumn(std::string_view text, size_t position, int& line, int& column) {
@@ -304,9 +309,6 @@ JsonReadResult ReadJsonFeed(std::string_view text, const std::string& url, const
         result.notAFeed = true;
         return result;
     }
-    content.channel.title = std::string(TrimXmlSpace(content.channel.title));
-    CutToChars(content.channel.title, limits.maxTitleChars);
-    content.channel.link = ResolveWebLink(sax.HomePage(), url, limits.maxLinkBytes);
     result.ok = true;
     return result;
 }

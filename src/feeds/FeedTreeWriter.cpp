@@ -1,6 +1,7 @@
 #include "feeds/FeedTreeWriter.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "treedoc/TreeFormat.h"
 
@@ -23,7 +24,7 @@ const char* AttributeName(EntryAttribute which) {
 // Control characters other than tab, line feed and carriage return, and
 // U+FFFE / U+FFFF, cannot stand in an XML document even as references.
 // Returns how many bytes at `i` to skip (0 when the character may stay).
-size_t ForbiddenLength(const std::string& text, size_t i) {
+size_t ForbiddenLength(std::string_view text, size_t i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return 1;
     if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
@@ -33,11 +34,30 @@ size_t ForbiddenLength(const std::string& text, size_t i) {
     return 0;
 }
 
+// Which bytes need a look of their own: the ones `escape` replaces, control
+// characters and the first byte of U+FFFE / U+FFFF. All others are copied
+// in runs, so most text is one append.
 template <typename Escape>
-void AppendEscaped(std::string& out, const std::string& text, Escape escape) {
+struct SpecialBytes {
+    bool special[256] = {};
+    explicit SpecialBytes(Escape escape) {
+        for (int c = 0; c < 256; ++c) {
+            special[c] = c < 0x20 || c == 0xEF || escape(static_cast<char>(c)) != nullptr;
+        }
+    }
+};
+
+template <typename Escape>
+void AppendEscaped(std::string& out, std::string_view text, Escape escape) {
+    static const SpecialBytes<Escape> table(escape);
     out.reserve(out.size() + text.size());
     size_t i = 0;
     while (i < text.size()) {
+        size_t run = i;
+        while (run < text.size() && !table.special[static_cast<unsigned char>(text[run])]) ++run;
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i == text.size()) break;
         if (const size_t skip = ForbiddenLength(text, i)) {
             i += skip;
             continue;
@@ -51,7 +71,7 @@ void AppendEscaped(std::string& out, const std::string& text, Escape escape) {
     }
 }
 
-void AppendAttribute(std::string& out, const char* name, const std::string& value) {
+void AppendAttribute(std::string& out, const char* name, std::string_view value) {
     out += ' ';
     out += name;
     out += "=\"";
@@ -123,7 +143,7 @@ void AppendEntry(std::string& out, const FeedEntry& entry) {
 
 }  // namespace
 
-void AppendEscapedAttribute(std::string& out, const std::string& text) {
+void AppendEscapedAttribute(std::string& out, std::string_view text) {
     AppendEscaped(out, text, [](char c) -> const char* {
         switch (c) {
             case '<':
@@ -146,7 +166,7 @@ void AppendEscapedAttribute(std::string& out, const std::string& text) {
     });
 }
 
-void AppendEscapedText(std::string& out, const std::string& text) {
+void AppendEscapedText(std::string& out, std::string_view text) {
     AppendEscaped(out, text, [](char c) -> const char* {
         switch (c) {
             case '<':
@@ -163,27 +183,62 @@ void AppendEscapedText(std::string& out, const std::string& text) {
     });
 }
 
-std::string WriteFeedTree(const std::string& baseUrl, const RootAttributes& rootAttributes,
-                          const std::vector<FeedEntry>& entries) {
+FeedTreeWriter::FeedTreeWriter(TreeTextOutput& out, TreeHead head)
+    : m_out(out), m_head(std::move(head)) {}
+
+std::string FeedTreeWriter::StartTag(const FeedChannel& channel, size_t omitted, bool empty) const {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<?xml-stylesheet type=\"text/xsl\" href=\"rss.xsl\" ?>\n<";
     out += treedoc::kTreeElement;
     AppendAttribute(out, treedoc::kAttrType, treedoc::kTypeRss);
-    AppendAttribute(out, treedoc::kAttrBaseUrl, baseUrl);
-    for (const auto& [name, value] : rootAttributes) {
+    AppendAttribute(out, treedoc::kAttrBaseUrl, m_head.baseUrl);
+    const std::string omittedText = omitted ? std::to_string(omitted) : std::string();
+    // After Type and BaseURL, in this order; empty values are left out.
+    const std::pair<const char*, std::string_view> attributes[] = {
+        {"Title", channel.title},
+        {"Href", channel.link},
+        {"Updated", m_head.updated},
+        {"Repaired", m_head.repaired ? "1" : ""},
+        {"Omitted", omittedText},
+        {"ETag", m_head.etag},
+        {"LastModified", m_head.lastModified},
+    };
+    for (const auto& [name, value] : attributes) {
         if (!value.empty()) AppendAttribute(out, name, value);
     }
-    if (entries.empty()) {
-        out += "/>\n";
-        return out;
-    }
-    out += ">\n";
-    for (const FeedEntry& entry : entries) AppendEntry(out, entry);
-    out += "</";
-    out += treedoc::kTreeElement;
-    out += ">\n";
+    out += empty ? "/>\n" : ">\n";
     return out;
+}
+
+void FeedTreeWriter::Entry(const FeedChannel& channel, FeedEntry&& entry) {
+    if (m_entries == 0) {
+        m_writtenStart = StartTag(channel, 0, false);
+        m_out.Text() += m_writtenStart;
+        auto value = [&entry](EntryAttribute which) {
+            const std::string* found = entry.Find(which);
+            return found ? *found : std::string();
+        };
+        m_first.title = value(EntryAttribute::Title);
+        m_first.href = value(EntryAttribute::Href);
+        m_first.date = value(EntryAttribute::Date);
+        if (!entry.descriptions.empty()) m_first.description = entry.descriptions.front();
+    }
+    ++m_entries;
+    AppendEntry(m_out.Text(), entry);
+    m_out.EntryDone();
+}
+
+void FeedTreeWriter::Finish(const FeedChannel& channel, size_t omitted) {
+    if (m_entries == 0) {
+        m_out.Text() += StartTag(channel, omitted, true);
+        return;
+    }
+    std::string start = StartTag(channel, omitted, false);
+    if (start != m_writtenStart) m_out.ReplaceStart(m_writtenStart.size(), start);
+    m_out.Text() += "</";
+    m_out.Text() += treedoc::kTreeElement;
+    m_out.Text() += ">\n";
 }
 
 }  // namespace feeds

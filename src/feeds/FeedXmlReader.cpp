@@ -5,6 +5,7 @@
 #include <libxml/uri.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -118,6 +119,7 @@ private:
     void FinishCapture(Capture& capture);
     void ClassifyChild(const ElementName& name, const Attributes& attributes, size_t depth);
     void FinishEntry(OpenEntry& entry);
+    void HandOn(size_t slot, FeedEntry&& entry);
     const std::string& Base() const { return m_bases.back(); }
     size_t CapFor(FieldKind kind) const;
 
@@ -131,6 +133,10 @@ private:
     std::vector<Frame> m_frames;
     std::vector<std::string> m_bases;
     std::vector<OpenEntry> m_entries;
+    // An entry that ends before one that began earlier (an item inside an
+    // item) waits here, so the sink takes them in the feed's order.
+    std::map<size_t, FeedEntry> m_waiting;
+    size_t m_nextSlot = 0;
     FieldTextCollector m_text;
     bool m_inChannel = false;
     bool m_cdf = false;  // the root is a CDF CHANNEL
@@ -210,6 +216,8 @@ XmlReadResult SaxFeedReader::Run(std::string_view text, const std::string& url, 
         xmlParseChunk(m_ctxt, text.data() + offset, static_cast<int>(n), last ? 1 : 0);
         offset += n;
         if (m_ctxt->disableSAX || m_notAFeed) break;
+        // Nothing more can be written (a full disk): the rest is not read.
+        if (m_content.sink && m_content.sink->Stopped()) break;
     } while (offset < text.size());
 
     // libxml2 makes a document of its own for some DOCTYPEs even in SAX mode.
@@ -337,7 +345,7 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
     if (rssEntry || atomEntry) {
         OpenEntry entry;
         entry.depth = depth;
-        if (m_content.entries.size() < m_limits.maxEntries) {
+        if (m_content.kept < m_limits.maxEntries) {
             entry.builder.emplace(rssEntry ? EntryFormat::Rss : EntryFormat::Atom, m_bases.front());
             if (m_cdf) {
                 entry.builder->AddField(
@@ -347,8 +355,7 @@ void SaxFeedReader::StartElement(const xmlChar* local, const xmlChar* prefix, co
                 if (!modified.empty())
                     entry.builder->AddField(FieldInfo{.kind = FieldKind::Date}, 0, modified);
             }
-            entry.slot = m_content.entries.size();
-            m_content.entries.emplace_back();
+            entry.slot = m_content.kept++;
         } else {
             ++m_content.omitted;
         }
@@ -685,7 +692,22 @@ void SaxFeedReader::FinishEntry(OpenEntry& entry) {
     // Fields of this entry still open (a cut-off document) are dropped with it.
     m_text.DropDeeperThan(entry.depth);
     if (!entry.builder) return;
-    m_content.entries[entry.slot] = entry.builder->Finish(m_limits);
+    HandOn(entry.slot, entry.builder->Finish(m_limits));
+}
+
+void SaxFeedReader::HandOn(size_t slot, FeedEntry&& entry) {
+    if (!m_content.sink) return;
+    if (slot != m_nextSlot) {
+        m_waiting.emplace(slot, std::move(entry));
+        return;
+    }
+    m_content.sink->Entry(m_content.channel, std::move(entry));
+    ++m_nextSlot;
+    for (auto next = m_waiting.begin(); next != m_waiting.end() && next->first == m_nextSlot;
+         next = m_waiting.erase(next)) {
+        m_content.sink->Entry(m_content.channel, std::move(next->second));
+        ++m_nextSlot;
+    }
 }
 
 void SaxFeedReader::Characters(const xmlChar* ch, int len) {

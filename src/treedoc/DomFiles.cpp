@@ -212,75 +212,197 @@ bool LooksLikeWholeDocument(const std::string& path) {
     return false;
 }
 
-void WriteFileAtomically(const std::string& requestedPath, const std::string& content,
-                         const SaveOptions& options) {
-    std::string path = requestedPath;
-    struct stat st {};
-    bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) {
-        if (options.refuseLinks) throw DomError("a symbolic link stands at " + path);
-        // Write through the link so that it stays a link.
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (real) {
-            path = real;
-            std::free(real);
-        }
-        exists = ::stat(path.c_str(), &st) == 0;
-    }
-    if (exists && !S_ISREG(st.st_mode)) throw DomError("not a regular file: " + path);
-    if (exists && ::access(path.c_str(), W_OK) != 0) {
-        throw DomError(Reason(errno) + ": " + path);
-    }
+namespace {
 
-    static std::atomic<unsigned> counter{0};
+std::string FolderOf(const std::string& path) {
     const std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? std::string(".") : dir;
+}
+
+// A name beside `path` for a new file, unique within this process.
+std::string TemporaryNameBeside(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
     const std::string name = std::filesystem::path(path).filename().string();
-    const std::string folder = dir.empty() ? std::string(".") : dir;
-    SweepOnce(folder);
-    const std::string temp = folder + "/." + name + kTempMarker + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++);
+    return FolderOf(path) + "/." + name + kTempMarker + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++);
+}
 
-    Fd out;
+int CreateNewFile(const std::string& temp) {
     // The new file gets the umask's mode, like any file the user creates, or
-    // the old file's mode below.
-    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out.fd < 0) throw DomError(Reason(errno) + ": " + path);
+    // the old file's mode at the commit.
+    // Readable too: ReplaceStart copies from it.
+    return ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
 
-    auto fail = [&](int err) {
-        ::close(out.fd);
-        out.fd = -1;
-        ::unlink(temp.c_str());
-        throw DomError(Reason(err) + ": " + path);
-    };
-
+// Writes all of `text` at the descriptor's offset; 0, or the errno.
+int WriteAll(int fd, std::string_view text) {
     size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(out.fd, content.data() + done, content.size() - done);
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail(n < 0 ? errno : ENOSPC);
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
         done += static_cast<size_t>(n);
     }
-    if (exists) {
-        if (::fchmod(out.fd, st.st_mode & 07777) != 0) fail(errno);
+    return 0;
+}
+
+// Appends what `from` holds after `offset` to `to`; 0, or the errno.
+int CopyTail(int from, off_t offset, int to) {
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, &offset, to, nullptr, size_t(1) << 30, 0);
+        if (n == 0) return 0;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return errno;
+        break;  // not between these files: copied by hand below
+    }
+    std::string chunk(1u << 20, '\0');
+    for (;;) {
+        const ssize_t n = ::pread(from, chunk.data(), chunk.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (const int err = WriteAll(to, std::string_view(chunk.data(), static_cast<size_t>(n))))
+            return err;
+        offset += n;
+    }
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::string& requestedPath, const SaveOptions& options)
+    : m_path(requestedPath), m_options(options) {
+    struct stat st {};
+    bool exists = ::lstat(m_path.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+        if (options.refuseLinks) throw DomError("a symbolic link stands at " + m_path);
+        // Write through the link so that it stays a link.
+        char* real = ::realpath(m_path.c_str(), nullptr);
+        if (real) {
+            m_path = real;
+            std::free(real);
+        }
+        exists = ::stat(m_path.c_str(), &st) == 0;
+    }
+    if (exists && !S_ISREG(st.st_mode)) throw DomError("not a regular file: " + m_path);
+    if (exists && ::access(m_path.c_str(), W_OK) != 0) {
+        throw DomError(Reason(errno) + ": " + m_path);
+    }
+    SweepOnce(FolderOf(m_path));
+    m_temp = TemporaryNameBeside(m_path);
+    m_fd = CreateNewFile(m_temp);
+    if (m_fd < 0) throw DomError(Reason(errno) + ": " + m_path);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard() {
+    if (m_fd < 0) return;
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_temp.c_str());
+}
+
+void AtomicFileWriter::Fail(int err) {
+    Discard();
+    throw DomError(Reason(err) + ": " + m_path);
+}
+
+void AtomicFileWriter::Write(std::string_view text) {
+    if (m_error || m_fd < 0 || text.empty()) return;
+    m_error = WriteAll(m_fd, text);
+    if (!m_error) m_size += text.size();
+}
+
+void AtomicFileWriter::Restart() {
+    if (m_fd < 0) return;
+    m_error = 0;
+    m_size = 0;
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) m_error = errno;
+}
+
+void AtomicFileWriter::ReplaceStart(size_t oldBytes, std::string_view start) {
+    if (m_error || m_fd < 0) return;
+    if (oldBytes > m_size) {
+        m_error = EINVAL;
+        return;
+    }
+    if (start.size() == oldBytes) {
+        size_t done = 0;
+        while (done < start.size()) {
+            const ssize_t n =
+                ::pwrite(m_fd, start.data() + done, start.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_error = n < 0 ? errno : ENOSPC;
+                return;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return;
+    }
+    // A start of another length moves everything after it: the rest is
+    // copied behind it into a second new file, which takes the first's place.
+    const std::string temp = TemporaryNameBeside(m_path);
+    const int fd = CreateNewFile(temp);
+    if (fd < 0) {
+        m_error = errno;
+        return;
+    }
+    int err = WriteAll(fd, start);
+    if (!err) err = CopyTail(m_fd, static_cast<off_t>(oldBytes), fd);
+    if (err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        m_error = err;
+        return;
+    }
+    Discard();
+    m_fd = fd;
+    m_temp = temp;
+    m_size = m_size - oldBytes + start.size();
+}
+
+void AtomicFileWriter::Commit() {
+    if (m_fd < 0) throw DomError("the new file is gone: " + m_path);
+    if (m_error) Fail(m_error);
+    // The check at the start may be long past (a download converted in
+    // between): a link put there since is still refused.
+    struct stat st {};
+    const bool exists = ::lstat(m_path.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode) && m_options.refuseLinks) {
+        Discard();
+        throw DomError("a symbolic link stands at " + m_path);
+    }
+    if (exists && S_ISREG(st.st_mode)) {
+        if (::fchmod(m_fd, st.st_mode & 07777) != 0) Fail(errno);
         // Only possible as root; keeps a file's owner when root saves it.
-        if (::geteuid() == 0) (void)!::fchown(out.fd, st.st_uid, st.st_gid);
+        if (::geteuid() == 0) (void)!::fchown(m_fd, st.st_uid, st.st_gid);
     }
     // A full disk may only show when the data is flushed.
-    if (options.durable && ::fsync(out.fd) != 0) fail(errno);
-    const int fd = out.fd;
-    out.fd = -1;
+    if (m_options.durable && ::fsync(m_fd) != 0) Fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        throw DomError(Reason(err) + ": " + path);
+        ::unlink(m_temp.c_str());
+        throw DomError(Reason(err) + ": " + m_path);
     }
     // rename() replaces whatever stands at the path, a link put there since
     // the check included, and never writes through it.
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        throw DomError(Reason(err) + ": " + path);
+        ::unlink(m_temp.c_str());
+        throw DomError(Reason(err) + ": " + m_path);
     }
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view content,
+                         const SaveOptions& options) {
+    AtomicFileWriter writer(path, options);
+    writer.Write(content);
+    writer.Commit();
 }
 
 }  // namespace dom

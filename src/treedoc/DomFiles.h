@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "treedoc/Dom.h"
 
@@ -34,13 +35,48 @@ struct SaveOptions {
     bool refuseLinks = false;
 };
 
-// Writes `content` to a new file beside `path`, flushes it to disk (unless
-// told not to), gives it the old file's permissions, and renames it over
-// `path`. A failure leaves the old file as it was and throws DomError.
+// A new file beside `path`, written as its text comes and put in place of
+// the old one only by Commit: flushed to disk (unless told not to), given the
+// old file's permissions and renamed over `path`. Until then the old file
+// stays as it was; a writer destroyed without a commit removes its new file.
 // Refuses a file that is not writable. A symbolic link is written through
 // (the link stays a link) unless options.refuseLinks. Before the first save
 // into a folder, stale temporary files of earlier runs are removed there.
-void WriteFileAtomically(const std::string& path, const std::string& content,
+class AtomicFileWriter {
+public:
+    // Checks the path and creates the new file. Throws DomError.
+    explicit AtomicFileWriter(const std::string& path, const SaveOptions& options = {});
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Appends to the new file. A failure (a full disk) does not throw, so a
+    // writer may be fed from a C library's callbacks: it is kept, later
+    // writes do nothing, and Commit throws it.
+    void Write(std::string_view text);
+    bool Failed() const { return m_error != 0; }
+    // Empties the new file to write it again from the start; forgets a failure.
+    void Restart();
+    // Puts `start` in place of the first `oldBytes` written so far.
+    void ReplaceStart(size_t oldBytes, std::string_view start);
+    // Puts the new file in place of the old one. Throws DomError, and then
+    // the old file stays and the new one is removed.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(int err);
+    void Discard();
+
+    std::string m_path;  // where the file lands (a link's target when written through)
+    std::string m_temp;
+    SaveOptions m_options;
+    int m_fd = -1;
+    int m_error = 0;  // the first failed write's errno
+    size_t m_size = 0;
+};
+
+// The whole of `content` written by an AtomicFileWriter and committed.
+void WriteFileAtomically(const std::string& path, std::string_view content,
                          const SaveOptions& options = {});
 
 // Whether `name` is one of the temporary files WriteFileAtomically makes

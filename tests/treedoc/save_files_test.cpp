@@ -110,6 +110,52 @@ TEST(SaveFiles, ALinkIsWrittenThroughOnlyWhenAllowed) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+TEST(SaveFiles, AWriterPutsItsFileInPlaceOnlyWhenCommitted) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Write("rss/f.xml", "<Tree>old</Tree>");
+    dom::SaveOptions refuse;
+    refuse.durable = false;
+    refuse.refuseLinks = true;
+    {
+        // Written, started again, its start replaced by a longer one and by
+        // one of the same length, then dropped: the old file stays alone.
+        dom::AtomicFileWriter writer(path, refuse);
+        writer.Write("<Tree>first</Tree>");
+        writer.Restart();
+        writer.Write("<T>" + std::string(3 << 20, 'x') + "</T>");
+        writer.ReplaceStart(3, "<Tree>");
+        writer.ReplaceStart(6, "<Tre >");
+        EXPECT_FALSE(writer.Failed());
+    }
+    EXPECT_EQ(testsupport::ReadFile(path), "<Tree>old</Tree>");
+    EXPECT_EQ(Names(dir.File("rss")), std::set<std::string>{"f.xml"});
+
+    dom::AtomicFileWriter writer(path, refuse);
+    writer.Write("<T>" + std::string(3 << 20, 'x') + "</T>");
+    writer.ReplaceStart(3, "<Tree>");
+    writer.Commit();
+    EXPECT_EQ(testsupport::ReadFile(path), "<Tree>" + std::string(3 << 20, 'x') + "</T>");
+    EXPECT_EQ(Names(dir.File("rss")), std::set<std::string>{"f.xml"});
+}
+
+TEST(SaveFiles, ALinkPutThereWhileAWriterWritesIsStillRefused) {
+    testsupport::TempDir dir;
+    const std::string target = dir.Write("target.xml", "<Tree>target</Tree>");
+    const std::string path = dir.File("rss/f.xml");
+    std::filesystem::create_directories(dir.File("rss"));
+    dom::SaveOptions refuse;
+    refuse.refuseLinks = true;
+    dom::AtomicFileWriter writer(path, refuse);
+    writer.Write("<Tree>new</Tree>");
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_THROW(writer.Commit(), dom::DomError);
+    EXPECT_EQ(testsupport::ReadFile(target), "<Tree>target</Tree>");
+    EXPECT_EQ(Names(dir.File("rss")), std::set<std::string>{"f.xml"});
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST(SaveFiles, ACopyCutShortDoesNotLookWhole) {
     testsupport::TempDir dir;
     const std::string whole = "<?xml version=\"1.0\"?>\n<Tree Type=\"rss\">\n  <TreeNode Title=\"a\"/>\n</Tree>\n";
