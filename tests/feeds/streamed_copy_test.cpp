@@ -177,7 +177,8 @@ TEST(StreamedCopy, AFeedReadAgainLeavesNothingOfItsFirstReading) {
     ASSERT_TRUE(converted.ok) << converted.error;
     EXPECT_TRUE(converted.repaired);
     const std::string copy = ReadFile(path);
-    EXPECT_EQ(copy.find("<?xml version", 1), std::string::npos) << "a second document inside the copy";
+    EXPECT_EQ(copy.find("<?xml version", 1), std::string::npos)
+        << "a second document inside the copy";
     EXPECT_EQ(WithoutUpdated(copy), WithoutUpdated(feeds::ConvertFeed(source).document));
     EXPECT_NE(copy.find(" Repaired=\"1\""), std::string::npos);
 }
