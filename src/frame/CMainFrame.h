@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <map>
+#include <vector>
 
 #include "frame/CommandIds.h"
 #include "treeview/ExpandedFolders.h"
@@ -34,6 +35,7 @@ class IModalUi;
 namespace frame {
 
 class CAddressBar;
+class CBrowserTabs;
 
 // The navigation pane starts wide enough for a caption of this many
 // characters, and comes back so wide when shown again.
@@ -58,7 +60,9 @@ public:
 
     // --- parts
     CLeftView* LeftView() const { return m_leftView; }
-    browser::CQuorinView* BrowserView() const { return m_browserView; }
+    // The current tab's view: the browser pane commands reach.
+    browser::CQuorinView* BrowserView() const;
+    CBrowserTabs* Tabs() const { return m_tabs; }
     CAddressBar* AddressBar() const { return m_wndAddressBar; }
     QComboBox* AddressBox() const { return m_pAddressBox; }
     QToolBar* MainToolBar() const { return m_wndToolBar; }
@@ -106,6 +110,8 @@ public:
     void OnStop();
     void OnFileNew();
     void OnFileOpen();
+    // Ctrl+T: a new tab with the home page.
+    void OnNewTab();
     // Qt's form of the file-open dialog's filter list.
     static QString OpenFileFilter();
 
@@ -144,6 +150,10 @@ private:
     void OnLoadStarted();
     void OnLoadProgress(int percent);
     void OnLoadFinished();
+    // The frame follows the current tab: its signals, address, loading.
+    void FollowView(browser::CQuorinView* view);
+    void CreateTabKeys();
+    void ShowPageIcon(const QIcon& icon);
     void SaveTypedUrls();
     // The window's place, size, bars, splitter and open folders
     // (CMainFrameLayout.cpp).
@@ -162,7 +172,9 @@ private:
     int m_bNavBar = 1;
 
     CLeftView* m_leftView = nullptr;
-    browser::CQuorinView* m_browserView = nullptr;
+    CBrowserTabs* m_tabs = nullptr;
+    std::vector<QMetaObject::Connection> m_viewConnections;
+    QAction* m_addressIcon = nullptr;
     QLabel* m_messagePane = nullptr;
     // A menu or toolbar prompt is on show; when it goes, the idle text returns.
     bool m_promptShown = false;
