@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTimer>
@@ -232,7 +233,9 @@ CQuorinView* CBrowserTabs::OpenNewView(Place place, const QRect& geometry) {
     CQuorinView* view = NewView();
     view->SetCaptionOwner(true);
     auto* popup = new CPopupWindow(view, window());
-    popup->resize(PopupSize(place, geometry, window()));
+    // The size a page asks for is its own; the address line comes on top.
+    const QSize size = PopupSize(place, geometry, window());
+    popup->resize(size.width(), size.height() + popup->AddressLine()->sizeHint().height());
     if (geometry.width() > 0 && geometry.height() > 0 && !geometry.topLeft().isNull()) {
         popup->move(geometry.topLeft());
     }

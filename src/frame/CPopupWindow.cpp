@@ -29,6 +29,11 @@ CPopupWindow::CPopupWindow(browser::CQuorinView* view, QWidget* parent)
     ShowAddress();
 }
 
+CPopupWindow::~CPopupWindow() {
+    // The page reports its last change of address while it goes.
+    delete m_view;
+}
+
 void CPopupWindow::ShowAddress() {
     m_address->setText(m_view->GetLocationURL());
     m_address->setCursorPosition(0);

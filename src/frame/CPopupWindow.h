@@ -20,6 +20,7 @@ class CPopupWindow : public QWidget {
 public:
     // Takes `view` into the window; the window deletes itself when closed.
     CPopupWindow(browser::CQuorinView* view, QWidget* parent);
+    ~CPopupWindow() override;
 
     browser::CQuorinView* View() const { return m_view; }
     QLineEdit* AddressLine() const { return m_address; }
