@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineSettings>
 
 #include "FrameFixture.h"
@@ -119,6 +120,48 @@ TEST_F(Tabs, PagesNewWindowsOpenAsTabsBesideTheCurrentOne) {
         TabBar()->setCurrentWidget(first);
         TabBar()->CloseTab(firstIndex + 1);
         ASSERT_TRUE(WaitUntil([&] { return TabBar()->count() == before; }));
+    }
+}
+
+// The page menu's "在新页签中打开链接" and "在新窗口中打开链接".
+TEST_F(Tabs, ThePageMenuOpensALinkInATabOrAWindowAsItSays) {
+    struct Case {
+        const char* name;
+        QWebEnginePage::WebAction action;
+        int tabsAfter;
+        size_t popupsAfter;
+    };
+    const Case cases[] = {
+        {"in a new tab", QWebEnginePage::OpenLinkInNewTab, 2, 0},
+        {"in a new window", QWebEnginePage::OpenLinkInNewWindow, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQuorinView* first = Browser();
+        ASSERT_EQ(LoadAndWait(*first, Url("/first")), Url("/first"));
+        ASSERT_TRUE(ClickElement(*first, QStringLiteral("plain"), Qt::RightButton));
+        ASSERT_TRUE(WaitUntil([&] {
+            return first->lastContextMenuRequest() &&
+                   first->lastContextMenuRequest()->linkUrl() == QUrl(Url("/target"));
+        }));
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        first->triggerPageAction(c.action);
+        ASSERT_TRUE(WaitUntil([&] {
+            return TabBar()->count() == c.tabsAfter && TabBar()->Popups().size() == c.popupsAfter;
+        }));
+        CQuorinView* opened =
+            c.popupsAfter ? TabBar()->Popups().front()->View() : TabBar()->ViewAt(1);
+        EXPECT_TRUE(Shows(opened, Url("/target")));
+        EXPECT_EQ(first->GetLocationURL(), Url("/first"));
+        if (c.popupsAfter) {
+            QPointer<frame::CPopupWindow> popup(TabBar()->Popups().front());
+            popup->close();
+            ASSERT_TRUE(WaitUntil([&] { return popup.isNull(); }));
+        } else {
+            TabBar()->CloseTab(1);
+            ASSERT_TRUE(WaitUntil([&] { return TabBar()->count() == 1; }));
+        }
+        TabBar()->setCurrentWidget(first);
     }
 }
 
