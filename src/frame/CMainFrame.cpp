@@ -62,8 +62,11 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
 }
 
 CMainFrame::~CMainFrame() {
-    // Focus moves while the panes are destroyed; by then this is no frame.
+    // Focus moves and pages report while the panes are destroyed; by then
+    // this is no frame.
     disconnect(m_focusConnection);
+    for (const QMetaObject::Connection& c : m_viewConnections) disconnect(c);
+    disconnect(m_tabs, nullptr, this, nullptr);
 }
 
 void CMainFrame::OnInitialUpdate() {
