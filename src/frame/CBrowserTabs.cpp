@@ -164,7 +164,6 @@ void CBrowserTabs::OnViewCloseRequested(CQuorinView* view) {
         QTimer::singleShot(0, this, &CBrowserTabs::AskNextPage);
         return;
     }
-    if (m_round == CloseRound::Agreed) return;  // the window is closing
     RemoveTab(view);
 }
 
@@ -195,6 +194,7 @@ void CBrowserTabs::RemoveTab(CQuorinView* view) {
     disconnect(view, nullptr, this, nullptr);
     removeTab(index);
     view->hide();
+    m_removed.erase(std::remove(m_removed.begin(), m_removed.end(), nullptr), m_removed.end());
     m_removed.emplace_back(view);
     view->deleteLater();
     if (count() == 0) OpenHomeTab();

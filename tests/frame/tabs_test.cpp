@@ -2,6 +2,8 @@
 // keys, the frame following the current tab, and pages asked before they
 // close.
 
+#include <QBuffer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -274,6 +276,37 @@ TEST_F(Tabs, TreeAddressBoxCaptionAndStatusFollowTheCurrentTab) {
     Action(frame::ID_GO_BACK)->trigger();
     EXPECT_TRUE(Shows(first, Url("/first")));
     EXPECT_EQ(second->GetLocationURL(), Url("/target"));
+}
+
+// The page's icon shows on its tab and, for the current tab, in front of
+// the address.
+TEST_F(Tabs, PageIconsShowOnTheirTabsAndInTheAddressBox) {
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.Route("/icon.png", {200, "image/png", png.toStdString()});
+    server.Route("/iconic", {200, "text/html; charset=utf-8",
+                             "<html><head><title>iconic</title><link rel=\"icon\" "
+                             "href=\"/icon.png\"></head><body>i</body></html>"});
+    auto* addressIcon =
+        mainFrame->AddressBox()->lineEdit()->findChild<QAction*>(QStringLiteral("addressIcon"));
+    ASSERT_NE(addressIcon, nullptr);
+
+    CQuorinView* first = Browser();
+    ASSERT_EQ(LoadAndWait(*first, Url("/iconic")), Url("/iconic"));
+    ASSERT_TRUE(WaitUntil([&] { return !TabBar()->tabIcon(0).isNull(); }));
+    EXPECT_TRUE(addressIcon->isVisible());
+    EXPECT_FALSE(addressIcon->icon().isNull());
+
+    // A tab whose page has none: the box shows no icon while it is current.
+    CQuorinView* second = TabBar()->OpenTab(false, false);
+    ASSERT_EQ(LoadAndWait(*second, Url("/second")), Url("/second"));
+    EXPECT_FALSE(addressIcon->isVisible());
+    TabBar()->setCurrentWidget(first);
+    EXPECT_TRUE(addressIcon->isVisible());
 }
 
 // A page that objects to being left (its handler set after the reader's
