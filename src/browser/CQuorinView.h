@@ -1,8 +1,9 @@
 #pragma once
-// The browser pane, the right side of the main frame: shows web pages and
-// local files, tree documents among them (through the stylesheet each names),
-// keeps the frame's caption in step with the page title, reports each loaded
-// location, and carries out the page commands of the menus.
+// One page of the browser pane (a tab of the main frame, or a popup
+// window): shows web pages and local files, tree documents among them
+// (through the stylesheet each names), keeps its window's caption in step
+// with the page title, reports each loaded location, and carries out the
+// page commands of the menus.
 
 #include <QPageLayout>
 #include <QPointer>

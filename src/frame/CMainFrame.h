@@ -1,7 +1,8 @@
 #pragma once
 // The program's only window: menu, accelerators, the main toolbar and the
 // address bar in one row, the status bar, and the two panes side by side,
-// the navigation tree on the left and the browser on the right. It decides
+// the navigation tree on the left and the browser's tabs on the right (the
+// frame follows the current tab). It decides
 // which pane a command reaches (the active pane: the one last clicked in, or
 // moved to with F6 / Shift+F6), shows texts in the status bar for the other
 // parts of the program, and holds the address history and the navigation
