@@ -362,6 +362,28 @@ TEST_F(Tabs, QuittingAsksThePagesThatObjectAndStaysWhenOneSaysSo) {
     EXPECT_FALSE(mainFrame->isVisible());
 }
 
+// Two pages that object: the first lets go, the second stays. The window
+// stays open, and the page that let go has run its unload: its tab closes.
+TEST_F(Tabs, QuittingStoppedByTheSecondPageClosesTheFirst) {
+    std::vector<QPointer<CQuorinView>> guarded;
+    for (int i = 0; i < 2; ++i) {
+        CQuorinView* view = i == 0 ? Browser() : TabBar()->OpenTab(false, false);
+        ASSERT_EQ(LoadAndWait(*view, Url("/first")), Url("/first"));
+        ASSERT_TRUE(ClickElement(*view, QStringLiteral("guard")));
+        ASSERT_TRUE(WaitUntil([&] { return view->title() == QStringLiteral("guarded"); }));
+        guarded.emplace_back(view);
+    }
+    ui.dialogAnswers.push_back(Answer("离开此页"));
+    ui.dialogAnswers.push_back(Answer("留在此页"));
+    Action(frame::ID_APP_EXIT)->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return guarded[0].isNull(); }));
+    EXPECT_EQ(ui.dialogRuns, 2);
+    EXPECT_TRUE(mainFrame->isVisible());
+    EXPECT_EQ(TabBar()->count(), 1);
+    EXPECT_EQ(Browser(), guarded[1].data());
+    EXPECT_TRUE(TabBar()->HasClosedTabs());
+}
+
 // A local page opens no window by itself; the reader's own click on its
 // link still opens one, as the program's navigation.
 TEST_F(Tabs, ALocalPageOpensNoWindowByItself) {
