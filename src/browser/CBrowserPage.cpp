@@ -1,13 +1,18 @@
 #include "browser/CBrowserPage.h"
 
 #include <QLineEdit>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
+#include "browser/CQuorinView.h"
 #include "browser/NavigationSafety.h"
 #include "browser/PageDialog.h"
+#include "browser/NewViewHost.h"
 #include "browser/TreePageScheme.h"
 #include "ui/ModalUi.h"
 
@@ -24,6 +29,28 @@ bool IsPageInitiated(QWebEnginePage::NavigationType type) {
 }
 
 bool IsLocalPage(const QUrl& url) { return url.isLocalFile() || IsTreePageUrl(url); }
+
+INewViewHost::Place PlaceOf(QWebEngineNewWindowRequest::DestinationType destination) {
+    switch (destination) {
+        case QWebEngineNewWindowRequest::InNewBackgroundTab:
+            return INewViewHost::Place::BackgroundTab;
+        case QWebEngineNewWindowRequest::InNewWindow:
+            return INewViewHost::Place::Window;
+        case QWebEngineNewWindowRequest::InNewDialog:
+            return INewViewHost::Place::Popup;
+        case QWebEngineNewWindowRequest::InNewTab:
+            break;
+    }
+    return INewViewHost::Place::ForegroundTab;
+}
+
+// The text the engine gives its beforeunload question (translated, when a
+// translation is loaded, by the same call).
+QString LeavePageQuestion() {
+    return QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
 
 }  // namespace
 
@@ -121,10 +148,59 @@ void CBrowserPage::triggerAction(WebAction action, bool checked) {
 }
 
 void CBrowserPage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
-    // The source window is made by createWindow; everything else opens here.
+    // The source window is made by createWindow.
     if (m_expectSourceWindow) return;
     const QUrl url = request.requestedUrl();
-    if (!url.isEmpty()) OpenFromPopup(url, m_localDocumentMayBeLive);
+    const bool fromLocalPage = m_localDocumentMayBeLive;
+    // A local page opens nothing by itself; a web page's window that the
+    // reader did not click for is a popup every browser blocks.
+    if (!request.isUserInitiated()) {
+        if (fromLocalPage) {
+            emit navigationRefused(url);
+        } else {
+            emit popupBlocked(url);
+        }
+        return;
+    }
+    if (!m_host) {
+        if (!url.isEmpty()) OpenFromPopup(url, fromLocalPage);
+        return;
+    }
+    if (fromLocalPage) {
+        if (!IsTreeSafeUrl(DocumentUrlOf(url))) {
+            emit navigationRefused(url);
+            return;
+        }
+        // Opened as the program's own navigation, with no opener: the local
+        // page gets no hold on what it opened.
+        if (CQuorinView* view = m_host->OpenNewView(PlaceOf(request.destination()), {})) {
+            view->Page()->OpenFromPopup(url, true);
+        }
+        return;
+    }
+    // A web page's window keeps its opener (sign-in and payment popups
+    // answer through window.opener): the engine's new page is adopted.
+    CQuorinView* view =
+        m_host->OpenNewView(PlaceOf(request.destination()), request.requestedGeometry());
+    if (!view) return;
+    view->Page()->SetScriptEnabled(true);
+    request.openIn(view->page());
+}
+
+bool CBrowserPage::AskToLeave() {
+    if (!m_modalUi) return true;
+    emit leaveQuestionAsked();
+    QMessageBox box(QMessageBox::Question, ui::kAppName,
+                    QStringLiteral("此网页问您是否要离开。您在其中所做的更改可能不会保存。"),
+                    QMessageBox::NoButton, QWebEngineView::forPage(this));
+    QPushButton* leave = box.addButton(QStringLiteral("离开此页"), QMessageBox::AcceptRole);
+    QPushButton* stay = box.addButton(QStringLiteral("留在此页"), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    m_modalUi->RunDialog(box);
+    // The button tells: the value a message box's run returns is opaque.
+    const bool left = box.clickedButton() == leave;
+    if (!left) emit leaveRefused();
+    return left;
 }
 
 void CBrowserPage::OpenFromPopup(const QUrl& url, bool fromLocalPage) {
@@ -165,6 +241,8 @@ void CBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& ms
 }
 
 bool CBrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    // The engine asks its beforeunload question as a confirm of its own.
+    if (msg == LeavePageQuestion()) return AskToLeave();
     if (!m_modalUi) return false;
     QWebEngineView* shown = QWebEngineView::forPage(this);
     PageDialog dialog(PageDialog::Kind::Confirm, securityOrigin, msg, QString(),

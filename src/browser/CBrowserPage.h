@@ -25,6 +25,8 @@ class IModalUi;
 
 namespace browser {
 
+class INewViewHost;
+
 class CBrowserPage : public QWebEnginePage {
     Q_OBJECT
 
@@ -42,10 +44,16 @@ public:
     void triggerAction(WebAction action, bool checked = false) override;
     QWebEngineView* LastSourceWindow() const { return m_lastSourceWindow; }
 
-    // A page asked for a new window (a link with a target, window.open):
-    // the program has one browser pane, so the location opens here, held to
-    // http, https and file when a local page asked.
+    // Opens a location a page asked a new window for as the program's own
+    // navigation, held to http, https and file when a local page asked.
     void OpenFromPopup(const QUrl& url, bool fromLocalPage);
+
+    // Where new windows open (tabs, popup windows); without one a page's
+    // request for a new window opens in this page.
+    void SetNewViewHost(INewViewHost* host) { m_host = host; }
+    // The reader is asked through it whether to leave a page whose
+    // beforeunload handler objects; without one the page is left.
+    void SetModalUi(ui::IModalUi* modalUi) { m_modalUi = modalUi; }
 
 signals:
     // A navigation was refused because a local page asked for it, or asked
@@ -53,6 +61,12 @@ signals:
     void navigationRefused(const QUrl& url);
     // A document has loaded, or failed and shows the engine's error page.
     void documentLoaded();
+    // A web page tried to open a window without the reader's click.
+    void popupBlocked(const QUrl& url);
+    // The reader is being asked whether to leave the page, and answered
+    // to stay.
+    void leaveQuestionAsked();
+    void leaveRefused();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -69,15 +83,16 @@ private:
     void LoadLater(const QUrl& url);
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+    bool AskToLeave();
 
-    ui::IModalUi* m_modalUi;
     bool m_localDocumentMayBeLive = false;
     bool m_lastAcceptedWasLocal = false;
     // A main-frame navigation was accepted and has not finished loading.
     bool m_navigationInFlight = false;
     bool m_expectSourceWindow = false;
     QPointer<QWebEngineView> m_lastSourceWindow;
-
+    INewViewHost* m_host = nullptr;
+    ui::IModalUi* m_modalUi = nullptr;
 };
 
 }  // namespace browser

@@ -35,20 +35,46 @@ bool IsEngineFallbackTitle(const QString& title, const QUrl& url) {
     return title == bare;
 }
 
+// How long a page asked to close may take to answer before it is closed
+// anyway (a page that hangs must not keep its tab or the window open).
+constexpr int kCloseAnswerMs = 5000;
+
+// The profile's tree-page handler, installed on first use: every view of the
+// profile shows tree pages from the same data folder.
+TreePageSchemeHandler* TreePagesOf(QWebEngineProfile* profile) {
+    auto* handler = qobject_cast<TreePageSchemeHandler*>(
+        const_cast<QWebEngineUrlSchemeHandler*>(profile->urlSchemeHandler(kTreePageScheme)));
+    if (handler) return handler;
+    handler = new TreePageSchemeHandler(profile);
+    profile->installUrlSchemeHandler(kTreePageScheme, handler);
+    // No page of the profile, the source window's included, reads local files.
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    return handler;
+}
+
 }  // namespace
 
-CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
+CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent, QWebEngineProfile* profile)
     : QWebEngineView(parent),
       m_modalUi(modalUi),
-      // A profile of the pane's own, in memory: nothing is shared with other
-      // panes (or other test runs) but what the engine keeps per process.
-      m_profile(new QWebEngineProfile(this)),
-      m_treePages(new TreePageSchemeHandler(m_profile)),
+      // Without a shared one, a profile of the pane's own, in memory: nothing
+      // is shared with other panes (or other test runs) but what the engine
+      // keeps per process.
+      m_profile(profile ? profile : new QWebEngineProfile(this)),
+      m_treePages(TreePagesOf(m_profile)),
       m_page(new CBrowserPage(m_profile, this, &modalUi)) {
-    m_profile->installUrlSchemeHandler(kTreePageScheme, m_treePages);
-    // No page of the pane, the source window's included, reads local files.
-    m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     setPage(m_page);
+    m_page->SetModalUi(&m_modalUi);
+    m_closeWait.setSingleShot(true);
+    m_closeWait.setInterval(kCloseAnswerMs);
+    connect(&m_closeWait, &QTimer::timeout, this, &CQuorinView::closeRequested);
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
+        m_closeWait.stop();
+        emit closeRequested();
+    });
+    connect(m_page, &CBrowserPage::leaveQuestionAsked, &m_closeWait, &QTimer::stop);
+    connect(m_page, &CBrowserPage::leaveRefused, this, &CQuorinView::closeRefused);
+    connect(m_page, &CBrowserPage::popupBlocked, this, &CQuorinView::popupBlocked);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& reported) {
         OnTitleChange(reported);
         if (!IsEngineFallbackTitle(reported, url())) return;
@@ -91,6 +117,31 @@ qreal CQuorinView::ZoomFactorForLevel(int level) {
     return factors[level];
 }
 
+void CQuorinView::SetNewViewHost(INewViewHost* host) {
+    m_host = host;
+    m_page->SetNewViewHost(host);
+}
+
+void CQuorinView::SetCaptionOwner(bool owner) {
+    m_captionOwner = owner;
+    if (owner && m_titleSeen) OnTitleChange(m_captionTitle);
+}
+
+bool CQuorinView::MayAskBeforeClosing() const {
+    // Only script can object; a local page shown without it cannot.
+    return m_page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled) ||
+           IsWebUrl(url());
+}
+
+void CQuorinView::RequestClose() {
+    if (!MayAskBeforeClosing()) {
+        emit closeRequested();
+        return;
+    }
+    m_closeWait.start();
+    m_page->triggerAction(QWebEnginePage::RequestClose);
+}
+
 void CQuorinView::SetDataFolder(const QString& folder) { m_treePages->SetDataFolder(folder); }
 
 void CQuorinView::SetShowRemoteImages(bool show) { m_treePages->SetShowRemoteImages(show); }
@@ -128,7 +179,10 @@ QString CQuorinView::GetLocationURL() const {
 }
 
 void CQuorinView::OnTitleChange(const QString& title) {
-    window()->setWindowTitle(title + QStringLiteral("-Vantiro"));
+    m_captionTitle = title;
+    m_titleSeen = true;
+    if (m_captionOwner) window()->setWindowTitle(title + QStringLiteral("-Vantiro"));
+    emit captionTitleChanged(title);
 }
 
 void CQuorinView::OnDocumentComplete() {

@@ -1,11 +1,13 @@
 #pragma once
-// The browser pane, the right side of the main frame: shows web pages and
-// local files, tree documents among them (through the stylesheet each names),
-// keeps the frame's caption in step with the page title, reports each loaded
-// location, and carries out the page commands of the menus.
+// One page of the browser pane (a tab of the main frame, or a popup
+// window): shows web pages and local files, tree documents among them
+// (through the stylesheet each names), keeps its window's caption in step
+// with the page title, reports each loaded location, and carries out the
+// page commands of the menus.
 
 #include <QPageLayout>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <array>
@@ -20,13 +22,17 @@ namespace browser {
 
 class CBrowserPage;
 class CFindDialog;
+class INewViewHost;
 class TreePageSchemeHandler;
 
 class CQuorinView : public QWebEngineView {
     Q_OBJECT
 
 public:
-    explicit CQuorinView(ui::IModalUi& modalUi, QWidget* parent = nullptr);
+    // Without a profile the view makes one of its own, in memory; views that
+    // open each other (tabs, popups) share one, which outlives them.
+    explicit CQuorinView(ui::IModalUi& modalUi, QWidget* parent = nullptr,
+                         QWebEngineProfile* profile = nullptr);
     ~CQuorinView() override;
 
     // The five text sizes, smallest (0) to largest (4); 2 is the normal size.
@@ -38,6 +44,24 @@ public:
     void SetDataFolder(const QString& folder);
     // Pictures from the web in feed descriptions (the setting ShowRemoteImages).
     void SetShowRemoteImages(bool show);
+
+    // Where the page's new windows open (see CBrowserPage::SetNewViewHost).
+    void SetNewViewHost(INewViewHost* host);
+    INewViewHost* NewViewHost() const { return m_host; }
+
+    // Whether the view sets its window's caption (the current tab does; one
+    // in the background does not). On by default.
+    void SetCaptionOwner(bool owner);
+    // The title the caption shows: the document's own, empty when it has none.
+    const QString& CaptionTitle() const { return m_captionTitle; }
+    bool HasCaptionTitle() const { return m_titleSeen; }
+
+    // Asks the page whether it may close (its beforeunload handler may ask
+    // the reader); closeRequested follows when it may, closeRefused when the
+    // reader stays. A page that cannot have a handler, or that does not
+    // answer in a while, may close.
+    void RequestClose();
+    bool MayAskBeforeClosing() const;
 
     // Makes the program directory the data folder and opens its fav/hot.xml.
     void OnInitialUpdate(const QString& programDirectory);
@@ -108,6 +132,14 @@ signals:
     void zoomChosen(qreal factor);
     // A message for the frame's status bar.
     void message(const QString& text);
+    // The title the caption shows has changed (see CaptionTitle).
+    void captionTitleChanged(const QString& title);
+    // The page may close now, or asked to (window.close()).
+    void closeRequested();
+    // The reader chose to stay on the page.
+    void closeRefused();
+    // A popup without the reader's click was not opened.
+    void popupBlocked(const QUrl& url);
 
 private:
     // Asks the document which of its fields can be edited; the answer comes
@@ -123,6 +155,12 @@ private:
     CBrowserPage* m_page;
     QPointer<CFindDialog> m_findDialog;
     QPageLayout m_pageLayout;
+    INewViewHost* m_host = nullptr;
+    bool m_captionOwner = true;
+    QString m_captionTitle;
+    bool m_titleSeen = false;
+    // Runs while a page is asked to close: one that never answers closes.
+    QTimer m_closeWait;
     bool m_pageHasEditable = false;
     bool m_focusInEditable = false;
 };

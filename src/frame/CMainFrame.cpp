@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -16,6 +17,7 @@
 
 #include "browser/CQuorinView.h"
 #include "frame/CAddressBar.h"
+#include "frame/CBrowserTabs.h"
 #include "frame/CommandTable.h"
 #include "frame/ToolbarImages.h"
 #include "treedoc/ProgramDirectory.h"
@@ -52,6 +54,7 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
     ConnectCommands();
     CreateBrowserPaneKeys();
     CreateHistory();
+    CreateTabKeys();
     LoadTypedUrls();
     resize(1024, 720);
     RestoreWindowLayout();
@@ -61,16 +64,19 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
 }
 
 CMainFrame::~CMainFrame() {
-    // Focus moves while the panes are destroyed; by then this is no frame.
+    // Focus moves and pages report while the panes are destroyed; by then
+    // this is no frame.
     disconnect(m_focusConnection);
     // The tree's selection goes with its items, after the actions have gone.
     disconnect(m_treeStateConnection);
+    for (const QMetaObject::Connection& c : m_viewConnections) disconnect(c);
+    disconnect(m_tabs, nullptr, this, nullptr);
 }
 
 void CMainFrame::OnInitialUpdate() {
     m_leftView->OnInitialUpdate();
     RestoreExpandedFolders();
-    m_browserView->OnInitialUpdate(QString::fromStdString(treedoc::ProgramDirectory()));
+    BrowserView()->OnInitialUpdate(QString::fromStdString(treedoc::ProgramDirectory()));
     ActivatePane(Pane::Tree);
 }
 
@@ -125,12 +131,14 @@ bool CMainFrame::CreateClient() {
     m_wndSplitter->setObjectName(QStringLiteral("59648"));
     m_wndSplitter->setChildrenCollapsible(true);
     m_leftView = new CLeftView(m_modalUi, m_wndSplitter);
-    m_browserView = new browser::CQuorinView(m_modalUi, m_wndSplitter);
-    m_browserView->SetShowRemoteImages(
+    m_tabs = new CBrowserTabs(
+        m_modalUi, [this] { return HomePageUrl(); }, m_wndSplitter);
+    // The tree-page settings are the profile's: every tab shares them.
+    BrowserView()->SetShowRemoteImages(
         m_settings.value(QStringLiteral("ShowRemoteImages"), true).toBool());
-    m_browserView->SetDataFolder(QString::fromStdString(treedoc::ProgramDirectory()));
+    BrowserView()->SetDataFolder(QString::fromStdString(treedoc::ProgramDirectory()));
     m_wndSplitter->addWidget(m_leftView);
-    m_wndSplitter->addWidget(m_browserView);
+    m_wndSplitter->addWidget(m_tabs);
     m_leftView->setMinimumWidth(0);
     // The tree keeps its width when the window is resized.
     m_wndSplitter->setStretchFactor(0, 0);
@@ -159,6 +167,12 @@ void CMainFrame::CreateToolBars() {
 
     m_wndAddressBar = new CAddressBar(m_actions.at(ID_GO), this);
     m_pAddressBox = m_wndAddressBar->GetAddressBox();
+    // The current page's icon, in front of its address.
+    if (m_pAddressBox) {
+        m_addressIcon = m_pAddressBox->lineEdit()->addAction(QIcon(), QLineEdit::LeadingPosition);
+        m_addressIcon->setObjectName(QStringLiteral("addressIcon"));
+        m_addressIcon->setVisible(false);
+    }
     addToolBar(Qt::TopToolBarArea, m_wndAddressBar);
 }
 
@@ -236,35 +250,42 @@ void CMainFrame::ConnectCommands() {
     on(ID_CLEAR_TYPED_URLS, [this] { OnClearTypedUrls(); });
     on(ID_VIEW_HISTORY, [this] { OnViewHistory(); });
 
-    // The browser's own commands; reached only while the browser is active
-    // (they are disabled otherwise).
-    CQuorinView* view = m_browserView;
+    // The browser's own commands reach the current tab; only while the
+    // browser is active (they are disabled otherwise).
+    auto onView = [&on, this](int id, void (CQuorinView::*command)()) {
+        on(id, [this, command] { (BrowserView()->*command)(); });
+    };
     const std::pair<int, int> zoom[] = {{ID_TEXT_LARGEST, 4}, {ID_TEXT_LARGER, 3},
                                         {ID_TEXT_MEDIUM, 2},  {ID_TEXT_SMALLER, 1},
                                         {ID_TEXT_SMALLEST, 0}};
-    for (auto [id, level] : zoom) on(id, [view, zoomLevel = level] { view->OnZoom(zoomLevel); });
+    for (auto [id, level] : zoom) {
+        on(id, [this, zoomLevel = level] { BrowserView()->OnZoom(zoomLevel); });
+    }
     // Cut, copy, paste and undo go to the active pane: the tree edits items.
     CLeftView* tree = m_leftView;
-    auto toPane = [this](auto onTree, auto onBrowser) {
+    auto toPane = [this](auto onTree, void (CQuorinView::*onBrowser)()) {
         return [this, onTree, onBrowser] {
             if (m_activePane == Pane::Tree) {
                 onTree();
             } else {
-                onBrowser();
+                (BrowserView()->*onBrowser)();
             }
         };
     };
-    on(ID_EDIT_CUT, toPane([tree] { tree->OnCutItem(); }, [view] { view->OnEditCut(); }));
-    on(ID_EDIT_COPY, toPane([tree] { tree->OnCopyItem(); }, [view] { view->OnEditCopy(); }));
-    on(ID_EDIT_PASTE, toPane([tree] { tree->OnPasteItem(); }, [view] { view->OnEditPaste(); }));
-    on(ID_EDIT_UNDO, toPane([tree] { tree->OnUndo(); }, [view] { view->OnEditUndo(); }));
-    on(ID_EDIT_SELECT_ALL, [view] { view->OnEditSelectAll(); });
-    on(ID_EDIT_REDO, [view] { view->OnEditRedo(); });
-    on(ID_EDIT_FIND, [view] { view->OnEditFind(); });
-    on(ID_VIEW_SOURCE, [view] { view->OnViewSource(); });
-    on(ID_FILE_PAGE_SETUP, [view] { view->OnFilePageSetup(); });
-    on(ID_FILE_PROPERTIES, [view] { view->OnFileProperties(); });
-    on(ID_FILE_PRINT, [view] { view->OnFilePrint(); });
+    on(ID_EDIT_CUT, toPane([tree] { tree->OnCutItem(); }, &CQuorinView::OnEditCut));
+    on(ID_EDIT_COPY, toPane([tree] { tree->OnCopyItem(); }, &CQuorinView::OnEditCopy));
+    on(ID_EDIT_PASTE, toPane([tree] { tree->OnPasteItem(); }, &CQuorinView::OnEditPaste));
+    on(ID_EDIT_UNDO, toPane([tree] { tree->OnUndo(); }, &CQuorinView::OnEditUndo));
+    onView(ID_EDIT_SELECT_ALL, &CQuorinView::OnEditSelectAll);
+    onView(ID_EDIT_REDO, &CQuorinView::OnEditRedo);
+    onView(ID_EDIT_FIND, &CQuorinView::OnEditFind);
+    onView(ID_VIEW_SOURCE, &CQuorinView::OnViewSource);
+    onView(ID_FILE_PAGE_SETUP, &CQuorinView::OnFilePageSetup);
+    onView(ID_FILE_PROPERTIES, &CQuorinView::OnFileProperties);
+    onView(ID_FILE_PRINT, &CQuorinView::OnFilePrint);
+    on(ID_NEW_TAB, [this] { OnNewTab(); });
+    on(ID_CLOSE_TAB, [this] { m_tabs->CloseCurrentTab(); });
+    on(ID_REOPEN_TAB, [this] { m_tabs->ReopenClosedTab(); });
 
     connect(m_leftView, &CLeftView::navigateRequested, this,
             [this](const QString& url) { NavigateTo(url); });
@@ -273,18 +294,15 @@ void CMainFrame::ConnectCommands() {
                                     &CMainFrame::UpdateCommandStates);
     // The tree's own 订阅 starts from what the address box holds.
     m_leftView->SetAddressSource([this] { return m_pAddressBox->currentText(); });
-    // Ctrl+D adds the page the browser shows.
-    m_leftView->SetPageSource([view] {
+    // Ctrl+D adds the page the current tab shows.
+    m_leftView->SetPageSource([this] {
+        const CQuorinView* view = BrowserView();
         return CLeftView::PageShown{view->url().toString(), view->title()};
     });
-    connect(view, &CQuorinView::documentCompleted, this, &CMainFrame::SetAddress);
-    // The browser's status text goes into the message pane as it is: an
-    // empty one empties the pane.
-    connect(view, &CQuorinView::statusTextChanged, this, &CMainFrame::SetStatusText);
-    connect(view, &QWebEngineView::loadStarted, this, &CMainFrame::OnLoadStarted);
-    connect(view, &QWebEngineView::loadProgress, this, &CMainFrame::OnLoadProgress);
-    connect(view, &QWebEngineView::loadFinished, this, &CMainFrame::OnLoadFinished);
-    connect(view, &CQuorinView::commandStateChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(m_tabs, &CBrowserTabs::currentViewChanged, this, &CMainFrame::FollowView);
+    // Once every page has agreed to close, the window closes.
+    connect(m_tabs, &CBrowserTabs::pagesAgreedToClose, this, &QWidget::close);
+    FollowView(BrowserView());
     connect(m_wndToolBar, &QToolBar::visibilityChanged, this,
             [this](bool visible) { m_actions.at(ID_VIEW_TOOLBAR)->setChecked(visible); });
 }
@@ -309,7 +327,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 void CMainFrame::OnFocusChanged(QWidget*, QWidget* now) {
     if (IsInside(now, m_leftView)) {
         m_activePane = Pane::Tree;
-    } else if (IsInside(now, m_browserView)) {
+    } else if (IsInside(now, m_tabs)) {
         m_activePane = Pane::Browser;
     } else {
         return;  // the address box, a menu, another window: the pane stays
@@ -319,7 +337,7 @@ void CMainFrame::OnFocusChanged(QWidget*, QWidget* now) {
 
 void CMainFrame::ActivatePane(Pane pane) {
     m_activePane = pane;
-    QWidget* target = pane == Pane::Tree ? static_cast<QWidget*>(m_leftView) : m_browserView;
+    QWidget* target = pane == Pane::Tree ? static_cast<QWidget*>(m_leftView) : BrowserView();
     target->setFocus(Qt::OtherFocusReason);
     UpdateCommandStates();
 }
@@ -334,9 +352,9 @@ void CMainFrame::UpdateCommandStates() {
     for (int id : kBrowserOnlyCommands) m_actions.at(id)->setEnabled(browserActive);
     if (browserActive) {
         // Cut, copy and paste as the shown document allows each.
-        m_actions.at(ID_EDIT_CUT)->setEnabled(m_browserView->CanCut());
-        m_actions.at(ID_EDIT_COPY)->setEnabled(m_browserView->HasSelection());
-        m_actions.at(ID_EDIT_PASTE)->setEnabled(m_browserView->CanPaste());
+        m_actions.at(ID_EDIT_CUT)->setEnabled(BrowserView()->CanCut());
+        m_actions.at(ID_EDIT_COPY)->setEnabled(BrowserView()->HasSelection());
+        m_actions.at(ID_EDIT_PASTE)->setEnabled(BrowserView()->CanPaste());
     } else {
         // The tree's own: items to cut, copy and paste, and its last edit.
         m_actions.at(ID_EDIT_CUT)->setEnabled(m_leftView->CanCut());
@@ -354,7 +372,7 @@ void CMainFrame::OnRefresh() {
     if (m_activePane == Pane::Tree) {
         m_leftView->OnRefresh();
     } else {
-        m_browserView->Refresh();
+        BrowserView()->Refresh();
     }
 }
 
@@ -362,7 +380,7 @@ void CMainFrame::OnFileSave() {
     if (m_activePane == Pane::Tree) {
         emit documentSaveRequested();
     } else {
-        m_browserView->OnFileSaveAs();
+        BrowserView()->OnFileSaveAs();
     }
 }
 
@@ -385,6 +403,45 @@ QString CMainFrame::MessagePaneText() const {
 
 // ------------------------------------------------------------ page loading
 
+browser::CQuorinView* CMainFrame::BrowserView() const { return m_tabs->CurrentView(); }
+
+void CMainFrame::ShowPageIcon(const QIcon& icon) {
+    if (!m_addressIcon) return;
+    m_addressIcon->setIcon(icon);
+    m_addressIcon->setVisible(!icon.isNull());
+}
+
+void CMainFrame::FollowView(browser::CQuorinView* view) {
+    using browser::CQuorinView;
+    for (const QMetaObject::Connection& c : m_viewConnections) disconnect(c);
+    m_viewConnections.clear();
+    if (!view) return;
+    auto follow = [this](QMetaObject::Connection c) { m_viewConnections.push_back(std::move(c)); };
+    follow(connect(view, &CQuorinView::documentCompleted, this, &CMainFrame::SetAddress));
+    // The browser's status text goes into the message pane as it is: an
+    // empty one empties the pane.
+    follow(connect(view, &CQuorinView::statusTextChanged, this, &CMainFrame::SetStatusText));
+    follow(connect(view, &QWebEngineView::loadStarted, this, &CMainFrame::OnLoadStarted));
+    follow(connect(view, &QWebEngineView::loadProgress, this, &CMainFrame::OnLoadProgress));
+    follow(connect(view, &QWebEngineView::loadFinished, this, &CMainFrame::OnLoadFinished));
+    follow(
+        connect(view, &CQuorinView::commandStateChanged, this, &CMainFrame::UpdateCommandStates));
+    follow(connect(view, &QWebEngineView::iconChanged, this, &CMainFrame::ShowPageIcon));
+    follow(connect(view, &CQuorinView::popupBlocked, this, [this](const QUrl& url) {
+        SetStatusText(QStringLiteral("已阻止弹出窗口: %1").arg(url.toString()));
+    }));
+    ShowPageIcon(view->icon());
+    if (m_zoomPane) ShowZoom(qRound(view->zoomFactor() * 100));
+    m_pageLoading = view->page()->isLoading();
+    m_loadProgress->setVisible(m_pageLoading);
+    // The address box shows where the new tab is; a tab that has shown
+    // nothing yet leaves the typed text alone.
+    const QString shown = view->GetLocationURL();
+    if (!shown.isEmpty()) SetAddress(shown);
+    if (m_activePane == Pane::Browser && isActiveWindow()) view->setFocus(Qt::OtherFocusReason);
+    UpdateCommandStates();
+}
+
 void CMainFrame::OnLoadStarted() {
     m_pageLoading = true;
     m_loadProgress->setValue(0);
@@ -400,7 +457,7 @@ void CMainFrame::OnLoadFinished() {
     m_actions.at(ID_VIEW_STOP)->setEnabled(false);
     // Loaded, failed or stopped: the address box shows the page that is
     // really shown, not an address that never loaded.
-    SetAddress(m_browserView->GetLocationURL());
+    SetAddress(BrowserView()->GetLocationURL());
 }
 
 // ------------------------------------------------------------ panes and bars
@@ -432,9 +489,16 @@ void CMainFrame::OnViewStatusBar() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Pages whose beforeunload handler objects are asked first; the window
+    // closes again once all have agreed (pagesAgreedToClose).
+    if (!m_tabs->PagesAgreeToClose()) {
+        event->ignore();
+        return;
+    }
     // The tree saves its document before its window goes; once only.
     if (!m_treeWindowDestroyed) {
         m_treeWindowDestroyed = true;
+        m_tabs->ClosePopups();
         SaveWindowLayout();
         m_leftView->DestroyWindow();
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's only window: menu, accelerators, the main toolbar and the
 // address bar in one row, the status bar, and the two panes side by side,
-// the navigation tree on the left and the browser on the right. It decides
+// the navigation tree on the left and the browser's tabs on the right (the
+// frame follows the current tab). It decides
 // which pane a command reaches (the active pane: the one last clicked in, or
 // moved to with F6 / Shift+F6), shows texts in the status bar for the other
 // parts of the program, and holds the address history and the navigation
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <map>
+#include <vector>
 
 #include "frame/CommandIds.h"
 #include "treeview/ExpandedFolders.h"
@@ -38,6 +40,7 @@ namespace frame {
 class AddressCompletionModel;
 class CAddressBar;
 class CHistoryWindow;
+class CBrowserTabs;
 
 // The navigation pane starts wide enough for a caption of this many
 // characters, and comes back so wide when shown again.
@@ -62,7 +65,9 @@ public:
 
     // --- parts
     CLeftView* LeftView() const { return m_leftView; }
-    browser::CQuorinView* BrowserView() const { return m_browserView; }
+    // The current tab's view: the browser pane commands reach.
+    browser::CQuorinView* BrowserView() const;
+    CBrowserTabs* Tabs() const { return m_tabs; }
     CAddressBar* AddressBar() const { return m_wndAddressBar; }
     QComboBox* AddressBox() const { return m_pAddressBox; }
     QToolBar* MainToolBar() const { return m_wndToolBar; }
@@ -122,6 +127,8 @@ public:
     void OnStop();
     void OnFileNew();
     void OnFileOpen();
+    // Ctrl+T: a new tab with the home page.
+    void OnNewTab();
     // Qt's form of the file-open dialog's filter list.
     static QString OpenFileFilter();
 
@@ -160,6 +167,10 @@ private:
     void OnLoadStarted();
     void OnLoadProgress(int percent);
     void OnLoadFinished();
+    // The frame follows the current tab: its signals, address, loading.
+    void FollowView(browser::CQuorinView* view);
+    void CreateTabKeys();
+    void ShowPageIcon(const QIcon& icon);
     void SaveTypedUrls();
     // The window's place, size, bars, splitter and open folders
     // (CMainFrameLayout.cpp).
@@ -169,6 +180,10 @@ private:
     // The history store, what each view records into it, completion and
     // the back and forward lists (CMainFrameHistory.cpp).
     void CreateHistory();
+    // A view's visits recorded and its sites' zoom kept; what it says goes to
+    // the status bar while it is the current tab.
+    void AttachPageExtras(browser::CQuorinView* view);
+    void ShowZoom(int percent);
     void AttachHistoryMenus();
     void FillHistoryMenu(QMenu* menu, bool forward);
 
@@ -183,7 +198,9 @@ private:
     int m_bNavBar = 1;
 
     CLeftView* m_leftView = nullptr;
-    browser::CQuorinView* m_browserView = nullptr;
+    CBrowserTabs* m_tabs = nullptr;
+    std::vector<QMetaObject::Connection> m_viewConnections;
+    QAction* m_addressIcon = nullptr;
     QLabel* m_messagePane = nullptr;
     // A menu or toolbar prompt is on show; when it goes, the idle text returns.
     bool m_promptShown = false;

@@ -17,6 +17,8 @@
 #include "frame/AddressCompletion.h"
 #include "frame/CHistoryWindow.h"
 #include "frame/CMainFrame.h"
+
+#include "frame/CBrowserTabs.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 #include "treeview/CTreeItem.h"
@@ -57,13 +59,10 @@ void CMainFrame::CreateHistory() {
     m_history = new browser::HistoryStore(browser::HistoryStore::DefaultPath(), this);
     connect(m_history, &browser::HistoryStore::problem, this, &CMainFrame::SetStatusText);
     if (!m_history->OpenProblem().isEmpty()) SetStatusText(m_history->OpenProblem());
-    new browser::PageHistory(*m_history, m_browserView);
-    auto* zoom = new browser::SiteZoom(m_settings, m_browserView);
-    connect(zoom, &browser::SiteZoom::zoomShown, this, [this](int percent) {
-        m_zoomPane->setText(QStringLiteral("%1%").arg(percent));
-        m_zoomPane->setVisible(percent != 100);
-    });
-    connect(m_browserView, &browser::CQuorinView::message, this, &CMainFrame::SetStatusText);
+    // Every view records its visits and keeps its sites' zoom: the tabs there
+    // are now, and each one made later (popups too).
+    for (int i = 0; i < m_tabs->count(); ++i) AttachPageExtras(m_tabs->ViewAt(i));
+    connect(m_tabs, &CBrowserTabs::viewCreated, this, &CMainFrame::AttachPageExtras);
 
     if (m_pAddressBox) {
         QComboBox* box = m_pAddressBox;
@@ -79,6 +78,22 @@ void CMainFrame::CreateHistory() {
         AttachAddressCompletion(m_pAddressBox, m_completion, [this] { OnGo(); });
     }
     AttachHistoryMenus();
+}
+
+void CMainFrame::AttachPageExtras(browser::CQuorinView* view) {
+    new browser::PageHistory(*m_history, view);
+    auto* zoom = new browser::SiteZoom(m_settings, view);
+    connect(zoom, &browser::SiteZoom::zoomShown, this, [this, view](int percent) {
+        if (view == BrowserView()) ShowZoom(percent);
+    });
+    connect(view, &browser::CQuorinView::message, this, [this, view](const QString& text) {
+        if (view == BrowserView()) SetStatusText(text);
+    });
+}
+
+void CMainFrame::ShowZoom(int percent) {
+    m_zoomPane->setText(QStringLiteral("%1%").arg(percent));
+    m_zoomPane->setVisible(percent != 100);
 }
 
 void CMainFrame::AttachHistoryMenus() {
@@ -106,7 +121,7 @@ CHistoryWindow* CMainFrame::HistoryWindow() const { return m_historyWindow; }
 
 void CMainFrame::FillHistoryMenu(QMenu* menu, bool forward) {
     menu->clear();
-    QWebEngineHistory* history = m_browserView->history();
+    QWebEngineHistory* history = BrowserView()->history();
     const QList<QWebEngineHistoryItem> items =
         forward ? history->forwardItems(kHistoryMenuItems) : history->backItems(kHistoryMenuItems);
     // Nearest first, as browsers list them.
@@ -117,7 +132,7 @@ void CMainFrame::FillHistoryMenu(QMenu* menu, bool forward) {
         QAction* entry = menu->addAction(text);
         entry->setToolTip(item.url().toString());
         connect(entry, &QAction::triggered, this,
-                [this, item] { m_browserView->history()->goToItem(item); });
+                [this, item] { BrowserView()->history()->goToItem(item); });
     }
     if (items.isEmpty()) menu->addAction(QStringLiteral("(无)"))->setEnabled(false);
 }
@@ -127,7 +142,7 @@ void CMainFrame::OnViewHistory() {
     if (!m_historyWindow) {
         m_historyWindow = new CHistoryWindow(*m_history, this);
         connect(m_historyWindow, &CHistoryWindow::openRequested, this,
-                [this](const QString& address) { m_browserView->Navigate2(address); });
+                [this](const QString& address) { BrowserView()->Navigate2(address); });
     }
     m_historyWindow->Reload();
     m_historyWindow->show();

@@ -18,6 +18,7 @@
 
 #include "browser/CFindDialog.h"
 #include "browser/CQuorinView.h"
+#include "frame/CBrowserTabs.h"
 #include "frame/CMainFrame.h"
 #include "treeview/CLeftView.h"
 
@@ -74,26 +75,27 @@ private:
 }  // namespace
 
 void CMainFrame::CreateBrowserPaneKeys() {
-    browser::CQuorinView* view = m_browserView;
-    auto bind = [this, view](std::initializer_list<const char*> keys, auto handler) {
+    // Bound to the tabs, acting on the current one.
+    QWidget* pane = m_tabs;
+    auto bind = [this, pane](std::initializer_list<const char*> keys, auto handler) {
         for (const char* key : keys) {
-            auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), view);
+            auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), pane);
             shortcut->setContext(Qt::WidgetWithChildrenShortcut);
             connect(shortcut, &QShortcut::activated, this, handler);
         }
     };
-    bind({"F5", "Ctrl+R"}, [view] { view->Refresh(); });
-    bind({"Esc"}, [view] { view->Stop(); });
-    bind({"Alt+Left"}, [view] { view->GoBack(); });
-    bind({"Alt+Right"}, [view] { view->GoForward(); });
-    bind({"Ctrl+F"}, [view] { view->OnEditFind(); });
-    bind({"Ctrl+P"}, [view] { view->OnFilePrint(); });
+    bind({"F5", "Ctrl+R"}, [this] { BrowserView()->Refresh(); });
+    bind({"Esc"}, [this] { BrowserView()->Stop(); });
+    bind({"Alt+Left"}, [this] { BrowserView()->GoBack(); });
+    bind({"Alt+Right"}, [this] { BrowserView()->GoForward(); });
+    bind({"Ctrl+F"}, [this] { BrowserView()->OnEditFind(); });
+    bind({"Ctrl+P"}, [this] { BrowserView()->OnFilePrint(); });
     bind({"F3"}, [this] { OnFindAgain(false); });
     bind({"Shift+F3"}, [this] { OnFindAgain(true); });
     // Ctrl+= is Ctrl+plus without Shift on most keyboards.
     bind({"Ctrl++", "Ctrl+="}, [this] { OnZoomStep(+1); });
     bind({"Ctrl+-"}, [this] { OnZoomStep(-1); });
-    bind({"Ctrl+0"}, [view] { view->OnZoom(2); });
+    bind({"Ctrl+0"}, [this] { BrowserView()->OnZoom(2); });
     // The tree has the key itself (it knows the favourites folders).
     bind({"Ctrl+D"}, [this] { m_leftView->OnAddPageToFavourites(); });
 
@@ -108,7 +110,7 @@ void CMainFrame::CreateBrowserPaneKeys() {
 
     // The page answers the mouse's history buttons itself; the rest of the
     // window (the tree, the bars) learns them here.
-    qApp->installEventFilter(new HistoryButtons(this, view, [this](bool forward) {
+    qApp->installEventFilter(new HistoryButtons(this, pane, [this](bool forward) {
         if (forward) {
             OnGoForward();
         } else {
@@ -121,27 +123,27 @@ void CMainFrame::CreateBrowserPaneKeys() {
     if (!m_pAddressBox) return;
     auto* find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), m_pAddressBox);
     find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, this, [view] { view->OnEditFind(); });
+    connect(find, &QShortcut::activated, this, [this] { BrowserView()->OnEditFind(); });
 }
 
 void CMainFrame::OnFindAgain(bool backwards) {
-    browser::CFindDialog* dialog = m_browserView->FindDialog();
+    browser::CFindDialog* dialog = BrowserView()->FindDialog();
     const QString text = dialog ? dialog->TextBox()->text() : QString();
     if (text.isEmpty()) {
         // Nothing searched for yet: ask what to find.
-        m_browserView->OnEditFind();
+        BrowserView()->OnEditFind();
         return;
     }
     QWebEnginePage::FindFlags flags;
     if (backwards) flags |= QWebEnginePage::FindBackward;
     if (dialog->MatchCaseBox()->isChecked()) flags |= QWebEnginePage::FindCaseSensitively;
-    m_browserView->page()->findText(text, flags);
+    BrowserView()->page()->findText(text, flags);
 }
 
 void CMainFrame::OnZoomStep(int step) {
-    const int level = NearestZoomLevel(m_browserView->zoomFactor()) + step;
+    const int level = NearestZoomLevel(BrowserView()->zoomFactor()) + step;
     if (level < 0 || level >= browser::CQuorinView::kZoomLevels) return;
-    m_browserView->OnZoom(level);
+    BrowserView()->OnZoom(level);
 }
 
 void CMainFrame::OnFocusAddressBox() {

@@ -66,7 +66,7 @@ void CMainFrame::OnGo() {
     // The browser is given the text as it stands: it opens an address and
     // searches for anything else; the empty text it leaves alone.
     const QUrl url = InterpretTypedAddress(text, SearchUrl(), QDir::currentPath());
-    m_browserView->Navigate2(url.isEmpty() ? text : url.toString(QUrl::FullyEncoded));
+    BrowserView()->Navigate2(url.isEmpty() ? text : url.toString(QUrl::FullyEncoded));
 
     if (m_wndAddressBar->FindAddress(-1, text) == -1) {
         const QString variant =
@@ -120,7 +120,7 @@ void CMainFrame::NavigateTo(const QString& url) {
     }
     if (url == m_strAddress) return;
     SetAddress(url);
-    m_browserView->Navigate2(url);
+    BrowserView()->Navigate2(url);
 }
 
 QString CMainFrame::HomePageUrl() const {
@@ -136,7 +136,7 @@ QString CMainFrame::SearchUrl() const {
 }
 
 void CMainFrame::OnSetHomePage() {
-    const QString shown = m_browserView->GetLocationURL();
+    const QString shown = BrowserView()->GetLocationURL();
     if (shown.isEmpty()) return;
     m_settings.setValue(QString::fromLatin1(kHomePageKey), shown);
     m_settings.sync();
@@ -148,15 +148,15 @@ QString CMainFrame::WebSiteUrl() const {
                                         QString::fromLatin1(kDefaultWebSite)));
 }
 
-void CMainFrame::OnGoHome() { m_browserView->Navigate2(HomePageUrl()); }
+void CMainFrame::OnGoHome() { BrowserView()->Navigate2(HomePageUrl()); }
 
-void CMainFrame::OnSoftwareHome() { m_browserView->Navigate2(WebSiteUrl()); }
+void CMainFrame::OnSoftwareHome() { BrowserView()->Navigate2(WebSiteUrl()); }
 
-void CMainFrame::OnGoBack() { m_browserView->GoBack(); }
+void CMainFrame::OnGoBack() { BrowserView()->GoBack(); }
 
-void CMainFrame::OnGoForward() { m_browserView->GoForward(); }
+void CMainFrame::OnGoForward() { BrowserView()->GoForward(); }
 
-void CMainFrame::OnStop() { m_browserView->Stop(); }
+void CMainFrame::OnStop() { BrowserView()->Stop(); }
 
 void CMainFrame::OnFileNew() { m_leftView->OnNewItem(); }
 
@@ -175,7 +175,7 @@ QString CMainFrame::OpenFileFilter() {
 void CMainFrame::OnFileOpen() {
     const QString path = m_modalUi.GetOpenFileName(this, QStringLiteral("打开"), OpenFileFilter());
     if (path.isEmpty()) return;
-    m_browserView->Navigate2(path);
+    BrowserView()->Navigate2(path);
 }
 
 }  // namespace frame

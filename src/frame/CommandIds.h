@@ -29,7 +29,11 @@ enum CommandId : int {
     ID_IMPORT_BOOKMARKS = 32843,
     ID_EXPORT_OPML = 32844,
     ID_EXPORT_BOOKMARKS = 32845,
-    ID_VIEW_HISTORY = 32850,  // the 历史记录 window
+    ID_VIEW_HISTORY = 32853,  // the 历史记录 window
+    // Tabs of the browser pane.
+    ID_NEW_TAB = 32850,
+    ID_CLOSE_TAB = 32851,
+    ID_REOPEN_TAB = 32852,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,

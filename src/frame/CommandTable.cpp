@@ -7,6 +7,11 @@ const std::vector<CommandInfo>& Commands() {
         {ID_FILE_NEW, "新建(&N)\tCtrl+N", "创建新文档\n新建"},
         {ID_FILE_OPEN, "打开(&O)...\tCtrl+O", "打开现有文档\n打开"},
         {ID_FILE_SAVE, "保存(&S)\tCtrl+S", "保存活动文档\n保存"},
+        // The tab keys are the window's (CMainFrameTabs.cpp); the texts show them.
+        {ID_NEW_TAB, "新建页签(&T)\tCtrl+T", "打开一个显示主页的新页签\n新建页签"},
+        {ID_CLOSE_TAB, "关闭页签(&W)\tCtrl+W", "关闭当前页签\n关闭页签"},
+        {ID_REOPEN_TAB, "重新打开关闭的页签(&U)\tCtrl+Shift+T",
+         "重新打开最近关闭的页签\n重新打开页签"},
         {ID_FILE_SUBSCRIBE, "订阅(&B)...", "订阅一个新闻源，放进新闻订阅\n订阅"},
         {ID_IMPORT_OPML_NEWS, "订阅列表(OPML)到新闻订阅(&N)...", nullptr},
         {ID_IMPORT_OPML_FAV, "订阅列表(OPML)为新收藏夹(&F)...", nullptr},
@@ -62,6 +67,8 @@ const std::vector<MenuInfo>& Menus() {
     static const std::vector<MenuInfo> menus = {
         {"文件(&F)", {{ID_FILE_NEW, nullptr},         {ID_FILE_OPEN, nullptr},
                       {ID_FILE_SAVE, nullptr},        {kSeparator, nullptr},
+                      {ID_NEW_TAB, nullptr},          {ID_CLOSE_TAB, nullptr},
+                      {ID_REOPEN_TAB, nullptr},       {kSeparator, nullptr},
                       {ID_FILE_SUBSCRIBE, nullptr},   {kSubmenuBegin, "导入(&I)"},
                       {ID_IMPORT_OPML_NEWS, nullptr}, {ID_IMPORT_OPML_FAV, nullptr},
                       {ID_IMPORT_BOOKMARKS, nullptr}, {kSubmenuEnd, nullptr},

@@ -94,7 +94,8 @@ inline QVariant RunScript(QWebEnginePage* page, const QString& script) {
 // click again; the page's own script plays no part (a listener of the
 // program's world notices). Returns false when the element has no box on
 // screen or the page never took the click.
-inline bool ClickElement(browser::CQuorinView& view, const QString& id) {
+inline bool ClickElement(browser::CQuorinView& view, const QString& id,
+                         Qt::MouseButton button = Qt::LeftButton) {
     const QString locate =
         QStringLiteral("(function(){var e=document.getElementById('%1');"
                        "if(!e)return [];e.scrollIntoView();var r=e.getBoundingClientRect();"
@@ -115,9 +116,8 @@ inline bool ClickElement(browser::CQuorinView& view, const QString& id) {
         const QPointF at(box[0].toDouble() * view.zoomFactor(), box[1].toDouble() * view.zoomFactor());
         const QPointF global = target->mapToGlobal(at);
         QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
                             Qt::NoModifier);
         for (QMouseEvent* e : {&move, &press, &release}) {
             QSpontaneKeyEvent::SetSpontaneous(e);

@@ -22,6 +22,7 @@
 #include "FrameFixture.h"
 #include "editing/ItemContextMenu.h"
 #include "frame/CAddressBar.h"
+#include "frame/CBrowserTabs.h"
 #include "treeview/CLeftView.h"
 
 namespace {
@@ -47,6 +48,12 @@ const MenuRowCase kMenuRows[] = {
     {"文件(&F)", "", 57600, "新建(&N)\tCtrl+N", "创建新文档", "新建", false},
     {"文件(&F)", "", 57601, "打开(&O)...\tCtrl+O", "打开现有文档", "打开", false},
     {"文件(&F)", "", 57603, "保存(&S)\tCtrl+S", "保存活动文档", "保存", false},
+    {"文件(&F)", "", 0, "", "", "", false},
+    // The tabs' commands; their keys are the window's, not the table's.
+    {"文件(&F)", "", 32850, "新建页签(&T)\tCtrl+T", "打开一个显示主页的新页签", "新建页签", false},
+    {"文件(&F)", "", 32851, "关闭页签(&W)\tCtrl+W", "关闭当前页签", "关闭页签", false},
+    {"文件(&F)", "", 32852, "重新打开关闭的页签(&U)\tCtrl+Shift+T", "重新打开最近关闭的页签",
+     "重新打开页签", false},
     {"文件(&F)", "", 0, "", "", "", false},
     {"文件(&F)", "", 32840, "订阅(&B)...", "订阅一个新闻源，放进新闻订阅", "订阅", false},
     {"文件(&F)", "导入(&I)", 32841, "订阅列表(OPML)到新闻订阅(&N)...", "", "", false},
@@ -76,7 +83,7 @@ const MenuRowCase kMenuRows[] = {
     {"查看(&V)", "", 32794, "主页(&H)", "", "", false},
     {"查看(&V)", "", 32789, "后退(&B)", "", "", false},
     {"查看(&V)", "", 32796, "前进(&F)", "", "", false},
-    {"查看(&V)", "", 32850, "历史记录(&I)...\tCtrl+H", "显示访问过的网页", "历史记录", false},
+    {"查看(&V)", "", 32853, "历史记录(&I)...\tCtrl+H", "显示访问过的网页", "历史记录", false},
     {"查看(&V)", "", 0, "", "", "", false},
     {"查看(&V)", "", 32792, "刷新(&R)", "", "", false},
     {"查看(&V)", "", 32793, "停止(&S)", "", "", false},
@@ -100,7 +107,7 @@ const std::pair<const char*, int> kAccelerators[] = {
     {"Ctrl+N", 57600},    {"Ctrl+O", 57601},   {"Ctrl+S", 57603},    {"Ctrl+Z", 57643},
     {"Ctrl+X", 57635},    {"Ctrl+C", 57634},   {"Ctrl+V", 57637},    {"Alt+Backspace", 57643},
     {"Shift+Del", 57635}, {"Ctrl+Ins", 57634}, {"Shift+Ins", 57637}, {"F6", 57680},
-    {"Shift+F6", 57681},  {"Ctrl+H", 32850},
+    {"Shift+F6", 57681},  {"Ctrl+H", 32853},
 };
 
 class FrameLayout : public FrameTest {
@@ -387,7 +394,9 @@ TEST_F(FrameLayout, NavigationPaneToggleGivesBackItsStartingWidth) {
     auto* button = qobject_cast<QToolButton*>(mainFrame->MainToolBar()->widgetForAction(toggle));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(splitter->widget(0), mainFrame->LeftView());
-    EXPECT_EQ(splitter->widget(1), Browser());
+    // The browser pane is the tabs around the current view.
+    EXPECT_EQ(splitter->widget(1), mainFrame->Tabs());
+    EXPECT_TRUE(mainFrame->Tabs()->isAncestorOf(Browser()));
     const int startWidth = mainFrame->DefaultTreePaneWidth();
     EXPECT_EQ(splitter->sizes().value(0), startWidth);
     EXPECT_TRUE(mainFrame->NavigationBarShown());
