@@ -38,6 +38,7 @@ class AnsweringUi : public ui::IModalUi {
 public:
     void Warning(QWidget*, const QString&, const QString&) override { ++boxes; }
     void Information(QWidget*, const QString&, const QString&) override { ++boxes; }
+    bool Question(QWidget*, const QString&, const QString&) override { return true; }
     int RunDialog(QDialog& dialog) override {
         dialog.findChild<QLineEdit*>("edit1000")->setText(QStringLiteral("基准 项目"));
         dialog.findChild<QPushButton*>("button1")->click();

@@ -131,6 +131,7 @@ public:
         std::fprintf(stderr, "box: %s\n", text.toStdString().c_str());
     }
     void Information(QWidget*, const QString&, const QString&) override {}
+    bool Question(QWidget*, const QString&, const QString&) override { return true; }
     int RunDialog(QDialog&) override { return QDialog::Rejected; }
     QString GetOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
     QString GetSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }

@@ -29,6 +29,7 @@ class SilentModalUi : public ui::IModalUi {
 public:
     void Warning(QWidget*, const QString&, const QString&) override {}
     void Information(QWidget*, const QString&, const QString&) override {}
+    bool Question(QWidget*, const QString&, const QString&) override { return true; }
     int RunDialog(QDialog&) override { return QDialog::Rejected; }
     QString GetOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
     QString GetSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }

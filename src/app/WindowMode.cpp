@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/FolderOwner.h"
 #include "app/HandOverServer.h"
 #include "app/WindowHandOver.h"
+#include "browser/BrowserProfile.h"
 #include "browser/TreePageScheme.h"
 #include "treedoc/Fetch.h"
 #include "ui/ModalUi.h"
@@ -82,9 +84,10 @@ int RunWindowMode(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Vantiro"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
     browser::RegisterTreePageScheme();
-    QApplication application(argc, argv);
+    // Destroyed before the end: see below.
+    std::optional<QApplication> application(std::in_place, argc, argv);
     // From here on: a SIGTERM before the loop runs is read once it does.
-    CloseOnTermination(&application);
+    CloseOnTermination(&*application);
 
     // Per-user settings in the user's config folder (~/.config/Vantiro/Vantiro.conf).
     QSettings settings;
@@ -134,6 +137,11 @@ int RunWindowMode(int argc, char** argv) {
     dom::FetchCancelFlag() = true;
     theApp.reset();
     settings.sync();
+    // The web profile goes after its pages, and the engine's own shutdown,
+    // which the application's end runs, writes what it still holds: cookies
+    // and local storage of the last seconds are otherwise lost (measured).
+    browser::ReleaseAppProfile();
+    application.reset();
     ReleaseFolderLock();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -11,9 +11,12 @@
 #include <QWebEngineSettings>
 #include <memory>
 
+#include "browser/BrowserProfile.h"
 #include "browser/CBrowserPage.h"
-#include "browser/CPageSetupBox.h"
 #include "browser/CFindDialog.h"
+#include "browser/CPageSetupBox.h"
+#include "browser/DownloadFileName.h"
+#include "browser/DownloadManager.h"
 #include "browser/NavigationSafety.h"
 #include "browser/TreePageScheme.h"
 #include "browser/TreePageSchemeHandler.h"
@@ -39,14 +42,10 @@ bool IsEngineFallbackTitle(const QString& title, const QUrl& url) {
 CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
     : QWebEngineView(parent),
       m_modalUi(modalUi),
-      // A profile of the pane's own, in memory: nothing is shared with other
-      // panes (or other test runs) but what the engine keeps per process.
-      m_profile(new QWebEngineProfile(this)),
-      m_treePages(new TreePageSchemeHandler(m_profile)),
-      m_page(new CBrowserPage(m_profile, this)) {
-    m_profile->installUrlSchemeHandler(kTreePageScheme, m_treePages);
-    // No page of the pane, the source window's included, reads local files.
-    m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+      // Every pane browses with the application's profile: one set of
+      // cookies, one cache, one downloads list.
+      m_treePages(AppTreePages()),
+      m_page(new CBrowserPage(AppProfile(), this)) {
     setPage(m_page);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& reported) {
         OnTitleChange(reported);
@@ -194,8 +193,12 @@ void CQuorinView::OnViewSource() {
 
 void CQuorinView::OnFileSaveAs() {
     if (url().isEmpty()) return;
-    QString suggested = ShownUrl().fileName();
-    if (suggested.isEmpty()) suggested = QStringLiteral("index.html");
+    // Proposed in the download folder, where downloads go, under a name
+    // that is free there.
+    const QString name = SafeDownloadName(ShownUrl().fileName(), QStringLiteral("index.html"));
+    const QString suggested =
+        FreeDownloadPath(DownloadManager::DownloadFolder(), name,
+                         [](const QString& path) { return QFileInfo::exists(path); });
     const QString path =
         m_modalUi.GetSaveFileName(window(), QStringLiteral("另存为"), suggested);
     if (path.isEmpty()) return;

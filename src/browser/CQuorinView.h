@@ -111,7 +111,7 @@ private:
                         qint64 size);
 
     ui::IModalUi& m_modalUi;
-    QWebEngineProfile* m_profile;
+    // The profile's, shared by every pane.
     TreePageSchemeHandler* m_treePages;
     CBrowserPage* m_page;
     QPointer<CFindDialog> m_findDialog;

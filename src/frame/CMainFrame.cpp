@@ -48,6 +48,7 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
     CreateClient();
     CreateToolBars();
     CreateStatusBar();
+    CreateDownloads();
     ConnectCommands();
     CreateBrowserPaneKeys();
     LoadTypedUrls();
@@ -226,6 +227,8 @@ void CMainFrame::ConnectCommands() {
     on(ID_PREV_PANE, [this] { OnNextPane(); });  // with two panes, previous is next
     on(ID_SET_HOME_PAGE, [this] { OnSetHomePage(); });
     on(ID_CLEAR_TYPED_URLS, [this] { OnClearTypedUrls(); });
+    on(ID_VIEW_DOWNLOADS, [this] { OnViewDownloads(); });
+    on(ID_CLEAR_BROWSING_DATA, [this] { OnClearBrowsingData(); });
 
     // The browser's own commands; reached only while the browser is active
     // (they are disabled otherwise).
@@ -400,6 +403,10 @@ void CMainFrame::OnViewStatusBar() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_treeWindowDestroyed && !ConfirmCloseWithDownloads()) {
+        event->ignore();
+        return;
+    }
     // The tree saves its document before its window goes; once only.
     if (!m_treeWindowDestroyed) {
         m_treeWindowDestroyed = true;

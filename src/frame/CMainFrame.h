@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <map>
 
 #include "frame/CommandIds.h"
@@ -23,9 +24,12 @@ class QProgressBar;
 class QSettings;
 class QSplitter;
 class QToolBar;
+class QToolButton;
 
 namespace browser {
 class CQuorinView;
+class DownloadManager;
+class DownloadsWindow;
 }
 namespace ui {
 class IModalUi;
@@ -109,6 +113,17 @@ public:
     // Qt's form of the file-open dialog's filter list.
     static QString OpenFileFilter();
 
+    // --- downloads and browsing data (CMainFrameDownloads.cpp)
+    browser::DownloadManager* Downloads() const { return m_downloads; }
+    // The downloads list; made when first shown.
+    browser::DownloadsWindow* DownloadsList() const { return m_downloadsWindow; }
+    // The status bar's "正在下载 N 个文件…", shown while any runs.
+    QToolButton* DownloadStatus() const { return m_downloadStatus; }
+    void OnViewDownloads();
+    void OnClearBrowsingData();
+    // Clears the history of visited pages when 清除浏览数据 is asked to.
+    void SetHistoryClearer(std::function<void()> clear) { m_clearHistory = std::move(clear); }
+
     // --- commands that depend on the active pane
     void OnRefresh();
     void OnFileSave();
@@ -150,6 +165,10 @@ private:
     void RestoreWindowLayout();
     void RestoreExpandedFolders();
     void SaveWindowLayout();
+    void CreateDownloads();
+    void OnRunningDownloadsChanged(int count);
+    // False when downloads run and the user would rather keep them.
+    bool ConfirmCloseWithDownloads();
 
     ui::IModalUi& m_modalUi;
     QSettings& m_settings;
@@ -174,6 +193,11 @@ private:
     bool m_treeWindowDestroyed = false;
     QMetaObject::Connection m_focusConnection;
     treeview::ExpandedFolders m_expandedFolders;
+    browser::DownloadManager* m_downloads = nullptr;
+    // A child of the frame, made once.
+    browser::DownloadsWindow* m_downloadsWindow = nullptr;
+    QToolButton* m_downloadStatus = nullptr;
+    std::function<void()> m_clearHistory;
 };
 
 }  // namespace frame

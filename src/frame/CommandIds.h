@@ -29,6 +29,9 @@ enum CommandId : int {
     ID_IMPORT_BOOKMARKS = 32843,
     ID_EXPORT_OPML = 32844,
     ID_EXPORT_BOOKMARKS = 32845,
+    // Downloads and what browsing leaves behind.
+    ID_VIEW_DOWNLOADS = 32850,
+    ID_CLEAR_BROWSING_DATA = 32851,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,

@@ -41,6 +41,9 @@ const std::vector<CommandInfo>& Commands() {
         {ID_HELP_SOFTWARE_HOME, "软件主页(&H)", nullptr},
         {ID_SET_HOME_PAGE, "设为主页(&E)", "将当前网页设为主页\n设为主页"},
         {ID_CLEAR_TYPED_URLS, "清除地址记录(&D)", "清除地址栏中输入过的地址\n清除地址记录"},
+        {ID_VIEW_DOWNLOADS, "下载(&L)\tCtrl+J", "显示正在下载和下载过的文件\n下载"},
+        {ID_CLEAR_BROWSING_DATA, "清除浏览数据(&K)...",
+         "清除 Cookie、网站数据、缓存和浏览历史\n清除浏览数据"},
         {ID_APP_ABOUT, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权\n关于"},
         // Not in any menu: the Go button and the accelerators' pane switching.
         {ID_GO, "Go", nullptr},
@@ -112,7 +115,10 @@ const std::vector<MenuInfo>& Menus() {
           {ID_VIEW_SOURCE, nullptr},
           {kSeparator, nullptr},
           {ID_SET_HOME_PAGE, nullptr},
-          {ID_CLEAR_TYPED_URLS, nullptr}}},
+          {ID_CLEAR_TYPED_URLS, nullptr},
+          {kSeparator, nullptr},
+          {ID_VIEW_DOWNLOADS, nullptr},
+          {ID_CLEAR_BROWSING_DATA, nullptr}}},
         {"帮助(&H)", {{ID_HELP_SOFTWARE_HOME, nullptr}, {ID_APP_ABOUT, nullptr}}},
     };
     return menus;
@@ -128,7 +134,7 @@ const std::vector<AcceleratorInfo>& Accelerators() {
         {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
         {"Shift+Del", ID_EDIT_CUT},     {"Ctrl+Ins", ID_EDIT_COPY},
         {"Shift+Ins", ID_EDIT_PASTE},   {"F6", ID_NEXT_PANE},
-        {"Shift+F6", ID_PREV_PANE},
+        {"Shift+F6", ID_PREV_PANE},     {"Ctrl+J", ID_VIEW_DOWNLOADS},
     };
     return table;
 }

@@ -14,6 +14,11 @@ void QtModalUi::Information(QWidget* owner, const QString& caption, const QStrin
     QMessageBox::information(owner, caption, text, QMessageBox::Ok);
 }
 
+bool QtModalUi::Question(QWidget* owner, const QString& caption, const QString& text) {
+    return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 int QtModalUi::RunDialog(QDialog& dialog) { return dialog.exec(); }
 
 QString QtModalUi::GetOpenFileName(QWidget* owner, const QString& caption,

@@ -18,6 +18,8 @@ public:
     virtual void Warning(QWidget* owner, const QString& caption, const QString& text) = 0;
     // A modal information box with an OK button (page properties, About texts).
     virtual void Information(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // A modal question with 是 and 否; true for 是.
+    virtual bool Question(QWidget* owner, const QString& caption, const QString& text) = 0;
     // Runs a dialog modally; returns QDialog::Accepted or QDialog::Rejected.
     virtual int RunDialog(QDialog& dialog) = 0;
     // File dialogs; an empty string means the user cancelled.
@@ -32,6 +34,7 @@ class QtModalUi : public IModalUi {
 public:
     void Warning(QWidget* owner, const QString& caption, const QString& text) override;
     void Information(QWidget* owner, const QString& caption, const QString& text) override;
+    bool Question(QWidget* owner, const QString& caption, const QString& text) override;
     int RunDialog(QDialog& dialog) override;
     QString GetOpenFileName(QWidget* owner, const QString& caption,
                             const QString& filter) override;

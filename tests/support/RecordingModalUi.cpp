@@ -12,6 +12,15 @@ void RecordingModalUi::Information(QWidget*, const QString& caption, const QStri
     if (whileBoxShown) whileBoxShown();
 }
 
+bool RecordingModalUi::Question(QWidget*, const QString& caption, const QString& text) {
+    boxes.push_back({ShownBox::Question, caption, text});
+    if (whileBoxShown) whileBoxShown();
+    if (questionAnswers.empty()) return true;
+    const bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+}
+
 int RecordingModalUi::RunDialog(QDialog& dialog) {
     ++dialogRuns;
     if (dialogAnswers.empty()) return QDialog::Rejected;
@@ -29,6 +38,7 @@ QString RecordingModalUi::GetOpenFileName(QWidget*, const QString&, const QStrin
 }
 
 QString RecordingModalUi::GetSaveFileName(QWidget*, const QString&, const QString&) {
+    ++fileDialogRuns;
     if (fileAnswers.empty()) return {};
     QString answer = fileAnswers.front();
     fileAnswers.pop_front();

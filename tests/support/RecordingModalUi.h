@@ -13,7 +13,7 @@
 namespace testsupport {
 
 struct ShownBox {
-    enum Kind { Warning, Information } kind;
+    enum Kind { Warning, Information, Question } kind;
     QString caption;
     QString text;
 };
@@ -27,6 +27,8 @@ public:
 
     void Warning(QWidget* owner, const QString& caption, const QString& text) override;
     void Information(QWidget* owner, const QString& caption, const QString& text) override;
+    // Answered from questionAnswers; with none queued, 是.
+    bool Question(QWidget* owner, const QString& caption, const QString& text) override;
     int RunDialog(QDialog& dialog) override;
     QString GetOpenFileName(QWidget* owner, const QString& caption,
                             const QString& filter) override;
@@ -35,9 +37,12 @@ public:
 
     std::vector<ShownBox> boxes;
     std::deque<DialogAnswer> dialogAnswers;
+    std::deque<bool> questionAnswers;
     std::deque<QString> fileAnswers;
     std::vector<QString> fileDialogFilters;
     int dialogRuns = 0;
+    // Save-file dialogs asked.
+    int fileDialogRuns = 0;
     // Called while a box is "shown", as a real modal box's nested event loop
     // would let other events run (for re-entrancy tests).
     std::function<void()> whileBoxShown;
