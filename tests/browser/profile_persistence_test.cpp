@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "browser/BrowserProfile.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 
@@ -24,13 +25,16 @@ struct PaneRun {
     QString output;
 };
 
-// One run of the pane with `home` as its home and XDG folders.
-PaneRun RunPane(const TempDir& home, const std::string& url, const char* until) {
+// One run of the pane with `home` as its home and XDG folders; without one,
+// this test program's own.
+PaneRun RunPane(const TempDir* home, const std::string& url, const char* until) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), Q(home.Path()));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(home.File(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), Q(home.File(".local/share")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), Q(home.File(".cache")));
+    if (home) {
+        env.insert(QStringLiteral("HOME"), Q(home->Path()));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(home->File(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), Q(home->File(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), Q(home->File(".cache")));
+    }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess process;
     process.setProcessEnvironment(env);
@@ -66,11 +70,12 @@ TEST(ProfilePersistence, ACookieAndLocalStorageOfOneRunReachTheNext) {
                             "localStorage.getItem('k');</script></body></html>"});
     TempDir home;
 
-    const PaneRun first = RunPane(home, server.Url("/login"), "set");
+    const PaneRun first = RunPane(&home, server.Url("/login"), "set");
     ASSERT_EQ(first.status, 0) << first.output.toStdString();
-    const PaneRun second = RunPane(home, server.Url("/again"), "read:");
+    const PaneRun second = RunPane(&home, server.Url("/again"), "read:");
     ASSERT_EQ(second.status, 0) << second.output.toStdString();
 
+    EXPECT_TRUE(first.output.contains(QStringLiteral("profile: on disk")));
     EXPECT_TRUE(second.output.contains(QStringLiteral("title: read:kept")))
         << second.output.toStdString();
     std::string cookie = "<no request>";
@@ -89,6 +94,19 @@ TEST(ProfilePersistence, ACookieAndLocalStorageOfOneRunReachTheNext) {
                     file.startsWith(Q(home.File(".local/share/"))))
             << file.toStdString();
     }
+}
+
+TEST(ProfilePersistence, ASecondProcessOnAProfileInUseBrowsesInMemory) {
+    // This process holds its home's profile; a run on the same home gets one
+    // in memory instead of sharing the engine's files.
+    ASSERT_TRUE(browser::AppProfileIsPersistent());
+    LocalHttpServer server;
+    server.Route("/p", {200, "text/html; charset=utf-8",
+                        "<html><body><script>document.title = 'up';</script></body></html>"});
+    const PaneRun run = RunPane(nullptr, server.Url("/p"), "up");
+    ASSERT_EQ(run.status, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("profile: in memory")))
+        << run.output.toStdString();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // One run of the browser pane as a process of its own, for the tests of what
 // the profile keeps from one run to the next: opens the address given, waits
 // for the page's title to be `until` (the page's script sets it), prints the
-// title, and ends as the window does (the pane, then the profile, then the
-// application, then out without static destructors).
+// title and whether its profile is on disk, and ends as the window does (the pane, then the
+// profile, then the application, then out without static destructors).
 #include <unistd.h>
 
 #include <QApplication>
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     view->show();
     QObject::connect(view, &QWebEngineView::titleChanged, [until](const QString& title) {
         if (!title.startsWith(until)) return;
+        std::printf("profile: %s\n", browser::AppProfileIsPersistent() ? "on disk" : "in memory");
         std::printf("title: %s\n", title.toUtf8().constData());
         QTimer::singleShot(0, [] { QApplication::quit(); });
     });
