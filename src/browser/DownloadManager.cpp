@@ -20,9 +20,13 @@ namespace {
 // chunk the engine reports.
 constexpr qint64 kSpeedWindowMs = 1000;
 
+// A download counts from the moment it is taken until it has ended or
+// failed. The engine keeps a download the server cut short open, to be
+// resumed, after trying again by itself: it is then in progress with a
+// reason for its interruption (measured on Qt 6.4).
 bool IsRunning(const QWebEngineDownloadRequest* download) {
     return download && !download->isFinished() &&
-           download->state() != QWebEngineDownloadRequest::DownloadRequested;
+           download->interruptReason() == QWebEngineDownloadRequest::NoReason;
 }
 
 }  // namespace
@@ -134,6 +138,8 @@ void DownloadManager::Track(QWebEngineDownloadRequest* download) {
     }
     connect(download, &QWebEngineDownloadRequest::stateChanged, this,
             [this, raw] { OnFinished(*raw); });
+    connect(download, &QWebEngineDownloadRequest::interruptReasonChanged, this,
+            [this, raw] { OnFinished(*raw); });
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
             [this, raw] { OnFinished(*raw); });
     emit downloadAdded(download);
@@ -155,22 +161,26 @@ void DownloadManager::OnProgress(Entry& entry) {
 void DownloadManager::OnFinished(Entry& entry) {
     QWebEngineDownloadRequest* download = entry.request;
     if (!download) return;
-    if (entry.running && !IsRunning(download)) {
-        entry.running = false;
-        --m_running;
-        if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
-            // The engine removes a cancelled download's part file later, on
-            // its own thread; the program may end first.
-            QFile::remove(PartFileOf(entry.path));
-        }
+    const bool running = IsRunning(download);
+    if (entry.running != running) {
+        // Running again: a failed download the user resumed.
+        entry.running = running;
+        m_running += running ? 1 : -1;
         emit runningCountChanged(m_running);
+    }
+    if (download->isFinished() &&
+        download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
+        // The engine removes a cancelled download's part file later, on its
+        // own thread; the program may end first. A failed one keeps it until
+        // it is resumed or cancelled.
+        QFile::remove(PartFileOf(entry.path));
     }
     emit downloadChanged(download);
 }
 
 void DownloadManager::CancelAll() {
     for (const auto& entry : m_entries) {
-        if (entry->running && entry->request) entry->request->cancel();
+        if (entry->request && !entry->request->isFinished()) entry->request->cancel();
     }
 }
 

@@ -8,7 +8,8 @@
 // The engine writes a download to "<name>.download" and renames it to the
 // name only when it is whole (measured on Qt 6.4); a cancelled download's
 // part file is removed here too, so none is left behind when the program
-// ends right after.
+// ends right after. A download the server cut short is kept by the engine to
+// be resumed (重试), with its part file, and no longer counts as running.
 
 #include <QElapsedTimer>
 #include <QList>
@@ -53,8 +54,8 @@ public:
     // Bytes a second over the last second or so; 0 when not running.
     qint64 Speed(const QWebEngineDownloadRequest* download) const;
 
-    // Ends every running download, its part file removed (the window is
-    // closing).
+    // Ends every download that has not ended, a failed one waiting to be
+    // resumed included, its part file removed (the window is closing).
     void CancelAll();
 
 signals:

@@ -92,7 +92,7 @@ DownloadRow::DownloadRow(DownloadManager& manager, QWebEngineDownloadRequest* do
     buttons->addStretch(1);
     layout->addLayout(buttons);
     connect(pauseButton, &QPushButton::clicked, this, [this] {
-        if (m_download->isPaused()) {
+        if (Failed() || m_download->isPaused()) {
             m_download->resume();
         } else {
             m_download->pause();
@@ -113,12 +113,19 @@ QString DownloadRow::FilePath() const {
 
 QString DownloadRow::StatusText() const { return m_status->text(); }
 
+bool DownloadRow::Failed() const {
+    // Kept open by the engine to be resumed: see DownloadManager.
+    return !m_download->isFinished() &&
+           m_download->interruptReason() != QWebEngineDownloadRequest::NoReason;
+}
+
 void DownloadRow::Refresh() {
     using State = QWebEngineDownloadRequest::DownloadState;
     const State state = m_download->state();
     const qint64 received = m_download->receivedBytes();
     const qint64 total = m_download->totalBytes();
-    const bool running = state == State::DownloadInProgress;
+    const bool failed = Failed();
+    const bool running = state == State::DownloadInProgress && !failed;
     m_name->setText(m_download->downloadFileName());
     if (total > 0) {
         m_progress->setRange(0, 1000);
@@ -134,7 +141,10 @@ void DownloadRow::Refresh() {
         case State::DownloadInProgress: {
             text = total > 0 ? QStringLiteral("%1 / %2").arg(Size(received), Size(total))
                              : Size(received);
-            if (m_download->isPaused()) {
+            if (failed) {
+                text = QStringLiteral("下载失败（%1），可以重试")
+                           .arg(m_download->interruptReasonString());
+            } else if (m_download->isPaused()) {
                 text += QStringLiteral("，已暂停");
             } else {
                 text += QStringLiteral("，%1/秒").arg(Size(m_manager.Speed(m_download)));
@@ -155,9 +165,11 @@ void DownloadRow::Refresh() {
     m_progress->setVisible(running);
     // The engine pauses any running download: it stops reading from the
     // server, which waits.
-    pauseButton->setVisible(running);
-    pauseButton->setText(m_download->isPaused() ? QStringLiteral("继续") : QStringLiteral("暂停"));
-    cancelButton->setVisible(running);
+    pauseButton->setVisible(running || failed);
+    pauseButton->setText(failed                   ? QStringLiteral("重试")
+                         : m_download->isPaused() ? QStringLiteral("继续")
+                                                  : QStringLiteral("暂停"));
+    cancelButton->setVisible(running || failed);
     openButton->setVisible(state == State::DownloadCompleted);
     folderButton->setVisible(state == State::DownloadCompleted);
 }

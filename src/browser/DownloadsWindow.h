@@ -1,7 +1,8 @@
 #pragma once
 // The downloads list (下载): one row per download of this run, newest at the
 // top, with its file name, progress, speed and size, and 暂停/继续, 取消,
-// 打开文件 and 打开所在文件夹. Closing it only hides it; downloads go on.
+// 打开文件 and 打开所在文件夹 (重试 for one that failed). Closing it only hides it; downloads go
+// on.
 
 #include <QWidget>
 #include <map>
@@ -54,6 +55,7 @@ public:
 
 private:
     QString FilePath() const;
+    bool Failed() const;
 
     DownloadManager& m_manager;
     QWebEngineDownloadRequest* m_download;

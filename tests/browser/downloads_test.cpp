@@ -165,6 +165,24 @@ TEST_F(Downloads, ACancelledDownloadLeavesNoFile) {
     EXPECT_EQ(manager->RunningCount(), 0);
 }
 
+TEST_F(Downloads, ADownloadCutShortByTheServerFailsAndLeavesNoFileUnderItsName) {
+    // The server promises a megabyte and closes after 128 KiB, each time the
+    // engine tries again.
+    Reply cut{200, "application/octet-stream", std::string(128 * 1024, 'c')};
+    cut.declaredLength = 1024 * 1024;
+    cut.headers.push_back({"Content-Disposition", "attachment; filename=\"cut.bin\""});
+    server.Route("/cut", cut);
+    QWebEngineDownloadRequest* download = StartDownload("/cut");
+    ASSERT_NE(download, nullptr);
+    // The engine keeps such a download open to be resumed; it no longer runs.
+    ASSERT_TRUE(WaitUntil([&] { return manager->RunningCount() == 0; }));
+    EXPECT_NE(download->interruptReason(), QWebEngineDownloadRequest::NoReason);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("cut.bin"))));
+    download->cancel();
+    ASSERT_TRUE(WaitFinished(download));
+    EXPECT_EQ(FolderEntries(), QStringList());
+}
+
 struct HostileNameCase {
     const char* label;
     const char* disposition;
