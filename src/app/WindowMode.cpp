@@ -22,6 +22,7 @@
 #include "app/WindowHandOver.h"
 #include "browser/BrowserProfile.h"
 #include "browser/TreePageScheme.h"
+#include "frame/CMainFrame.h"
 #include "treedoc/Fetch.h"
 #include "ui/ModalUi.h"
 
@@ -52,6 +53,11 @@ void CloseOnTermination(QObject* parent) {
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
         char byte = 0;
         while (::read(g_terminationPipe[0], &byte, 1) > 0) {
+        }
+        // Nobody is there to answer a question about running downloads.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* frame = qobject_cast<frame::CMainFrame*>(window);
+            if (frame) frame->CloseWithoutQuestions();
         }
         QApplication::closeAllWindows();
     });

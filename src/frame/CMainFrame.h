@@ -121,6 +121,9 @@ public:
     QToolButton* DownloadStatus() const { return m_downloadStatus; }
     void OnViewDownloads();
     void OnClearBrowsingData();
+    // Closes as 退出 does but asks nothing: running downloads are cancelled
+    // (the session is ending, SIGTERM).
+    void CloseWithoutQuestions();
     // Clears the history of visited pages when 清除浏览数据 is asked to.
     void SetHistoryClearer(std::function<void()> clear) { m_clearHistory = std::move(clear); }
 
@@ -198,6 +201,7 @@ private:
     browser::DownloadsWindow* m_downloadsWindow = nullptr;
     QToolButton* m_downloadStatus = nullptr;
     std::function<void()> m_clearHistory;
+    bool m_closingWithoutQuestions = false;
 };
 
 }  // namespace frame

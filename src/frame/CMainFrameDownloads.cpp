@@ -57,8 +57,17 @@ void CMainFrame::OnClearBrowsingData() {
     if (kinds != 0) SetStatusText(QStringLiteral("已清除浏览数据"));
 }
 
+void CMainFrame::CloseWithoutQuestions() {
+    m_closingWithoutQuestions = true;
+    close();
+}
+
 bool CMainFrame::ConfirmCloseWithDownloads() {
     const int running = m_downloads->RunningCount();
+    if (m_closingWithoutQuestions) {
+        m_downloads->CancelAll();
+        return true;
+    }
     if (running == 0) return true;
     const bool close = m_modalUi.Question(
         this, ui::kAppName,

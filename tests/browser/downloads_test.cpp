@@ -285,6 +285,26 @@ TEST_F(Downloads, SaveLinkFromThePageMenuTakesTheSamePath) {
               "saved through the menu");
 }
 
+TEST_F(Downloads, SaveAsProposesAFreeNameInTheDownloadFolderAndIsListed) {
+    server.Route("/doc.html",
+                 {200, "text/html; charset=utf-8", "<html><body>保存我</body></html>"});
+    ASSERT_EQ(LoadAndWait(*pane.view, Q(server.Url("/doc.html"))), Q(server.Url("/doc.html")));
+    QFile taken(QDir(folder).filePath(QStringLiteral("doc.html")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const QString target = QDir(folder).filePath(QStringLiteral("saved.html"));
+    ui.fileAnswers.push_back(target);
+    auto saved = Record(pane.view, &browser::CQuorinView::pageSaved);
+    pane.view->OnFileSaveAs();
+    ASSERT_EQ(ui.saveSuggestions.size(), 1u);
+    EXPECT_EQ(ui.saveSuggestions[0], QDir(folder).filePath(QStringLiteral("doc (1).html")));
+    ASSERT_TRUE(WaitUntil([&] { return !saved->isEmpty(); }));
+    ASSERT_EQ(manager->Downloads().size(), 1);
+    EXPECT_TRUE(manager->Downloads()[0]->isSavePageDownload());
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(target)).contains(QStringLiteral("保存我")));
+    EXPECT_EQ(manager->RunningCount(), 0);
+}
+
 struct SafeNameCase {
     const char* label;
     const char* suggested;

@@ -102,6 +102,16 @@ TEST_F(FrameDownloads, ClosingOverARunningDownloadAsksFirst) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+TEST_F(FrameDownloads, TheEndOfTheSessionClosesOverADownloadWithoutAsking) {
+    QWebEngineDownloadRequest* download = StartLongDownload();
+    ASSERT_NE(download, nullptr);
+    mainFrame->CloseWithoutQuestions();
+    EXPECT_FALSE(mainFrame->isVisible());
+    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_TRUE(WaitUntil([&] { return download->isFinished(); }));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST_F(FrameDownloads, ClosingWithoutDownloadsAsksNothing) {
     EXPECT_TRUE(mainFrame->close());
     EXPECT_TRUE(ui.boxes.empty());

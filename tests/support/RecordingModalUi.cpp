@@ -37,8 +37,9 @@ QString RecordingModalUi::GetOpenFileName(QWidget*, const QString&, const QStrin
     return answer;
 }
 
-QString RecordingModalUi::GetSaveFileName(QWidget*, const QString&, const QString&) {
+QString RecordingModalUi::GetSaveFileName(QWidget*, const QString&, const QString& suggested) {
     ++fileDialogRuns;
+    saveSuggestions.push_back(suggested);
     if (fileAnswers.empty()) return {};
     QString answer = fileAnswers.front();
     fileAnswers.pop_front();

@@ -41,8 +41,9 @@ public:
     std::deque<QString> fileAnswers;
     std::vector<QString> fileDialogFilters;
     int dialogRuns = 0;
-    // Save-file dialogs asked.
+    // Save-file dialogs asked, and the path each proposed.
     int fileDialogRuns = 0;
+    std::vector<QString> saveSuggestions;
     // Called while a box is "shown", as a real modal box's nested event loop
     // would let other events run (for re-entrancy tests).
     std::function<void()> whileBoxShown;
