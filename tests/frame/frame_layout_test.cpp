@@ -91,7 +91,7 @@ const MenuRowCase kMenuRows[] = {
     {"查看(&V)", "", 32830, "设为主页(&E)", "将当前网页设为主页", "设为主页", false},
     {"查看(&V)", "", 32831, "清除地址记录(&D)", "清除地址栏中输入过的地址", "清除地址记录", false},
     {"查看(&V)", "", 0, "", "", "", false},
-    {"查看(&V)", "", 32850, "下载(&L)\tCtrl+J", "显示正在下载和下载过的文件", "下载", false},
+    {"查看(&V)", "", 32850, "下载(&L)", "显示正在下载和下载过的文件", "下载", false},
     {"查看(&V)", "", 32851, "清除浏览数据(&K)...", "清除 Cookie、网站数据、缓存和浏览历史",
      "清除浏览数据", false},
     {"帮助(&H)", "", 32824, "软件主页(&H)", "", "", false},
@@ -104,7 +104,7 @@ const std::pair<const char*, int> kAccelerators[] = {
     {"Ctrl+Z", 57643},        {"Ctrl+X", 57635},    {"Ctrl+C", 57634},
     {"Ctrl+V", 57637},        {"Alt+Backspace", 57643}, {"Shift+Del", 57635},
     {"Ctrl+Ins", 57634},      {"Shift+Ins", 57637}, {"F6", 57680},
-    {"Shift+F6", 57681},      {"Ctrl+J", 32850},
+    {"Shift+F6", 57681},
 };
 
 class FrameLayout : public FrameTest {
