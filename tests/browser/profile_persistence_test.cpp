@@ -27,7 +27,8 @@ struct PaneRun {
 
 // One run of the pane with `home` as its home and XDG folders; without one,
 // this test program's own.
-PaneRun RunPane(const TempDir* home, const std::string& url, const char* until) {
+PaneRun RunPane(const TempDir* home, const std::string& url, const char* until,
+                bool clear = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (home) {
         env.insert(QStringLiteral("HOME"), Q(home->Path()));
@@ -39,7 +40,9 @@ PaneRun RunPane(const TempDir* home, const std::string& url, const char* until) 
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QStringLiteral(VANTIRO_PROFILE_RUN), {Q(url), QString::fromLatin1(until)});
+    QStringList arguments = {Q(url), QString::fromLatin1(until)};
+    if (clear) arguments << QStringLiteral("clear");
+    process.start(QStringLiteral(VANTIRO_PROFILE_RUN), arguments);
     PaneRun run;
     if (!process.waitForFinished(120000)) {
         process.kill();
@@ -94,6 +97,39 @@ TEST(ProfilePersistence, ACookieAndLocalStorageOfOneRunReachTheNext) {
                     file.startsWith(Q(home.File(".local/share/"))))
             << file.toStdString();
     }
+}
+
+std::string CookieOf(const LocalHttpServer& server, const std::string& target) {
+    std::string cookie = "<no request>";
+    for (const Request& r : server.Requests()) {
+        if (r.target == target) cookie = r.Header("Cookie");
+    }
+    return cookie;
+}
+
+TEST(ProfilePersistence, ClearedCookiesAndSiteDataAreGoneInTheNextRun) {
+    LocalHttpServer server;
+    server.Route("/login", {200,
+                            "text/html; charset=utf-8",
+                            "<html><body><script>localStorage.setItem('k', 'kept');"
+                            "document.title = 'set';</script></body></html>",
+                            {{"Set-Cookie", "sid=s3cr3t; Max-Age=86400; Path=/"}}});
+    server.Route("/again", {200, "text/html; charset=utf-8",
+                            "<html><body><script>document.title = 'read:' + "
+                            "localStorage.getItem('k');</script></body></html>"});
+    TempDir home;
+    ASSERT_EQ(RunPane(&home, server.Url("/login"), "set").status, 0);
+    // Seen, then cleared in the same run.
+    const PaneRun clearing = RunPane(&home, server.Url("/again?1"), "read:", true);
+    ASSERT_EQ(clearing.status, 0);
+    EXPECT_TRUE(clearing.output.contains(QStringLiteral("title: read:kept")));
+    EXPECT_EQ(CookieOf(server, "/again?1"), "sid=s3cr3t");
+
+    const PaneRun after = RunPane(&home, server.Url("/again?2"), "read:");
+    ASSERT_EQ(after.status, 0);
+    EXPECT_TRUE(after.output.contains(QStringLiteral("title: read:null")))
+        << after.output.toStdString();
+    EXPECT_EQ(CookieOf(server, "/again?2"), "");
 }
 
 TEST(ProfilePersistence, ASecondProcessOnAProfileInUseBrowsesInMemory) {
