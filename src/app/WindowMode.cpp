@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "app/FolderOwner.h"
 #include "app/HandOverServer.h"
 #include "app/WindowHandOver.h"
+#include "browser/BrowserProfile.h"
 #include "browser/TreePageScheme.h"
+#include "frame/CMainFrame.h"
 #include "treedoc/Fetch.h"
 #include "ui/ModalUi.h"
 
@@ -50,6 +53,11 @@ void CloseOnTermination(QObject* parent) {
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
         char byte = 0;
         while (::read(g_terminationPipe[0], &byte, 1) > 0) {
+        }
+        // Nobody is there to answer a question about running downloads.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* frame = qobject_cast<frame::CMainFrame*>(window);
+            if (frame) frame->CloseWithoutQuestions();
         }
         QApplication::closeAllWindows();
     });
@@ -82,9 +90,10 @@ int RunWindowMode(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Vantiro"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
     browser::RegisterTreePageScheme();
-    QApplication application(argc, argv);
+    // Destroyed before the end: see below.
+    std::optional<QApplication> application(std::in_place, argc, argv);
     // From here on: a SIGTERM before the loop runs is read once it does.
-    CloseOnTermination(&application);
+    CloseOnTermination(&*application);
 
     // Per-user settings in the user's config folder (~/.config/Vantiro/Vantiro.conf).
     QSettings settings;
@@ -134,6 +143,11 @@ int RunWindowMode(int argc, char** argv) {
     dom::FetchCancelFlag() = true;
     theApp.reset();
     settings.sync();
+    // The web profile goes after its pages, and the engine's own shutdown,
+    // which the application's end runs, writes what it still holds: cookies
+    // and local storage of the last seconds are otherwise lost (measured).
+    browser::ReleaseAppProfile();
+    application.reset();
     ReleaseFolderLock();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -12,9 +12,12 @@
 #include <QWebEngineSettings>
 #include <memory>
 
+#include "browser/BrowserProfile.h"
 #include "browser/CBrowserPage.h"
 #include "browser/CFindDialog.h"
 #include "browser/CPageSetupBox.h"
+#include "browser/DownloadFileName.h"
+#include "browser/DownloadManager.h"
 #include "browser/NavigationSafety.h"
 #include "browser/TreePageScheme.h"
 #include "browser/TreePageSchemeHandler.h"
@@ -57,10 +60,9 @@ TreePageSchemeHandler* TreePagesOf(QWebEngineProfile* profile) {
 CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent, QWebEngineProfile* profile)
     : QWebEngineView(parent),
       m_modalUi(modalUi),
-      // Without a shared one, a profile of the pane's own, in memory: nothing
-      // is shared with other panes (or other test runs) but what the engine
-      // keeps per process.
-      m_profile(profile ? profile : new QWebEngineProfile(this)),
+      // The application's profile unless one is given: one set of cookies,
+      // one cache, one downloads list for every tab and popup.
+      m_profile(profile ? profile : AppProfile()),
       m_treePages(TreePagesOf(m_profile)),
       m_page(new CBrowserPage(m_profile, this, &modalUi)) {
     setPage(m_page);
@@ -252,12 +254,12 @@ void CQuorinView::OnViewSource() {
 
 void CQuorinView::OnFileSaveAs() {
     if (url().isEmpty()) return;
-    QString suggested = ShownUrl().fileName();
-    if (suggested.isEmpty()) suggested = QStringLiteral("index.html");
-    // Saved pages are downloads: they start in the user's download folder,
-    // not in the working directory (the data folder).
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty()) suggested = downloads + u'/' + suggested;
+    // Proposed in the download folder, where downloads go, under a name
+    // that is free there.
+    const QString name = SafeDownloadName(ShownUrl().fileName(), QStringLiteral("index.html"));
+    const QString suggested =
+        FreeDownloadPath(DownloadManager::DownloadFolder(), name,
+                         [](const QString& path) { return QFileInfo::exists(path); });
     const QString path =
         m_modalUi.GetSaveFileName(window(), QStringLiteral("另存为"), suggested);
     if (path.isEmpty()) return;

@@ -150,7 +150,9 @@ private:
     void PrintToPdf(const QString& path, const QPageLayout& layout);
 
     ui::IModalUi& m_modalUi;
+    // Not owned: the application's profile unless one was given.
     QWebEngineProfile* m_profile;
+    // The profile's, shared by every pane.
     TreePageSchemeHandler* m_treePages;
     CBrowserPage* m_page;
     QPointer<CFindDialog> m_findDialog;

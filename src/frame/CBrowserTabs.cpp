@@ -1,5 +1,7 @@
 #include "frame/CBrowserTabs.h"
 
+#include "browser/BrowserProfile.h"
+
 #include <QDataStream>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -40,8 +42,8 @@ CBrowserTabs::CBrowserTabs(ui::IModalUi& modalUi, std::function<QString()> homeP
     : QTabWidget(parent),
       m_modalUi(modalUi),
       m_homePageUrl(std::move(homePageUrl)),
-      // In memory, as the one pane's was: nothing outlives the run.
-      m_profile(std::make_unique<QWebEngineProfile>()) {
+      // Cookies, site data and the cache outlive the run, for every tab.
+      m_profile(browser::AppProfile()) {
     setObjectName(QStringLiteral("browserTabs"));
     setDocumentMode(true);
     setTabsClosable(true);
@@ -71,7 +73,7 @@ CBrowserTabs::~CBrowserTabs() {
     // The source windows of view source are the frame's.
     if (QWidget* frame = window(); frame && frame != this) {
         for (auto* shown : frame->findChildren<QWebEngineView*>(Qt::FindDirectChildrenOnly)) {
-            if (shown->page() && shown->page()->profile() == m_profile.get()) delete shown;
+            if (shown->page() && shown->page()->profile() == m_profile) delete shown;
         }
     }
 }
@@ -91,7 +93,7 @@ std::vector<CPopupWindow*> CBrowserTabs::Popups() const {
 }
 
 CQuorinView* CBrowserTabs::NewView() {
-    auto* view = new CQuorinView(m_modalUi, nullptr, m_profile.get());
+    auto* view = new CQuorinView(m_modalUi, nullptr, m_profile);
     view->SetNewViewHost(this);
     view->SetCaptionOwner(false);
     connect(view, &CQuorinView::captionTitleChanged, this, [this, view] { ShowTabLabel(view); });

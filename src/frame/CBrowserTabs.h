@@ -37,7 +37,7 @@ public:
 
     browser::CQuorinView* CurrentView() const;
     browser::CQuorinView* ViewAt(int index) const;
-    QWebEngineProfile* Profile() const { return m_profile.get(); }
+    QWebEngineProfile* Profile() const { return m_profile; }
     std::vector<CPopupWindow*> Popups() const;
 
     // A new, empty tab: after the current one's tabs, or at the end.
@@ -94,7 +94,7 @@ private:
     ui::IModalUi& m_modalUi;
     std::function<QString()> m_homePageUrl;
     // Made first, gone last: every page of the tabs and popups lives in it.
-    std::unique_ptr<QWebEngineProfile> m_profile;
+    QWebEngineProfile* m_profile;  // the application's, shared by every tab and popup
     std::vector<QPointer<CPopupWindow>> m_popups;
     std::vector<QPointer<browser::CQuorinView>> m_removed;
     std::deque<ClosedTab> m_closed;

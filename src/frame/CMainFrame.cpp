@@ -51,6 +51,7 @@ CMainFrame::CMainFrame(ui::IModalUi& modalUi, QSettings& settings, QWidget* pare
     CreateClient();
     CreateToolBars();
     CreateStatusBar();
+    CreateDownloads();
     ConnectCommands();
     CreateBrowserPaneKeys();
     CreateHistory();
@@ -249,6 +250,8 @@ void CMainFrame::ConnectCommands() {
     on(ID_SET_HOME_PAGE, [this] { OnSetHomePage(); });
     on(ID_CLEAR_TYPED_URLS, [this] { OnClearTypedUrls(); });
     on(ID_VIEW_HISTORY, [this] { OnViewHistory(); });
+    on(ID_VIEW_DOWNLOADS, [this] { OnViewDownloads(); });
+    on(ID_CLEAR_BROWSING_DATA, [this] { OnClearBrowsingData(); });
 
     // The browser's own commands reach the current tab; only while the
     // browser is active (they are disabled otherwise).
@@ -489,9 +492,14 @@ void CMainFrame::OnViewStatusBar() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_treeWindowDestroyed && !ConfirmCloseWithDownloads()) {
+        event->ignore();
+        return;
+    }
     // Pages whose beforeunload handler objects are asked first; the window
-    // closes again once all have agreed (pagesAgreedToClose).
-    if (!m_tabs->PagesAgreeToClose()) {
+    // closes again once all have agreed (pagesAgreedToClose). The session's
+    // end asks nobody.
+    if (!m_closingWithoutQuestions && !m_tabs->PagesAgreeToClose()) {
         event->ignore();
         return;
     }

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -26,10 +27,13 @@ class QProgressBar;
 class QSettings;
 class QSplitter;
 class QToolBar;
+class QToolButton;
 
 namespace browser {
 class CQuorinView;
 class HistoryStore;
+class DownloadManager;
+class DownloadsWindow;
 }
 namespace ui {
 class IModalUi;
@@ -132,6 +136,20 @@ public:
     // Qt's form of the file-open dialog's filter list.
     static QString OpenFileFilter();
 
+    // --- downloads and browsing data (CMainFrameDownloads.cpp)
+    browser::DownloadManager* Downloads() const { return m_downloads; }
+    // The downloads list; made when first shown.
+    browser::DownloadsWindow* DownloadsList() const { return m_downloadsWindow; }
+    // The status bar's "正在下载 N 个文件…", shown while any runs.
+    QToolButton* DownloadStatus() const { return m_downloadStatus; }
+    void OnViewDownloads();
+    void OnClearBrowsingData();
+    // Closes as 退出 does but asks nothing: running downloads are cancelled
+    // (the session is ending, SIGTERM).
+    void CloseWithoutQuestions();
+    // Clears the history of visited pages when 清除浏览数据 is asked to.
+    void SetHistoryClearer(std::function<void()> clear) { m_clearHistory = std::move(clear); }
+
     // --- commands that depend on the active pane
     void OnRefresh();
     void OnFileSave();
@@ -186,6 +204,10 @@ private:
     void ShowZoom(int percent);
     void AttachHistoryMenus();
     void FillHistoryMenu(QMenu* menu, bool forward);
+    void CreateDownloads();
+    void OnRunningDownloadsChanged(int count);
+    // False when downloads run and the user would rather keep them.
+    bool ConfirmCloseWithDownloads();
 
     ui::IModalUi& m_modalUi;
     QSettings& m_settings;
@@ -219,6 +241,12 @@ private:
     QMetaObject::Connection m_focusConnection;
     treeview::ExpandedFolders m_expandedFolders;
     QMetaObject::Connection m_treeStateConnection;
+    browser::DownloadManager* m_downloads = nullptr;
+    // A child of the frame, made once.
+    browser::DownloadsWindow* m_downloadsWindow = nullptr;
+    QToolButton* m_downloadStatus = nullptr;
+    std::function<void()> m_clearHistory;
+    bool m_closingWithoutQuestions = false;
 };
 
 }  // namespace frame

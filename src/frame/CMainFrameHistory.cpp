@@ -63,6 +63,8 @@ void CMainFrame::CreateHistory() {
     // are now, and each one made later (popups too).
     for (int i = 0; i < m_tabs->count(); ++i) AttachPageExtras(m_tabs->ViewAt(i));
     connect(m_tabs, &CBrowserTabs::viewCreated, this, &CMainFrame::AttachPageExtras);
+    // 清除浏览数据 → 浏览历史 clears the store too.
+    SetHistoryClearer([this] { m_history->ClearHistory(); });
 
     if (m_pAddressBox) {
         QComboBox* box = m_pAddressBox;

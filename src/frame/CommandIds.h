@@ -34,6 +34,9 @@ enum CommandId : int {
     ID_NEW_TAB = 32850,
     ID_CLOSE_TAB = 32851,
     ID_REOPEN_TAB = 32852,
+    // Downloads and what browsing leaves behind.
+    ID_VIEW_DOWNLOADS = 32854,
+    ID_CLEAR_BROWSING_DATA = 32855,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,

@@ -47,6 +47,9 @@ const std::vector<CommandInfo>& Commands() {
         {ID_SET_HOME_PAGE, "设为主页(&E)", "将当前网页设为主页\n设为主页"},
         {ID_VIEW_HISTORY, "历史记录(&I)...\tCtrl+H", "显示访问过的网页\n历史记录"},
         {ID_CLEAR_TYPED_URLS, "清除地址记录(&D)", "清除地址栏中输入过的地址\n清除地址记录"},
+        {ID_VIEW_DOWNLOADS, "下载(&L)", "显示正在下载和下载过的文件\n下载"},
+        {ID_CLEAR_BROWSING_DATA, "清除浏览数据(&K)...",
+         "清除 Cookie、网站数据、缓存和浏览历史\n清除浏览数据"},
         {ID_APP_ABOUT, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权\n关于"},
         // Not in any menu: the Go button and the accelerators' pane switching.
         {ID_GO, "Go", nullptr},
@@ -110,7 +113,10 @@ const std::vector<MenuInfo>& Menus() {
           {ID_VIEW_SOURCE, nullptr},
           {kSeparator, nullptr},
           {ID_SET_HOME_PAGE, nullptr},
-          {ID_CLEAR_TYPED_URLS, nullptr}}},
+          {ID_CLEAR_TYPED_URLS, nullptr},
+          {kSeparator, nullptr},
+          {ID_VIEW_DOWNLOADS, nullptr},
+          {ID_CLEAR_BROWSING_DATA, nullptr}}},
         {"帮助(&H)", {{ID_HELP_SOFTWARE_HOME, nullptr}, {ID_APP_ABOUT, nullptr}}},
     };
     return menus;

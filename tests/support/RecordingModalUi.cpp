@@ -38,6 +38,7 @@ QString RecordingModalUi::GetOpenFileName(QWidget*, const QString&, const QStrin
 }
 
 QString RecordingModalUi::GetSaveFileName(QWidget*, const QString&, const QString& suggestedPath) {
+    ++fileDialogRuns;
     suggestedPaths.push_back(suggestedPath);
     if (fileAnswers.empty()) return {};
     QString answer = fileAnswers.front();

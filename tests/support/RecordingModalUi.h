@@ -46,6 +46,8 @@ public:
     // What each save dialog proposed.
     std::vector<QString> suggestedPaths;
     int dialogRuns = 0;
+    // Save-file dialogs asked.
+    int fileDialogRuns = 0;
     // Called while a box is "shown", as a real modal box's nested event loop
     // would let other events run (for re-entrancy tests).
     std::function<void()> whileBoxShown;
