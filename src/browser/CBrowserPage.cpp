@@ -1,7 +1,7 @@
 #include "browser/CBrowserPage.h"
 
-#include <QLineEdit>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -11,8 +11,8 @@
 
 #include "browser/CQuorinView.h"
 #include "browser/NavigationSafety.h"
-#include "browser/PageDialog.h"
 #include "browser/NewViewHost.h"
+#include "browser/PageDialog.h"
 #include "browser/TreePageScheme.h"
 #include "ui/ModalUi.h"
 

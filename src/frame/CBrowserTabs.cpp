@@ -1,7 +1,5 @@
 #include "frame/CBrowserTabs.h"
 
-#include "browser/BrowserProfile.h"
-
 #include <QDataStream>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -12,6 +10,7 @@
 #include <QWebEngineProfile>
 #include <algorithm>
 
+#include "browser/BrowserProfile.h"
 #include "browser/CQuorinView.h"
 #include "frame/CPopupWindow.h"
 #include "frame/CommandTable.h"

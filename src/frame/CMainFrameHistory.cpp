@@ -15,10 +15,9 @@
 #include "browser/PageHistory.h"
 #include "browser/SiteZoom.h"
 #include "frame/AddressCompletion.h"
+#include "frame/CBrowserTabs.h"
 #include "frame/CHistoryWindow.h"
 #include "frame/CMainFrame.h"
-
-#include "frame/CBrowserTabs.h"
 #include "treedoc/TreeFormat.h"
 #include "treeview/CLeftView.h"
 #include "treeview/CTreeItem.h"
