@@ -71,6 +71,7 @@ CMainFrame::~CMainFrame() {
     // The tree's selection goes with its items, after the actions have gone.
     disconnect(m_treeStateConnection);
     for (const QMetaObject::Connection& c : m_viewConnections) disconnect(c);
+    for (const QMetaObject::Connection& c : m_pageExtraConnections) disconnect(c);
     disconnect(m_tabs, nullptr, this, nullptr);
 }
 

@@ -222,6 +222,7 @@ private:
     CLeftView* m_leftView = nullptr;
     CBrowserTabs* m_tabs = nullptr;
     std::vector<QMetaObject::Connection> m_viewConnections;
+    std::vector<QMetaObject::Connection> m_pageExtraConnections;  // AttachPageExtras
     QAction* m_addressIcon = nullptr;
     QLabel* m_messagePane = nullptr;
     // A menu or toolbar prompt is on show; when it goes, the idle text returns.

@@ -84,12 +84,16 @@ void CMainFrame::CreateHistory() {
 void CMainFrame::AttachPageExtras(browser::CQuorinView* view) {
     new browser::PageHistory(*m_history, view);
     auto* zoom = new browser::SiteZoom(m_settings, view);
-    connect(zoom, &browser::SiteZoom::zoomShown, this, [this, view](int percent) {
-        if (view == BrowserView()) ShowZoom(percent);
-    });
-    connect(view, &browser::CQuorinView::message, this, [this, view](const QString& text) {
-        if (view == BrowserView()) SetStatusText(text);
-    });
+    // Kept to be let go when the frame goes: its views report while they are
+    // destroyed, when this is a frame no more.
+    m_pageExtraConnections.push_back(
+        connect(zoom, &browser::SiteZoom::zoomShown, this, [this, view](int percent) {
+            if (view == BrowserView()) ShowZoom(percent);
+        }));
+    m_pageExtraConnections.push_back(
+        connect(view, &browser::CQuorinView::message, this, [this, view](const QString& text) {
+            if (view == BrowserView()) SetStatusText(text);
+        }));
 }
 
 void CMainFrame::ShowZoom(int percent) {
