@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
+#include <QWindow>
 #include <sstream>
 
 #include "app/CDlgAbout.h"
@@ -24,6 +25,7 @@
 #include "browser/CQuorinView.h"
 #include "browser/PageWaits.h"
 #include "frame/CMainFrame.h"
+#include "support/LocalHttpServer.h"
 #include "support/RecordingModalUi.h"
 #include "support/TempDir.h"
 #include "treedoc/ProgramDirectory.h"
@@ -93,6 +95,29 @@ TEST_F(ShellApp, StartUpShowsTheWindowWithTheTreeAndHotXml) {
     EXPECT_TRUE(WaitUntil([&] { return frame->windowTitle() == QStringLiteral("常用-Vantiro"); }))
         << frame->windowTitle().toStdString();
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ShellApp, FirstHeadlineOfTheStartIsWrittenOnceTheWindowHasBeenDrawn) {
+    testsupport::LocalHttpServer server;
+    server.Route("/news",
+                 {200, "application/rss+xml",
+                  "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item>"
+                  "<title>头条</title><link>http://e.test/1</link></item></channel></rss>"});
+    dir.Write("index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree>"
+              "<TreeNode Title=\"新闻订阅\"><TreeNode Title=\"news\" Rss=\"" +
+                  server.Url("/news") + "\"/></TreeNode></Tree>");
+    ASSERT_TRUE(app->InitInstance()) << app->StartupError().toStdString();
+    CLeftView* tree = app->MainFrame()->LeftView();
+    // Nothing has been drawn before the event loop runs.
+    EXPECT_TRUE(tree->HoldsSaves());
+    bool drawnFirst = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!tree->HoldsSaves()) drawnFirst = app->MainFrame()->windowHandle()->isExposed();
+        return testsupport::ReadFile(dir.File("index.xml")).find("头条") != std::string::npos;
+    }));
+    EXPECT_TRUE(drawnFirst);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("头条"));
 }
 
 TEST_F(ShellApp, AboutShowsNameVersionCreditAndOk) {
