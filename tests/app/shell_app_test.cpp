@@ -120,6 +120,21 @@ TEST_F(ShellApp, FirstHeadlineOfTheStartIsWrittenOnceTheWindowHasBeenDrawn) {
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("头条"));
 }
 
+TEST_F(ShellApp, ChangeToIndexXmlRightAfterTheStartIsSeen) {
+    ASSERT_TRUE(app->InitInstance()) << app->StartupError().toStdString();
+    CLeftView* tree = app->MainFrame()->LeftView();
+    // Before the window has been drawn or the event loop has run.
+    dir.Write("index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree>"
+              "<TreeNode Title=\"常用网站\" NodeSrc=\"/fav/hot.xml\"/>"
+              "<TreeNode Title=\"别的程序加的\" Href=\"http://127.0.0.1:9/\"/></Tree>");
+    EXPECT_TRUE(WaitUntil([&] {
+        return tree->topLevelItemCount() == 2 &&
+               tree->topLevelItem(1)->text(0) == QStringLiteral("别的程序加的");
+    }));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(ShellApp, AboutShowsNameVersionCreditAndOk) {
     ASSERT_TRUE(app->InitInstance());
     bool inspected = false;
