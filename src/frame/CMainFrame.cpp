@@ -68,7 +68,6 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::OnInitialUpdate() {
     m_leftView->OnInitialUpdate();
-    RestoreExpandedFolders();
     m_browserView->OnInitialUpdate(QString::fromStdString(treedoc::ProgramDirectory()));
     ActivatePane(Pane::Tree);
 }

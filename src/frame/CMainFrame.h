@@ -55,6 +55,10 @@ public:
     // Both panes' first update: the tree loads index.xml, the browser opens
     // fav/hot.xml of the program directory.
     void OnInitialUpdate();
+    // Opens the folders that were open when the window last closed; the start
+    // does it once the window has been drawn. Until then, closing keeps the
+    // saved list as it was.
+    void RestoreExpandedFolders();
 
     // --- parts
     CLeftView* LeftView() const { return m_leftView; }
@@ -148,7 +152,6 @@ private:
     // The window's place, size, bars, splitter and open folders
     // (CMainFrameLayout.cpp).
     void RestoreWindowLayout();
-    void RestoreExpandedFolders();
     void SaveWindowLayout();
 
     ui::IModalUi& m_modalUi;
@@ -174,6 +177,7 @@ private:
     bool m_treeWindowDestroyed = false;
     QMetaObject::Connection m_focusConnection;
     treeview::ExpandedFolders m_expandedFolders;
+    bool m_expandedFoldersRestored = false;
     QMetaObject::Connection m_treeStateConnection;
 };
 

@@ -135,6 +135,30 @@ TEST_F(ShellApp, ChangeToIndexXmlRightAfterTheStartIsSeen) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+TEST_F(ShellApp, FoldersOpenLastTimeOpenOnceTheWindowHasBeenDrawn) {
+    // The first item opens at every start; the second only as it was left.
+    dir.Write("index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree>"
+              "<TreeNode Title=\"常用网站\" NodeSrc=\"/fav/hot.xml\"/>"
+              "<TreeNode Title=\"再来\" NodeSrc=\"/fav/hot.xml\"/></Tree>");
+    const QString key = QStringLiteral("Window/ExpandedFolders");
+    settings->setValue(key, QStringList{QStringLiteral("再来")});
+    ASSERT_TRUE(app->InitInstance()) << app->StartupError().toStdString();
+    QTreeWidgetItem* folder = app->MainFrame()->LeftView()->topLevelItem(1);
+    EXPECT_FALSE(folder->isExpanded()) << "opened before the window was drawn";
+    ASSERT_TRUE(WaitUntil([&] { return folder->isExpanded(); }));
+    EXPECT_TRUE(app->MainFrame()->windowHandle()->isExposed());
+    EXPECT_EQ(folder->child(0)->text(0), QStringLiteral("本机"));
+}
+
+TEST_F(ShellApp, WindowClosedBeforeItsFoldersOpenedKeepsTheirList) {
+    const QString key = QStringLiteral("Window/ExpandedFolders");
+    settings->setValue(key, QStringList{QStringLiteral("本机")});
+    ASSERT_TRUE(app->InitInstance()) << app->StartupError().toStdString();
+    app->MainFrame()->close();
+    EXPECT_EQ(settings->value(key).toStringList(), QStringList{QStringLiteral("本机")});
+}
+
 TEST_F(ShellApp, AboutShowsNameVersionCreditAndOk) {
     ASSERT_TRUE(app->InitInstance());
     bool inspected = false;
