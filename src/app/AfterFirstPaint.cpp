@@ -11,6 +11,10 @@ namespace app {
 
 namespace {
 
+// A window that is never shown on a screen (started minimised, on a hidden
+// workspace) gets its waiting work after this long all the same.
+constexpr int kLongestWaitMs = 2000;
+
 // Watches the window's platform window for its first expose. Qt draws a
 // widget window while it handles that event, so what is queued from it runs
 // after the first picture is on the screen.
@@ -27,7 +31,10 @@ public:
         return false;
     }
 
+    // Once, from the event loop; the watch goes with it.
     void RunSoon() {
+        if (m_queued) return;
+        m_queued = true;
         QTimer::singleShot(0, m_window, [this] {
             const std::function<void()> then = std::move(m_then);
             deleteLater();
@@ -38,6 +45,7 @@ public:
 private:
     QPointer<QWidget> m_window;
     std::function<void()> m_then;
+    bool m_queued = false;
 };
 
 }  // namespace
@@ -51,6 +59,7 @@ void AfterFirstPaint(QWidget* window, std::function<void()> then) {
         return;
     }
     platformWindow->installEventFilter(watch);
+    QTimer::singleShot(kLongestWaitMs, watch, [watch] { watch->RunSoon(); });
 }
 
 }  // namespace app

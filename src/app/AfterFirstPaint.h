@@ -10,7 +10,8 @@ namespace app {
 
 // Runs `then` once, from the event loop, right after `window` (shown, a
 // top-level widget) was first exposed and so drawn; at once from the event
-// loop when it already is. Nothing runs when `window` goes first.
+// loop when it already is, and after two seconds when it is never exposed.
+// Nothing runs when `window` goes first.
 void AfterFirstPaint(QWidget* window, std::function<void()> then);
 
 }  // namespace app
