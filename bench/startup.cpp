@@ -3,6 +3,8 @@
 //   (a) the window with 15 feeds due: from start until the tree has applied
 //       every headline and the browser has loaded its first page (hot.xml);
 //       the feeds are served from 127.0.0.1 by this program;
+//   (a0) the window with nothing due (the same feeds, their copies fresh):
+//       from start until the first page has loaded;
 //   (b) the floor: a bare Qt WebEngine window opening the same page: the
 //       HTML the window shows for hot.xml, from a file (the engine cannot
 //       run hot.xml's stylesheet itself, which calls our own functions, so
@@ -10,14 +12,20 @@
 //   (c) the window-free command (vantiro --check of that data folder), and
 //       what it cost before the command stopped loading Qt Widgets and the
 //       web engine: the window executable, which links them, refusing
-//       --check right after it has started.
-// Peak memory of (c) from /usr/bin/time -v.
+//       --check right after it has started;
+//   (d) what the vantiro command adds before the window starts when no
+//       --data-dir is given: choosing the per-user folder and bringing its
+//       stylesheets up to date (--check there, against --check --data-dir of
+//       the same folder).
 // Then the tree alone, from start to its first paint, for a document of
 // 100 000 items, flat and in 1 000 folders of 100:
-//   (d) the floor: a process that reads it with libxml2 and shows a bare
+//   (e) the floor: a process that reads it with libxml2 and shows a bare
 //       QTreeWidget of an item per TreeNode, every folder's children made,
-//   (e) a process that shows CLeftView with the document loaded,
-// and the ratio e / d (the goal for the flat one: 0.5).
+//   (f) a process that shows CLeftView with the document loaded,
+// and the ratio f / e (the goal for the flat one: 0.5).
+// The runs of the cases alternate, so a busy machine weighs on each alike;
+// the ratios are against the floor (b) of the same run. Peak memory of (c)
+// from /usr/bin/time -v.
 //
 // Usage: bench_startup [--runs N]
 
@@ -36,6 +44,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,14 +76,15 @@ void Ready() {
 }
 
 void PrepareQt() {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-// (a) in the child: the window as the window mode builds it.
-int WindowChild(int argc, char** argv, const std::string& dataDir) {
+// (a) and (a0) in the child: the window as the window mode builds it; ready
+// once the first page has loaded and `headlines` downloads have been applied.
+int WindowChild(int argc, char** argv, const std::string& dataDir, int headlines) {
     PrepareQt();
     dom::InitializeDomService();
     if (!app::SetUpDataDirectory(dataDir)) return 1;
@@ -88,7 +98,7 @@ int WindowChild(int argc, char** argv, const std::string& dataDir) {
     bool pageLoaded = false;
     int applied = 0;
     auto check = [&] {
-        if (pageLoaded && applied >= kFeeds) Ready();
+        if (pageLoaded && applied >= headlines) Ready();
     };
     if (!theApp.InitInstance()) return 1;
     frame::CMainFrame* frame = theApp.MainFrame();
@@ -196,9 +206,11 @@ std::string BigTree(int perFolder) {
     return doc + "</Tree>\n";
 }
 
-// Runs argv; returns the seconds until it printed "ready" (or ended, when
-// waitReady is false), and its exit status.
-double TimeRun(std::vector<std::string> argv, bool waitReady, int* status) {
+// Runs argv, with `environment` ("NAME=value") added to ours; returns the
+// seconds until it printed "ready" (or ended, when waitReady is false), and
+// its exit status.
+double TimeRun(std::vector<std::string> argv, bool waitReady, int* status,
+               const std::vector<std::string>& environment = {}) {
     int out[2];
     if (pipe(out) != 0) return -1;
     std::vector<char*> args;
@@ -207,6 +219,7 @@ double TimeRun(std::vector<std::string> argv, bool waitReady, int* status) {
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
@@ -238,8 +251,8 @@ double Median(std::vector<double> v) {
 }
 
 long PeakKb(std::vector<std::string> argv) {
-    const std::string log = (fs::temp_directory_path() / ("vantiro-bench-time-" +
-                                                          std::to_string(getpid()))).string();
+    const std::string log =
+        (fs::temp_directory_path() / ("vantiro-bench-time-" + std::to_string(getpid()))).string();
     argv.insert(argv.begin(), {"/usr/bin/time", "-v", "-o", log});
     int status = 0;
     TimeRun(argv, false, &status);
@@ -268,8 +281,7 @@ std::string Rss(int feed) {
 
 // A copy of the default data whose first item holds 15 feeds, none
 // downloaded yet, so every one is due at start.
-fs::path MakeData(const fs::path& work, const testsupport::LocalHttpServer& server) {
-    const fs::path data = work / "data";
+fs::path MakeData(const fs::path& data, const testsupport::LocalHttpServer& server) {
     const fs::path defaults = fs::path(SelfPath()).parent_path().parent_path();
     fs::create_directories(data);
     for (const char* part : {"fav", "fav.xsl", "rss.xsl"}) {
@@ -288,10 +300,24 @@ fs::path MakeData(const fs::path& work, const testsupport::LocalHttpServer& serv
     return data;
 }
 
+// Every feed of `data` due again: no copies, and index.xml as it was made.
+void MakeAllDue(const fs::path& data, const std::string& index) {
+    fs::remove_all(data / "rss");
+    fs::create_directories(data / "rss");
+    std::ofstream(data / "index.xml", std::ios::trunc) << index;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--child-window") return WindowChild(argc, argv, argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--child-window") {
+        return WindowChild(argc, argv, argv[2], std::atoi(argv[3]));
+    }
     if (argc == 3 && std::string(argv[1]) == "--child-bare") return BareChild(argc, argv, argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--child-bare-tree") {
         return BareTreeChild(argc, argv, argv[2]);
@@ -304,8 +330,12 @@ int main(int argc, char** argv) {
     for (int f = 0; f < kFeeds; ++f) {
         server.Route("/feed" + std::to_string(f), {200, "application/rss+xml", Rss(f)});
     }
-    const fs::path work = fs::temp_directory_path() / ("vantiro-bench-startup-" + std::to_string(getpid()));
-    const fs::path data = MakeData(work, server);
+    const fs::path work =
+        fs::temp_directory_path() / ("vantiro-bench-startup-" + std::to_string(getpid()));
+    const fs::path data = MakeData(work / "data", server);
+    const std::string dueIndex = ReadFile(data / "index.xml");
+    // The same feeds with fresh copies: one start downloads them all.
+    const fs::path fresh = MakeData(work / "fresh", server);
     // What the window shows for hot.xml, for the floor to open as it is.
     dom::InitializeDomService();
     render::InitializeRenderer();
@@ -316,34 +346,64 @@ int main(int argc, char** argv) {
     const fs::path buildDir = fs::path(self).parent_path().parent_path();
     const std::string vantiro = (buildDir / "vantiro").string();
     const std::string window = (buildDir / "vantiro-window").string();
-
-    std::vector<double> withFeeds, bare, check, checkBefore;
+    const std::string feedsAsString = std::to_string(kFeeds);
     int status = 0;
+    TimeRun({self, "--child-window", fresh.string(), feedsAsString}, true, &status);
+    if (status != 0) std::printf("the start that downloads the fresh copies failed\n");
+    // A per-user folder ($XDG_DATA_HOME/vantiro) that holds the same data.
+    const fs::path xdg = work / "xdg";
+    fs::create_directories(xdg);
+    fs::copy(fresh, xdg / "vantiro", fs::copy_options::recursive);
+    const std::vector<std::string> perUser = {"XDG_DATA_HOME=" + xdg.string()};
+
+    std::vector<double> withFeeds, nothingDue, bare, check, checkBefore, checkPerUser,
+        checkSameFolder;
     for (int r = 0; r < runs; ++r) {
-        // Every run starts with all 15 feeds due.
-        fs::remove_all(data / "rss");
-        fs::create_directories(data / "rss");
-        withFeeds.push_back(TimeRun({self, "--child-window", data.string()}, true, &status));
-        if (status != 0 || withFeeds.back() < 0) std::printf("window run failed (status %d)\n", status);
+        // Every run of (a) starts with all 15 feeds due.
+        MakeAllDue(data, dueIndex);
+        withFeeds.push_back(
+            TimeRun({self, "--child-window", data.string(), feedsAsString}, true, &status));
+        if (status != 0 || withFeeds.back() < 0)
+            std::printf("window run failed (status %d)\n", status);
         bare.push_back(TimeRun({self, "--child-bare", samePage.string()}, true, &status));
+        nothingDue.push_back(TimeRun({self, "--child-window", fresh.string(), "0"}, true, &status));
+        if (status != 0 || nothingDue.back() < 0)
+            std::printf("window run failed (status %d)\n", status);
         check.push_back(TimeRun({vantiro, "--check", "--data-dir", data.string()}, false, &status));
         checkBefore.push_back(
             TimeRun({window, "--check", "--data-dir", data.string()}, false, &status));
+        checkPerUser.push_back(TimeRun({vantiro, "--check"}, false, &status, perUser));
+        checkSameFolder.push_back(
+            TimeRun({vantiro, "--check", "--data-dir", (xdg / "vantiro").string()}, false, &status,
+                    perUser));
     }
     const double a = Median(withFeeds);
+    const double a0 = Median(nothingDue);
     const double b = Median(bare);
     std::printf("runs: %d (medians)\n", runs);
-    std::printf("(a) window, %d feeds due, to the last headline and the first page: %7.1f ms\n",
+    std::printf("(a)  window, %d feeds due, to the last headline and the first page: %7.1f ms\n",
                 kFeeds, a * 1000);
-    std::printf("(b) bare Qt WebEngine window opening the same page (floor):     %7.1f ms\n",
+    std::printf("(a0) window, nothing due, to the first page:                        %7.1f ms\n",
+                a0 * 1000);
+    std::printf("(b)  bare Qt WebEngine window opening the same page (floor):        %7.1f ms\n",
                 b * 1000);
-    std::printf("    ratio a / b: %.2f\n", b > 0 ? a / b : 0.0);
-    std::printf("(c) vantiro --check (no Qt Widgets, no web engine):              %7.1f ms, peak %.1f MiB\n",
-                Median(check) * 1000, PeakKb({vantiro, "--check", "--data-dir", data.string()}) / 1024.0);
-    std::printf("    before: an executable that loads Widgets and the web engine, ending\n"
-                "    as soon as it has started (the cost --check paid for them): %7.1f ms, peak %.1f MiB\n",
-                Median(checkBefore) * 1000,
-                PeakKb({window, "--check", "--data-dir", data.string()}) / 1024.0);
+    std::printf("     ratio a / b: %.2f (goal 1.2)   ratio a0 / b: %.2f\n", b > 0 ? a / b : 0.0,
+                b > 0 ? a0 / b : 0.0);
+    std::printf(
+        "(c) vantiro --check (no Qt Widgets, no web engine):              %7.1f ms, peak %.1f "
+        "MiB\n",
+        Median(check) * 1000, PeakKb({vantiro, "--check", "--data-dir", data.string()}) / 1024.0);
+    std::printf(
+        "    before: an executable that loads Widgets and the web engine, ending\n"
+        "    as soon as it has started (the cost --check paid for them): %7.1f ms, peak %.1f MiB\n",
+        Median(checkBefore) * 1000,
+        PeakKb({window, "--check", "--data-dir", data.string()}) / 1024.0);
+    std::printf(
+        "(d) vantiro --check in the per-user folder (its stylesheets compared\n"
+        "    and kept up to date) %.2f ms, with --data-dir of that folder %.2f ms:\n"
+        "    %.2f ms before the window starts\n",
+        Median(checkPerUser) * 1000, Median(checkSameFolder) * 1000,
+        (Median(checkPerUser) - Median(checkSameFolder)) * 1000);
 
     std::printf("the tree alone, start to first paint, 100 000 items (medians):\n");
     for (const int perFolder : {0, 100}) {
@@ -357,9 +417,9 @@ int main(int argc, char** argv) {
         const double d = Median(floorRuns);
         const double e = Median(treeRuns);
         const char* shape = perFolder == 0 ? "flat             " : "in folders of 100";
-        std::printf("(d) libxml2 + bare QTreeWidget, %s (floor): %7.1f ms\n", shape, d * 1000);
-        std::printf("(e) CLeftView, %s:                          %7.1f ms\n", shape, e * 1000);
-        std::printf("    ratio e / d: %.2f%s\n", d > 0 ? e / d : 0.0,
+        std::printf("(e) libxml2 + bare QTreeWidget, %s (floor): %7.1f ms\n", shape, d * 1000);
+        std::printf("(f) CLeftView, %s:                          %7.1f ms\n", shape, e * 1000);
+        std::printf("    ratio f / e: %.2f%s\n", d > 0 ? e / d : 0.0,
                     perFolder == 0 ? " (goal 0.5)" : "");
     }
     fs::remove_all(work);

@@ -7,12 +7,14 @@
 #include <QWebEngineProfile>
 #include <exception>
 
+#include "app/AfterFirstPaint.h"
 #include "app/AppIcon.h"
 #include "app/CDlgAbout.h"
 #include "app/CQuorinDoc.h"
 #include "browser/CQuorinView.h"
 #include "frame/CMainFrame.h"
 #include "treedoc/CurlLibrary.h"
+#include "treeview/CLeftView.h"
 #include "ui/ModalUi.h"
 
 namespace app {
@@ -71,9 +73,18 @@ bool CQuorinApp::InitInstance() {
                 &CQuorinDoc::OnFileSave);
         connect(m_document.get(), &CQuorinDoc::statusTextRequested, frame,
                 &frame::CMainFrame::SetStatusText);
+        // Headlines that arrive before the window is drawn are written after,
+        // and the folders open last time open after it too.
+        CLeftView* tree = frame->LeftView();
+        tree->HoldSavesUntilDrawn();
         frame->OnInitialUpdate();
         frame->show();
         frame->activateWindow();
+        // What the first picture and page need not wait for.
+        AfterFirstPaint(frame, [frame, tree] {
+            tree->WindowDrawn();
+            frame->RestoreExpandedFolders();
+        });
         return true;
     } catch (const std::exception& e) {
         m_startupError = QString::fromUtf8(e.what());

@@ -77,7 +77,6 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::OnInitialUpdate() {
     m_leftView->OnInitialUpdate();
-    RestoreExpandedFolders();
     BrowserView()->OnInitialUpdate(QString::fromStdString(treedoc::ProgramDirectory()));
     ActivatePane(Pane::Tree);
 }

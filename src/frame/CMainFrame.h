@@ -66,6 +66,10 @@ public:
     // Both panes' first update: the tree loads index.xml, the browser opens
     // fav/hot.xml of the program directory.
     void OnInitialUpdate();
+    // Opens the folders that were open when the window last closed; the start
+    // does it once the window has been drawn. Until then, closing keeps the
+    // saved list as it was.
+    void RestoreExpandedFolders();
 
     // --- parts
     CLeftView* LeftView() const { return m_leftView; }
@@ -193,7 +197,6 @@ private:
     // The window's place, size, bars, splitter and open folders
     // (CMainFrameLayout.cpp).
     void RestoreWindowLayout();
-    void RestoreExpandedFolders();
     void SaveWindowLayout();
     // The history store, what each view records into it, completion and
     // the back and forward lists (CMainFrameHistory.cpp).
@@ -241,6 +244,7 @@ private:
     bool m_treeWindowDestroyed = false;
     QMetaObject::Connection m_focusConnection;
     treeview::ExpandedFolders m_expandedFolders;
+    bool m_expandedFoldersRestored = false;
     QMetaObject::Connection m_treeStateConnection;
     browser::DownloadManager* m_downloads = nullptr;
     // A child of the frame, made once.

@@ -77,6 +77,7 @@ void CMainFrame::RestoreWindowLayout() {
 }
 
 void CMainFrame::RestoreExpandedFolders() {
+    m_expandedFoldersRestored = true;
     m_expandedFolders.Restore(*m_leftView, m_settings.value(kExpandedKey).toStringList());
 }
 
@@ -87,7 +88,9 @@ void CMainFrame::SaveWindowLayout() {
     if (NavigationBarShown() && m_wndSplitter->sizes().value(0) > 0) {
         m_settings.setValue(kSplitterKey, m_wndSplitter->saveState());
     }
-    m_settings.setValue(kExpandedKey, m_expandedFolders.KeysToSave(*m_leftView));
+    if (m_expandedFoldersRestored) {
+        m_settings.setValue(kExpandedKey, m_expandedFolders.KeysToSave(*m_leftView));
+    }
 }
 
 }  // namespace frame

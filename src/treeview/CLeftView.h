@@ -79,6 +79,14 @@ public:
     // Saves the document that holds the first root item's children; called
     // before the window goes. Never throws.
     void DestroyWindow();
+    // The window's start: from HoldSavesUntilDrawn until WindowDrawn (once the
+    // window has been drawn), the saves of recorded headlines wait, so that
+    // writing index.xml does not hold up the first picture and page; the
+    // headlines show in the tree meanwhile and are written then, in order. A
+    // tree that is never held saves at once.
+    void HoldSavesUntilDrawn() { m_holdingSaves = true; }
+    void WindowDrawn();
+    bool HoldsSaves() const { return m_holdingSaves; }
 
     // --- loading documents into the tree ---
     // parent null means the tree's invisible root.
@@ -311,6 +319,9 @@ private:
     // recorded and their due headlines queued: at start-up and after index.xml
     // was loaded again.
     void ShowFirstBranch();
+    // The headline saves held until the window was drawn, made now.
+    void WriteHeldSaves();
+    bool ShowsDocument(const dom::Document& doc) const;
     void OnDocumentChangedOnDisk(const QString& file);
     // After a delete of a branch of the subscriptions was saved to `doc`:
     // the copies of its feeds that are theirs and that nothing left reads.
@@ -436,6 +447,14 @@ private:
     };
     std::vector<RowsToMeasure> m_rowsToMeasure;
     QTimer m_measureTimer;
+    // Headline saves waiting for the window to be drawn, each with whether
+    // the watcher tracked its document when it was held.
+    bool m_holdingSaves = false;
+    struct HeldSave {
+        dom::Document doc;
+        bool wasTracked = false;
+    };
+    std::vector<HeldSave> m_heldSaves;
     std::unordered_map<uint64_t, CTreeItem*> m_liveItems;
     treeview::LoadedDocumentWatcher m_documents;
     treeview::TreeUndoStack m_undo;

@@ -118,7 +118,13 @@ void CLeftView::ShowFirstBranch() {
     }
 }
 
+void CLeftView::WindowDrawn() {
+    if (m_holdingSaves) WriteHeldSaves();
+}
+
 void CLeftView::DestroyWindow() {
+    // A window closed before it was drawn writes what it held first.
+    WindowDrawn();
     const std::string error = SaveFirstBranchDocument(*this);
     if (!error.empty()) {
         // The window goes all the same; the headlines of this run are lost.

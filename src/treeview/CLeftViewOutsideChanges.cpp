@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -286,10 +287,43 @@ void CLeftView::OweHeadline(const dom::Node& node, const feeds::DownloadJob& job
 }
 
 void CLeftView::SaveHeadlines(const dom::Document& doc) {
+    if (m_holdingSaves) {
+        const bool held = std::any_of(m_heldSaves.begin(), m_heldSaves.end(),
+                                      [&doc](const HeldSave& save) { return save.doc == doc; });
+        if (!held) m_heldSaves.push_back({doc, ShowsDocument(doc)});
+        return;
+    }
     // The reload of the other program's version records them again, and they
     // are written with the next save.
     if (m_documents.ChangedOnDisk(doc)) return;
     m_documents.Write(doc);
+}
+
+bool CLeftView::ShowsDocument(const dom::Document& doc) const {
+    if (!doc) return false;
+    for (const uint64_t holder : m_documents.HoldersOf(LoadedDocumentWatcher::FileOf(doc.Url()))) {
+        const LoadedDocumentWatcher::Loaded* loaded = m_documents.FindHolder(holder);
+        if (loaded && loaded->doc == doc) return true;
+    }
+    return false;
+}
+
+void CLeftView::WriteHeldSaves() {
+    m_holdingSaves = false;
+    std::vector<HeldSave> held = std::move(m_heldSaves);
+    m_heldSaves.clear();
+    for (const HeldSave& save : held) {
+        // A document the tree no longer shows was replaced by what another
+        // program wrote, on which its headlines were recorded again; writing
+        // the old one would undo that program's change.
+        if (save.wasTracked && !ShowsDocument(save.doc)) continue;
+        try {
+            SaveHeadlines(save.doc);
+        } catch (const std::exception& error) {
+            // As a save made at once: the next one writes these headlines too.
+            qWarning("%s", error.what());
+        }
+    }
 }
 
 std::string CLeftView::SaveBeforeClosing(const dom::Document& doc) {

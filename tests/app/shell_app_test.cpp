@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
+#include <QWindow>
 #include <sstream>
 
 #include "app/CDlgAbout.h"
@@ -24,6 +25,7 @@
 #include "browser/CQuorinView.h"
 #include "browser/PageWaits.h"
 #include "frame/CMainFrame.h"
+#include "support/LocalHttpServer.h"
 #include "support/RecordingModalUi.h"
 #include "support/TempDir.h"
 #include "treedoc/ProgramDirectory.h"
@@ -93,6 +95,68 @@ TEST_F(ShellApp, StartUpShowsTheWindowWithTheTreeAndHotXml) {
     EXPECT_TRUE(WaitUntil([&] { return frame->windowTitle() == QStringLiteral("常用-Vantiro"); }))
         << frame->windowTitle().toStdString();
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ShellApp, FirstHeadlineOfTheStartIsWrittenOnceTheWindowHasBeenDrawn) {
+    testsupport::LocalHttpServer server;
+    server.Route("/news",
+                 {200, "application/rss+xml",
+                  "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item>"
+                  "<title>头条</title><link>http://e.test/1</link></item></channel></rss>"});
+    dir.Write("index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree>"
+              "<TreeNode Title=\"新闻订阅\"><TreeNode Title=\"news\" Rss=\"" +
+                  server.Url("/news") + "\"/></TreeNode></Tree>");
+    ASSERT_TRUE(app->InitInstance()) << app->StartupError().toStdString();
+    CLeftView* tree = app->MainFrame()->LeftView();
+    // Nothing has been drawn before the event loop runs.
+    EXPECT_TRUE(tree->HoldsSaves());
+    bool drawnFirst = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!tree->HoldsSaves()) drawnFirst = app->MainFrame()->windowHandle()->isExposed();
+        return testsupport::ReadFile(dir.File("index.xml")).find("头条") != std::string::npos;
+    }));
+    EXPECT_TRUE(drawnFirst);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("头条"));
+}
+
+TEST_F(ShellApp, ChangeToIndexXmlRightAfterTheStartIsSeen) {
+    ASSERT_TRUE(app->InitInstance()) << app->StartupError().toStdString();
+    CLeftView* tree = app->MainFrame()->LeftView();
+    // Before the window has been drawn or the event loop has run.
+    dir.Write("index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree>"
+              "<TreeNode Title=\"常用网站\" NodeSrc=\"/fav/hot.xml\"/>"
+              "<TreeNode Title=\"别的程序加的\" Href=\"http://127.0.0.1:9/\"/></Tree>");
+    EXPECT_TRUE(WaitUntil([&] {
+        return tree->topLevelItemCount() == 2 &&
+               tree->topLevelItem(1)->text(0) == QStringLiteral("别的程序加的");
+    }));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ShellApp, FoldersOpenLastTimeOpenOnceTheWindowHasBeenDrawn) {
+    // The first item opens at every start; the second only as it was left.
+    dir.Write("index.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tree>"
+              "<TreeNode Title=\"常用网站\" NodeSrc=\"/fav/hot.xml\"/>"
+              "<TreeNode Title=\"再来\" NodeSrc=\"/fav/hot.xml\"/></Tree>");
+    const QString key = QStringLiteral("Window/ExpandedFolders");
+    settings->setValue(key, QStringList{QStringLiteral("再来")});
+    ASSERT_TRUE(app->InitInstance()) << app->StartupError().toStdString();
+    QTreeWidgetItem* folder = app->MainFrame()->LeftView()->topLevelItem(1);
+    EXPECT_FALSE(folder->isExpanded()) << "opened before the window was drawn";
+    ASSERT_TRUE(WaitUntil([&] { return folder->isExpanded(); }));
+    EXPECT_TRUE(app->MainFrame()->windowHandle()->isExposed());
+    EXPECT_EQ(folder->child(0)->text(0), QStringLiteral("本机"));
+}
+
+TEST_F(ShellApp, WindowClosedBeforeItsFoldersOpenedKeepsTheirList) {
+    const QString key = QStringLiteral("Window/ExpandedFolders");
+    settings->setValue(key, QStringList{QStringLiteral("本机")});
+    ASSERT_TRUE(app->InitInstance()) << app->StartupError().toStdString();
+    app->MainFrame()->close();
+    EXPECT_EQ(settings->value(key).toStringList(), QStringList{QStringLiteral("本机")});
 }
 
 TEST_F(ShellApp, AboutShowsNameVersionCreditAndOk) {

@@ -57,13 +57,14 @@ protected:
     }
 
     // A start of the window, as the application does it: made, first
-    // update, shown.
+    // update, shown, and once drawn the open folders.
     void Start() {
         settings = std::make_unique<QSettings>(Q(settingsPath), QSettings::IniFormat);
         frame = std::make_unique<frame::CMainFrame>(ui, *settings);
         frame->OnInitialUpdate();
         frame->show();
         ASSERT_TRUE(WaitUntil([&] { return frame->isVisible(); }));
+        frame->RestoreExpandedFolders();
     }
     // 退出: the window closes, the settings reach the file.
     void Quit() {
@@ -273,6 +274,7 @@ TEST(WindowMemoryChild, OneStart) {
     window->OnInitialUpdate();
     window->show();
     ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+    window->RestoreExpandedFolders();
     CLeftView* tree = window->LeftView();
     auto top = [&](const char* caption) {
         const QList<QTreeWidgetItem*> found =
