@@ -6,6 +6,7 @@
 #include <QWebEngineSettings>
 
 #include "browser/NavigationSafety.h"
+#include "browser/PageCertificateErrors.h"
 #include "browser/TreePageScheme.h"
 
 namespace browser {
@@ -25,7 +26,7 @@ bool IsLocalPage(const QUrl& url) { return url.isLocalFile() || IsTreePageUrl(ur
 }  // namespace
 
 CBrowserPage::CBrowserPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent) {
+    : QWebEnginePage(profile, parent), m_certificateErrors(new PageCertificateErrors(this)) {
     QWebEngineSettings* s = settings();
     // The first page is a local tree document: start with script off.
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -47,6 +48,8 @@ void CBrowserPage::LoadLater(const QUrl& url) {
 
 bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                            bool isMainFrame) {
+    // The buttons of our certificate-error page; never a navigation.
+    if (m_certificateErrors->TakeOwnLink(url)) return false;
     const bool fromLocalPage = m_localDocumentMayBeLive && IsPageInitiated(type);
     // A server's redirect of a navigation the program started is not the
     // page's doing; a redirect the shown page starts (a refresh instruction)

@@ -21,6 +21,8 @@
 
 namespace browser {
 
+class PageCertificateErrors;
+
 class CBrowserPage : public QWebEnginePage {
     Q_OBJECT
 
@@ -41,6 +43,8 @@ public:
     // http, https and file when a local page asked.
     void OpenFromPopup(const QUrl& url, bool fromLocalPage);
 
+    PageCertificateErrors* CertificateErrors() const { return m_certificateErrors; }
+
 signals:
     // A navigation was refused because a local page asked for it, or asked
     // for it by itself.
@@ -60,6 +64,7 @@ private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
 
+    PageCertificateErrors* m_certificateErrors;
     bool m_localDocumentMayBeLive = false;
     bool m_lastAcceptedWasLocal = false;
     // A main-frame navigation was accepted and has not finished loading.

@@ -1,5 +1,6 @@
 #include "browser/CQuorinView.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPageSetupDialog>
@@ -14,7 +15,12 @@
 #include "browser/CBrowserPage.h"
 #include "browser/CPageSetupBox.h"
 #include "browser/CFindDialog.h"
+#include "browser/DesktopNotifications.h"
 #include "browser/NavigationSafety.h"
+#include "browser/PageCertificateErrors.h"
+#include "browser/PageSignIn.h"
+#include "browser/PermissionBar.h"
+#include "browser/SessionMemory.h"
 #include "browser/TreePageScheme.h"
 #include "browser/TreePageSchemeHandler.h"
 #include "ui/ModalUi.h"
@@ -43,7 +49,10 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
       // panes (or other test runs) but what the engine keeps per process.
       m_profile(new QWebEngineProfile(this)),
       m_treePages(new TreePageSchemeHandler(m_profile)),
-      m_page(new CBrowserPage(m_profile, this)) {
+      m_page(new CBrowserPage(m_profile, this)),
+      m_signIn(new PageSignIn(m_page, modalUi)),
+      m_permissionBar(new PermissionBar(m_page, this)),
+      m_leaveFullScreen(new QAction(this)) {
     m_profile->installUrlSchemeHandler(kTreePageScheme, m_treePages);
     // No page of the pane, the source window's included, reads local files.
     m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -62,6 +71,28 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
                               });
     });
     connect(m_page, &CBrowserPage::documentLoaded, this, &CQuorinView::OnDocumentComplete);
+    connect(m_page->CertificateErrors(), &PageCertificateErrors::insecureChanged, this,
+            &CQuorinView::insecureChanged);
+    InstallNotificationPresenter(
+        m_profile, [guard = QPointer<CQuorinView>(this)](const QString& title,
+                                                          const QString& message) {
+            if (guard) emit guard->notificationText(QStringLiteral("网页通知：%1 %2").arg(title, message));
+        });
+    // Escape leaves fullscreen; the action is there only while it lasts, so
+    // Escape reaches the page at all other times.
+    m_leaveFullScreen->setShortcut(Qt::Key_Escape);
+    m_leaveFullScreen->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_leaveFullScreen, &QAction::triggered, this, &CQuorinView::ExitFullScreen);
+    connect(m_permissionBar, &PermissionBar::fullScreenAnswered, this, [this](bool on) {
+        if (on == m_fullScreen) return;
+        m_fullScreen = on;
+        if (on) {
+            addAction(m_leaveFullScreen);
+        } else {
+            removeAction(m_leaveFullScreen);
+        }
+        emit fullScreenChanged(on);
+    });
     connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
         emit statusTextChanged(link.isEmpty() ? link : DocumentUrlOf(QUrl(link)).toString());
     });
@@ -94,14 +125,28 @@ void CQuorinView::SetDataFolder(const QString& folder) { m_treePages->SetDataFol
 
 void CQuorinView::SetShowRemoteImages(bool show) { m_treePages->SetShowRemoteImages(show); }
 
+void CQuorinView::SetSitePermissions(SitePermissions* permissions) {
+    m_permissionBar->SetPermissions(permissions);
+}
+
+bool CQuorinView::Insecure() const { return m_page->CertificateErrors()->Insecure(); }
+
+void CQuorinView::ExitFullScreen() {
+    if (m_fullScreen) triggerPageAction(QWebEnginePage::ExitFullScreen);
+}
+
 void CQuorinView::OnInitialUpdate(const QString& programDirectory) {
     SetDataFolder(programDirectory);
     Navigate2(programDirectory + QStringLiteral("/fav/hot.xml"));
 }
 
 void CQuorinView::Navigate2(const QString& location) {
-    const QUrl url = LocationToUrl(location);
+    ui::Credentials credentials;
+    const QUrl url = WithoutCredentials(LocationToUrl(location), &credentials);
     if (url.isEmpty()) return;
+    if (!credentials.user.isEmpty() || !credentials.password.isEmpty()) {
+        SessionMemory::Of(m_profile).RememberSignIn(url, QString(), credentials);
+    }
     load(IsOwnPageFile(url) ? TreePageUrlOf(url) : url);
 }
 
@@ -119,7 +164,13 @@ void CQuorinView::Stop() { stop(); }
 
 void CQuorinView::Refresh() { reload(); }
 
-QUrl CQuorinView::ShownUrl() const { return DocumentUrlOf(url()); }
+QUrl CQuorinView::ShownUrl() const {
+    // Our page for a certificate error stands for the address that failed.
+    if (const QUrl failed = m_page->CertificateErrors()->ErrorPageUrl(); !failed.isEmpty()) {
+        return failed;
+    }
+    return DocumentUrlOf(url());
+}
 
 QString CQuorinView::GetLocationURL() const {
     const QUrl u = ShownUrl();

@@ -20,6 +20,9 @@ namespace browser {
 
 class CBrowserPage;
 class CFindDialog;
+class PageSignIn;
+class PermissionBar;
+class SitePermissions;
 class TreePageSchemeHandler;
 
 class CQuorinView : public QWebEngineView {
@@ -38,11 +41,17 @@ public:
     void SetDataFolder(const QString& folder);
     // Pictures from the web in feed descriptions (the setting ShowRemoteImages).
     void SetShowRemoteImages(bool show);
+    // Where the permission bar keeps the answers it is told to remember;
+    // without it, none is kept.
+    void SetSitePermissions(SitePermissions* permissions);
 
     // Makes the program directory the data folder and opens its fav/hot.xml.
     void OnInitialUpdate(const QString& programDirectory);
 
     // Opens a URL or a file path as given (the user's address, a command).
+    // A user name and password in the address sign in to its server, and
+    // are kept for this run only: the page is opened, shown and reported
+    // without them.
     void Navigate2(const QString& location);
     // Opens a location that came from the tree; refuses (returns false) one
     // whose scheme is not http, https or file.
@@ -84,7 +93,13 @@ public:
     bool CanCut() const;
     bool CanPaste() const;
 
+    // The shown page is not secure (a certificate error, shown or passed).
+    bool Insecure() const;
+    bool IsFullScreen() const { return m_fullScreen; }
+    void ExitFullScreen();
+
     CBrowserPage* Page() const { return m_page; }
+    PermissionBar* PermissionQuestions() const { return m_permissionBar; }
     CFindDialog* FindDialog() const { return m_findDialog; }
     const QPageLayout& PageLayout() const { return m_pageLayout; }
 
@@ -102,6 +117,13 @@ signals:
     void pageSaved(const QString& path, bool ok);
     // A print job ended.
     void printDone(bool ok);
+    // The shown page became not secure, or secure again.
+    void insecureChanged(bool insecure);
+    // The page went fullscreen (the pane should fill the screen alone), or
+    // left it.
+    void fullScreenChanged(bool on);
+    // A page's notification with no desktop to show it: for the status bar.
+    void notificationText(const QString& text);
 
 private:
     // Asks the document which of its fields can be edited; the answer comes
@@ -114,6 +136,10 @@ private:
     QWebEngineProfile* m_profile;
     TreePageSchemeHandler* m_treePages;
     CBrowserPage* m_page;
+    PageSignIn* m_signIn;
+    PermissionBar* m_permissionBar;
+    QAction* m_leaveFullScreen;
+    bool m_fullScreen = false;
     QPointer<CFindDialog> m_findDialog;
     QPageLayout m_pageLayout;
     bool m_pageHasEditable = false;

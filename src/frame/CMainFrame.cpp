@@ -15,6 +15,8 @@
 #include <QToolButton>
 
 #include "browser/CQuorinView.h"
+#include "browser/CSitePermissionsDialog.h"
+#include "browser/SitePermissions.h"
 #include "frame/CAddressBar.h"
 #include "frame/CommandTable.h"
 #include "frame/ToolbarImages.h"
@@ -125,6 +127,8 @@ bool CMainFrame::CreateClient() {
     m_browserView->SetShowRemoteImages(
         m_settings.value(QStringLiteral("ShowRemoteImages"), true).toBool());
     m_browserView->SetDataFolder(QString::fromStdString(treedoc::ProgramDirectory()));
+    m_sitePermissions = new browser::SitePermissions(&m_settings, this);
+    m_browserView->SetSitePermissions(m_sitePermissions);
     m_wndSplitter->addWidget(m_leftView);
     m_wndSplitter->addWidget(m_browserView);
     m_leftView->setMinimumWidth(0);
@@ -226,6 +230,7 @@ void CMainFrame::ConnectCommands() {
     on(ID_PREV_PANE, [this] { OnNextPane(); });  // with two panes, previous is next
     on(ID_SET_HOME_PAGE, [this] { OnSetHomePage(); });
     on(ID_CLEAR_TYPED_URLS, [this] { OnClearTypedUrls(); });
+    on(ID_SITE_PERMISSIONS, [this] { OnSitePermissions(); });
 
     // The browser's own commands; reached only while the browser is active
     // (they are disabled otherwise).
@@ -259,6 +264,9 @@ void CMainFrame::ConnectCommands() {
     connect(view, &QWebEngineView::loadProgress, this, &CMainFrame::OnLoadProgress);
     connect(view, &QWebEngineView::loadFinished, this, &CMainFrame::OnLoadFinished);
     connect(view, &CQuorinView::commandStateChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(view, &CQuorinView::insecureChanged, m_wndAddressBar, &CAddressBar::SetInsecure);
+    connect(view, &CQuorinView::fullScreenChanged, this, &CMainFrame::OnPageFullScreen);
+    connect(view, &CQuorinView::notificationText, this, &CMainFrame::SetStatusText);
     connect(m_wndToolBar, &QToolBar::visibilityChanged, this,
             [this](bool visible) { m_actions.at(ID_VIEW_TOOLBAR)->setChecked(visible); });
 }
@@ -408,6 +416,30 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     emit closing();
     QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::OnSitePermissions() {
+    browser::CSitePermissionsDialog dialog(*m_sitePermissions, this);
+    m_modalUi.RunDialog(dialog);
+}
+
+void CMainFrame::OnPageFullScreen(bool on) {
+    if (on) {
+        m_stateBeforeFullScreen = windowState();
+        m_hiddenForFullScreen.clear();
+        for (QWidget* part : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(m_wndToolBar),
+                              static_cast<QWidget*>(m_wndAddressBar), static_cast<QWidget*>(statusBar()),
+                              static_cast<QWidget*>(m_leftView)}) {
+            if (!part || part->isHidden()) continue;
+            m_hiddenForFullScreen.append(part);
+            part->hide();
+        }
+        setWindowState(m_stateBeforeFullScreen | Qt::WindowFullScreen);
+        return;
+    }
+    for (QWidget* part : m_hiddenForFullScreen) part->show();
+    m_hiddenForFullScreen.clear();
+    setWindowState(m_stateBeforeFullScreen & ~Qt::WindowFullScreen);
 }
 
 }  // namespace frame

@@ -7,6 +7,7 @@
 // parts of the program, and holds the address history and the navigation
 // commands.
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -26,6 +27,7 @@ class QToolBar;
 
 namespace browser {
 class CQuorinView;
+class SitePermissions;
 }
 namespace ui {
 class IModalUi;
@@ -106,6 +108,9 @@ public:
     void OnStop();
     void OnFileNew();
     void OnFileOpen();
+    // 网站权限: the remembered answers of the permission bar.
+    void OnSitePermissions();
+    browser::SitePermissions* SitePermissions() const { return m_sitePermissions; }
     // Qt's form of the file-open dialog's filter list.
     static QString OpenFileFilter();
 
@@ -145,6 +150,9 @@ private:
     void OnLoadProgress(int percent);
     void OnLoadFinished();
     void SaveTypedUrls();
+    // The page went fullscreen or came back: the browser pane alone fills
+    // the screen, the bars and the tree hidden until it returns.
+    void OnPageFullScreen(bool on);
     // The window's place, size, bars, splitter and open folders
     // (CMainFrameLayout.cpp).
     void RestoreWindowLayout();
@@ -162,6 +170,10 @@ private:
     int m_bNavBar = 1;
 
     CLeftView* m_leftView = nullptr;
+    browser::SitePermissions* m_sitePermissions = nullptr;
+    // What was shown before the page went fullscreen, to be shown again.
+    QList<QWidget*> m_hiddenForFullScreen;
+    Qt::WindowStates m_stateBeforeFullScreen;
     browser::CQuorinView* m_browserView = nullptr;
     QLabel* m_messagePane = nullptr;
     // A menu or toolbar prompt is on show; when it goes, the idle text returns.

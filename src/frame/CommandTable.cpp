@@ -41,6 +41,7 @@ const std::vector<CommandInfo>& Commands() {
         {ID_HELP_SOFTWARE_HOME, "软件主页(&H)", nullptr},
         {ID_SET_HOME_PAGE, "设为主页(&E)", "将当前网页设为主页\n设为主页"},
         {ID_CLEAR_TYPED_URLS, "清除地址记录(&D)", "清除地址栏中输入过的地址\n清除地址记录"},
+        {ID_SITE_PERMISSIONS, "网站权限(&P)...", "查看或撤销记住的网站权限\n网站权限"},
         {ID_APP_ABOUT, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权\n关于"},
         // Not in any menu: the Go button and the accelerators' pane switching.
         {ID_GO, "Go", nullptr},
@@ -112,7 +113,8 @@ const std::vector<MenuInfo>& Menus() {
           {ID_VIEW_SOURCE, nullptr},
           {kSeparator, nullptr},
           {ID_SET_HOME_PAGE, nullptr},
-          {ID_CLEAR_TYPED_URLS, nullptr}}},
+          {ID_CLEAR_TYPED_URLS, nullptr},
+          {ID_SITE_PERMISSIONS, nullptr}}},
         {"帮助(&H)", {{ID_HELP_SOFTWARE_HOME, nullptr}, {ID_APP_ABOUT, nullptr}}},
     };
     return menus;
