@@ -21,8 +21,27 @@ const char* const kActionHost = "certificate-error.vantiro.invalid";
 
 QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
 
-QString ErrorPageHtml(const QUrl& url, CertificateProblem problem, bool overridable,
-                      const QString& token) {
+// The certificate is made out to `host`: one of its DNS names (a "*." name
+// stands for one label) or IP addresses.
+bool CertificateNamesHost(const QSslCertificate& certificate, const QString& host) {
+    const QString wanted = host.toLower();
+    const auto names = certificate.subjectAlternativeNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        const QString name = it.value().toLower();
+        if (it.key() == QSsl::IpAddressEntry && name == wanted) return true;
+        if (it.key() != QSsl::DnsEntry) continue;
+        if (name == wanted) return true;
+        if (name.startsWith(QStringLiteral("*.")) && wanted.endsWith(name.mid(1)) &&
+            !wanted.left(wanted.size() - name.size() + 1).contains(u'.')) {
+            return true;
+        }
+    }
+    // Without alternative names, the engine's own verdict stands.
+    return names.isEmpty();
+}
+
+QString ErrorPageHtml(const QUrl& url, const QList<CertificateProblem>& problems,
+                      bool overridable, const QString& token) {
     auto link = [&token](const char* action) {
         QUrl target;
         target.setScheme(QStringLiteral("https"));
@@ -38,9 +57,12 @@ QString ErrorPageHtml(const QUrl& url, CertificateProblem problem, bool overrida
                        "margin-right:1em;border:1px solid #888;border-radius:3px;text-decoration:none;"
                        "color:#222;background:#eee}a#proceed{color:#b00}</style></head><body>"
                        "<h1>此网站的安全证书有问题</h1>"
-                       "<p id=\"host\">网站：%1</p><p id=\"problem\">问题：%2</p>"
-                       "<p>有人可能在冒充此网站，以窃取您的信息。</p><p>")
-                       .arg(Escaped(url.host()), Escaped(ProblemText(problem)));
+                       "<p id=\"host\">网站：%1</p><ul id=\"problems\">")
+                       .arg(Escaped(url.host()));
+    for (CertificateProblem problem : problems) {
+        html += QStringLiteral("<li>%1</li>").arg(Escaped(ProblemText(problem)));
+    }
+    html += QStringLiteral("</ul><p>有人可能在冒充此网站，以窃取您的信息。</p><p>");
     html += QStringLiteral("<a class=\"button\" id=\"back\" href=\"%1\">返回</a>").arg(link("back"));
     if (overridable) {
         html += QStringLiteral("<a class=\"button\" id=\"proceed\" href=\"%1\">继续前往（不安全）</a>")
@@ -52,25 +74,38 @@ QString ErrorPageHtml(const QUrl& url, CertificateProblem problem, bool overrida
 
 }  // namespace
 
-CertificateProblem ProblemOf(const QWebEngineCertificateError& error) {
-    switch (error.type()) {
-        case QWebEngineCertificateError::CertificateDateInvalid: {
-            const QList<QSslCertificate> chain = error.certificateChain();
-            if (!chain.isEmpty() && chain.first().effectiveDate() > QDateTime::currentDateTimeUtc()) {
-                return CertificateProblem::NotYetValid;
-            }
-            return CertificateProblem::Expired;
+QList<CertificateProblem> ProblemsOf(const QWebEngineCertificateError& error) {
+    using Error = QWebEngineCertificateError;
+    QList<CertificateProblem> problems;
+    auto add = [&problems](CertificateProblem p) {
+        if (!problems.contains(p)) problems.append(p);
+    };
+    const Error::Type type = error.type();
+    if (type == Error::CertificateRevoked) add(CertificateProblem::Revoked);
+
+    const QList<QSslCertificate> chain = error.certificateChain();
+    const QString host = error.url().host();
+    if (!chain.isEmpty()) {
+        const QSslCertificate& leaf = chain.first();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (leaf.effectiveDate().isValid() && leaf.effectiveDate() > now) {
+            add(CertificateProblem::NotYetValid);
+        } else if (leaf.expiryDate().isValid() && leaf.expiryDate() < now) {
+            add(CertificateProblem::Expired);
         }
-        case QWebEngineCertificateError::CertificateAuthorityInvalid:
-            return CertificateProblem::UnknownIssuer;
-        case QWebEngineCertificateError::CertificateCommonNameInvalid:
-        case QWebEngineCertificateError::CertificateNonUniqueName:
-            return CertificateProblem::WrongHost;
-        case QWebEngineCertificateError::CertificateRevoked:
-            return CertificateProblem::Revoked;
-        default:
-            return CertificateProblem::Other;
+        if (!CertificateNamesHost(leaf, host)) add(CertificateProblem::WrongHost);
     }
+    if (type == Error::CertificateDateInvalid && !problems.contains(CertificateProblem::NotYetValid)) {
+        add(CertificateProblem::Expired);
+    }
+    if (type == Error::CertificateCommonNameInvalid || type == Error::CertificateNonUniqueName) {
+        add(CertificateProblem::WrongHost);
+    }
+    if (type == Error::CertificateAuthorityInvalid || (!chain.isEmpty() && chain.last().isSelfSigned())) {
+        add(CertificateProblem::UnknownIssuer);
+    }
+    if (problems.isEmpty()) add(CertificateProblem::Other);
+    return problems;
 }
 
 QString ProblemText(CertificateProblem problem) {
@@ -114,7 +149,7 @@ void PageCertificateErrors::OnCertificateError(const QWebEngineCertificateError&
     }
     answer.rejectCertificate();
     m_failedUrl = url;
-    m_problem = ProblemOf(error);
+    m_problems = ProblemsOf(error);
     m_overridable = error.isOverridable();
     // After the engine has finished with the refused navigation.
     QTimer::singleShot(0, this, &PageCertificateErrors::ShowErrorPage);
@@ -122,10 +157,10 @@ void PageCertificateErrors::OnCertificateError(const QWebEngineCertificateError&
 
 void PageCertificateErrors::ShowErrorPage() {
     m_token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_page->setHtml(ErrorPageHtml(m_failedUrl, m_problem, m_overridable, m_token));
+    m_page->setHtml(ErrorPageHtml(m_failedUrl, m_problems, m_overridable, m_token));
     m_shown = true;
     UpdateInsecure();
-    emit errorPageShown(m_failedUrl, m_problem);
+    emit errorPageShown(m_failedUrl);
 }
 
 bool PageCertificateErrors::TakeOwnLink(const QUrl& url) {

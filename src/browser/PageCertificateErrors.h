@@ -7,6 +7,7 @@
 // navigation to TakeOwnLink first, which acts on ours and drops them, so no
 // script bridge is open and a web page cannot press them for the user.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -19,7 +20,10 @@ namespace browser {
 // What went wrong with a certificate, as the page names it.
 enum class CertificateProblem { Expired, NotYetValid, UnknownIssuer, WrongHost, Revoked, Other };
 
-CertificateProblem ProblemOf(const QWebEngineCertificateError& error);
+// Every problem of the certificate, the gravest first. The engine reports
+// one error, and for a certificate of an unknown issuer that is all it
+// reports, so its dates and names are read from the certificate itself.
+QList<CertificateProblem> ProblemsOf(const QWebEngineCertificateError& error);
 QString ProblemText(CertificateProblem problem);
 
 class PageCertificateErrors : public QObject {
@@ -37,12 +41,15 @@ public:
     // The shown page is not secure: our error page, or a page of a host
     // whose certificate error the user passed.
     bool Insecure() const { return m_insecure; }
-    CertificateProblem ShownProblem() const { return m_problem; }
+    // The gravest problem of the error shown.
+    CertificateProblem ShownProblem() const {
+        return m_problems.isEmpty() ? CertificateProblem::Other : m_problems.first();
+    }
 
 signals:
     void insecureChanged(bool insecure);
     // Our page for a certificate error has been shown.
-    void errorPageShown(const QUrl& url, browser::CertificateProblem problem);
+    void errorPageShown(const QUrl& url);
 
 private:
     void OnCertificateError(const QWebEngineCertificateError& error);
@@ -52,7 +59,7 @@ private:
 
     QWebEnginePage* m_page;
     QUrl m_failedUrl;
-    CertificateProblem m_problem = CertificateProblem::Other;
+    QList<CertificateProblem> m_problems;
     bool m_overridable = false;
     // The one-time token of the page now shown.
     QString m_token;
