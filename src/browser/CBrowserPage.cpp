@@ -34,6 +34,8 @@ CBrowserPage::CBrowserPage(QWebEngineProfile* profile, QObject* parent)
     // local files; none may.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // A page's wish for fullscreen reaches the permission bar.
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     connect(this, &QWebEnginePage::loadingChanged, this, &CBrowserPage::OnLoadingChanged);
     connect(this, &QWebEnginePage::newWindowRequested, this, &CBrowserPage::OnNewWindowRequested);
 }

@@ -119,7 +119,11 @@ void PermissionBar::Apply(Pending& pending, bool allowed) {
             pending.fullScreen->accept();
             emit fullScreenAnswered(true);
         } else {
-            pending.fullScreen->reject();
+            // A refusal alone leaves the page waiting for ever (Qt 6.4 tells
+            // the engine nothing): it is let in and at once sent out again,
+            // the pane never leaving its place.
+            pending.fullScreen->accept();
+            m_page->triggerAction(QWebEnginePage::ExitFullScreen);
         }
         return;
     }
