@@ -1,6 +1,5 @@
 #include "browser/CQuorinView.h"
 
-#include <QAction>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPageSetupDialog>
@@ -51,8 +50,7 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
       m_treePages(new TreePageSchemeHandler(m_profile)),
       m_page(new CBrowserPage(m_profile, this)),
       m_signIn(new PageSignIn(m_page, modalUi)),
-      m_permissionBar(new PermissionBar(m_page, this)),
-      m_leaveFullScreen(new QAction(this)) {
+      m_permissionBar(new PermissionBar(m_page, this)) {
     m_profile->installUrlSchemeHandler(kTreePageScheme, m_treePages);
     // No page of the pane, the source window's included, reads local files.
     m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -78,19 +76,9 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
                                                           const QString& message) {
             if (guard) emit guard->notificationText(QStringLiteral("网页通知：%1 %2").arg(title, message));
         });
-    // Escape leaves fullscreen; the action is there only while it lasts, so
-    // Escape reaches the page at all other times.
-    m_leaveFullScreen->setShortcut(Qt::Key_Escape);
-    m_leaveFullScreen->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(m_leaveFullScreen, &QAction::triggered, this, &CQuorinView::ExitFullScreen);
     connect(m_permissionBar, &PermissionBar::fullScreenAnswered, this, [this](bool on) {
         if (on == m_fullScreen) return;
         m_fullScreen = on;
-        if (on) {
-            addAction(m_leaveFullScreen);
-        } else {
-            removeAction(m_leaveFullScreen);
-        }
         emit fullScreenChanged(on);
     });
     connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
@@ -160,7 +148,14 @@ void CQuorinView::GoBack() { back(); }
 
 void CQuorinView::GoForward() { forward(); }
 
-void CQuorinView::Stop() { stop(); }
+void CQuorinView::Stop() {
+    // Esc, the frame's key for Stop, first takes a page out of fullscreen.
+    if (m_fullScreen) {
+        ExitFullScreen();
+        return;
+    }
+    stop();
+}
 
 void CQuorinView::Refresh() { reload(); }
 

@@ -96,6 +96,7 @@ public:
     // The shown page is not secure (a certificate error, shown or passed).
     bool Insecure() const;
     bool IsFullScreen() const { return m_fullScreen; }
+    // Takes the page out of fullscreen; Stop (the frame's Esc) does it too.
     void ExitFullScreen();
 
     CBrowserPage* Page() const { return m_page; }
@@ -138,7 +139,6 @@ private:
     CBrowserPage* m_page;
     PageSignIn* m_signIn;
     PermissionBar* m_permissionBar;
-    QAction* m_leaveFullScreen;
     bool m_fullScreen = false;
     QPointer<CFindDialog> m_findDialog;
     QPageLayout m_pageLayout;
