@@ -49,12 +49,13 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
       m_profile(new QWebEngineProfile(this)),
       m_treePages(new TreePageSchemeHandler(m_profile)),
       m_page(new CBrowserPage(m_profile, this)),
-      m_signIn(new PageSignIn(m_page, modalUi)),
       m_permissionBar(new PermissionBar(m_page, this)) {
     m_profile->installUrlSchemeHandler(kTreePageScheme, m_treePages);
     // No page of the pane, the source window's included, reads local files.
     m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     setPage(m_page);
+    // The page's sign-in questions; it lives and goes with the page.
+    new PageSignIn(m_page, modalUi);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& reported) {
         OnTitleChange(reported);
         if (!IsEngineFallbackTitle(reported, url())) return;

@@ -20,7 +20,6 @@ namespace browser {
 
 class CBrowserPage;
 class CFindDialog;
-class PageSignIn;
 class PermissionBar;
 class SitePermissions;
 class TreePageSchemeHandler;
@@ -137,7 +136,6 @@ private:
     QWebEngineProfile* m_profile;
     TreePageSchemeHandler* m_treePages;
     CBrowserPage* m_page;
-    PageSignIn* m_signIn;
     PermissionBar* m_permissionBar;
     bool m_fullScreen = false;
     QPointer<CFindDialog> m_findDialog;

@@ -25,7 +25,8 @@ CSitePermissionsDialog::CSitePermissionsDialog(SitePermissions& permissions, QWi
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("permissionList"));
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({QStringLiteral("网站"), QStringLiteral("权限"), QStringLiteral("设置")});
+    m_list->setHeaderLabels(
+        {QStringLiteral("网站"), QStringLiteral("权限"), QStringLiteral("设置")});
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(m_list);
     auto* buttons = new QDialogButtonBox(this);

@@ -20,7 +20,8 @@ bool DesktopHasNotifications() {
 
 void SendToDesktop(const QWebEngineNotification& notification) {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // The body is the page's text: say whose it is, and keep it plain (the
     // desktop may read markup in it).

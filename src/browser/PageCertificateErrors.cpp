@@ -40,8 +40,8 @@ bool CertificateNamesHost(const QSslCertificate& certificate, const QString& hos
     return names.isEmpty();
 }
 
-QString ErrorPageHtml(const QUrl& url, const QList<CertificateProblem>& problems,
-                      bool overridable, const QString& token) {
+QString ErrorPageHtml(const QUrl& url, const QList<CertificateProblem>& problems, bool overridable,
+                      const QString& token) {
     auto link = [&token](const char* action) {
         QUrl target;
         target.setScheme(QStringLiteral("https"));
@@ -50,23 +50,26 @@ QString ErrorPageHtml(const QUrl& url, const QList<CertificateProblem>& problems
         target.setQuery(QStringLiteral("token=") + token);
         return Escaped(target.toString(QUrl::FullyEncoded));
     };
-    QString html = QStringLiteral(
-                       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>不安全的连接</title>"
-                       "<style>body{font-family:sans-serif;margin:3em;color:#222}"
-                       "h1{color:#b00;font-size:1.4em}a.button{display:inline-block;padding:.4em 1.2em;"
-                       "margin-right:1em;border:1px solid #888;border-radius:3px;text-decoration:none;"
-                       "color:#222;background:#eee}a#proceed{color:#b00}</style></head><body>"
-                       "<h1>此网站的安全证书有问题</h1>"
-                       "<p id=\"host\">网站：%1</p><ul id=\"problems\">")
-                       .arg(Escaped(url.host()));
+    QString html =
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>不安全的连接</title>"
+            "<style>body{font-family:sans-serif;margin:3em;color:#222}"
+            "h1{color:#b00;font-size:1.4em}a.button{display:inline-block;padding:.4em 1.2em;"
+            "margin-right:1em;border:1px solid #888;border-radius:3px;text-decoration:none;"
+            "color:#222;background:#eee}a#proceed{color:#b00}</style></head><body>"
+            "<h1>此网站的安全证书有问题</h1>"
+            "<p id=\"host\">网站：%1</p><ul id=\"problems\">")
+            .arg(Escaped(url.host()));
     for (CertificateProblem problem : problems) {
         html += QStringLiteral("<li>%1</li>").arg(Escaped(ProblemText(problem)));
     }
     html += QStringLiteral("</ul><p>有人可能在冒充此网站，以窃取您的信息。</p><p>");
-    html += QStringLiteral("<a class=\"button\" id=\"back\" href=\"%1\">返回</a>").arg(link("back"));
+    html +=
+        QStringLiteral("<a class=\"button\" id=\"back\" href=\"%1\">返回</a>").arg(link("back"));
     if (overridable) {
-        html += QStringLiteral("<a class=\"button\" id=\"proceed\" href=\"%1\">继续前往（不安全）</a>")
-                    .arg(link("proceed"));
+        html +=
+            QStringLiteral("<a class=\"button\" id=\"proceed\" href=\"%1\">继续前往（不安全）</a>")
+                .arg(link("proceed"));
     }
     html += QStringLiteral("</p></body></html>");
     return html;
@@ -95,13 +98,15 @@ QList<CertificateProblem> ProblemsOf(const QWebEngineCertificateError& error) {
         }
         if (!CertificateNamesHost(leaf, host)) add(CertificateProblem::WrongHost);
     }
-    if (type == Error::CertificateDateInvalid && !problems.contains(CertificateProblem::NotYetValid)) {
+    if (type == Error::CertificateDateInvalid &&
+        !problems.contains(CertificateProblem::NotYetValid)) {
         add(CertificateProblem::Expired);
     }
     if (type == Error::CertificateCommonNameInvalid || type == Error::CertificateNonUniqueName) {
         add(CertificateProblem::WrongHost);
     }
-    if (type == Error::CertificateAuthorityInvalid || (!chain.isEmpty() && chain.last().isSelfSigned())) {
+    if (type == Error::CertificateAuthorityInvalid ||
+        (!chain.isEmpty() && chain.last().isSelfSigned())) {
         add(CertificateProblem::UnknownIssuer);
     }
     if (problems.isEmpty()) add(CertificateProblem::Other);

@@ -23,10 +23,9 @@ PageSignIn::PageSignIn(QWebEnginePage* page, ui::IModalUi& modalUi)
 
 void PageSignIn::OnAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator) {
     const QString realm = authenticator->realm();
-    const QString prompt =
-        realm.isEmpty()
-            ? QStringLiteral("%1 要求登录。").arg(url.host())
-            : QStringLiteral("%1 要求登录，它说：“%2”。").arg(url.host(), realm);
+    const QString prompt = realm.isEmpty()
+                               ? QStringLiteral("%1 要求登录。").arg(url.host())
+                               : QStringLiteral("%1 要求登录，它说：“%2”。").arg(url.host(), realm);
     Answer(url, prompt, authenticator);
 }
 
@@ -38,8 +37,7 @@ void PageSignIn::OnProxyAuthenticationRequired(const QUrl&, QAuthenticator* auth
     Answer(proxy, QStringLiteral("代理服务器 %1 要求登录。").arg(proxyHost), authenticator);
 }
 
-void PageSignIn::Answer(const QUrl& server, const QString& prompt,
-                        QAuthenticator* authenticator) {
+void PageSignIn::Answer(const QUrl& server, const QString& prompt, QAuthenticator* authenticator) {
     SessionMemory& memory = SessionMemory::Of(m_page->profile());
     const QString realm = authenticator->realm();
     const QString key = server.host().toLower() + u':' + QString::number(server.port()) + u'\n' +

@@ -58,7 +58,8 @@ PermissionBar::PermissionBar(QWebEnginePage* page, QWidget* view)
             &PermissionBar::OnFeaturePermissionRequested);
     connect(page, &QWebEnginePage::featurePermissionRequestCanceled, this,
             &PermissionBar::OnFeaturePermissionCanceled);
-    connect(page, &QWebEnginePage::fullScreenRequested, this, &PermissionBar::OnFullScreenRequested);
+    connect(page, &QWebEnginePage::fullScreenRequested, this,
+            &PermissionBar::OnFullScreenRequested);
     // A question belongs to the page that asked it.
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         for (Pending& p : m_pending) Apply(p, false);
@@ -99,12 +100,15 @@ void PermissionBar::OnFullScreenRequested(QWebEngineFullScreenRequest request) {
         return;
     }
     const QUrl origin = request.origin();
+    // Answered through the request, not as an engine feature: that field is
+    // not read.
     Enqueue({origin, SiteFeature::FullScreen, QWebEnginePage::Notifications, request});
 }
 
 void PermissionBar::Enqueue(Pending pending) {
     if (m_permissions) {
-        if (const std::optional<bool> known = m_permissions->Remembered(pending.origin, pending.feature)) {
+        if (const std::optional<bool> known =
+                m_permissions->Remembered(pending.origin, pending.feature)) {
             Apply(pending, *known);
             return;
         }
@@ -127,9 +131,9 @@ void PermissionBar::Apply(Pending& pending, bool allowed) {
         }
         return;
     }
-    m_page->setFeaturePermission(pending.origin, pending.engineFeature,
-                                 allowed ? QWebEnginePage::PermissionGrantedByUser
-                                         : QWebEnginePage::PermissionDeniedByUser);
+    m_page->setFeaturePermission(
+        pending.origin, pending.engineFeature,
+        allowed ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
 }
 
 void PermissionBar::Answer(bool allowed) {
@@ -148,10 +152,10 @@ void PermissionBar::ShowFirst() {
         return;
     }
     const Pending& first = m_pending.first();
-    m_question->setText(QStringLiteral("%1 想要%2。")
-                            .arg(first.origin.host().isEmpty() ? first.origin.toString()
-                                                               : first.origin.host(),
-                                 FeatureText(first.feature)));
+    m_question->setText(
+        QStringLiteral("%1 想要%2。")
+            .arg(first.origin.host().isEmpty() ? first.origin.toString() : first.origin.host(),
+                 FeatureText(first.feature)));
     m_remember->setChecked(false);
     m_remember->setEnabled(m_permissions != nullptr);
     PlaceOverView();
@@ -160,9 +164,7 @@ void PermissionBar::ShowFirst() {
     emit asked(first.origin, first.feature);
 }
 
-void PermissionBar::PlaceOverView() {
-    setGeometry(0, 0, m_view->width(), sizeHint().height());
-}
+void PermissionBar::PlaceOverView() { setGeometry(0, 0, m_view->width(), sizeHint().height()); }
 
 bool PermissionBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_view && event->type() == QEvent::Resize) PlaceOverView();

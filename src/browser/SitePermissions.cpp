@@ -66,8 +66,8 @@ std::optional<bool> SitePermissions::Remembered(const QUrl& origin, SiteFeature 
         }
         return std::nullopt;
     }
-    const QString key = QStringLiteral("%1/%2/%3").arg(QLatin1String(kGroup), OriginKey(origin),
-                                                       FeatureKey(feature));
+    const QString key = QStringLiteral("%1/%2/%3")
+                            .arg(QLatin1String(kGroup), OriginKey(origin), FeatureKey(feature));
     const QString value = m_settings->value(key).toString();
     if (value == u"allow") return true;
     if (value == u"deny") return false;
@@ -79,9 +79,10 @@ void SitePermissions::Remember(const QUrl& origin, SiteFeature feature, bool all
         Forget(origin, feature);
         m_inMemory.append({origin, feature, allowed});
     } else {
-        m_settings->setValue(QStringLiteral("%1/%2/%3").arg(QLatin1String(kGroup), OriginKey(origin),
-                                                            FeatureKey(feature)),
-                             allowed ? QStringLiteral("allow") : QStringLiteral("deny"));
+        m_settings->setValue(
+            QStringLiteral("%1/%2/%3")
+                .arg(QLatin1String(kGroup), OriginKey(origin), FeatureKey(feature)),
+            allowed ? QStringLiteral("allow") : QStringLiteral("deny"));
         m_settings->sync();
     }
     emit changed();
@@ -93,8 +94,8 @@ void SitePermissions::Forget(const QUrl& origin, SiteFeature feature) {
             return p.origin == origin && p.feature == feature;
         });
     } else {
-        m_settings->remove(QStringLiteral("%1/%2/%3").arg(QLatin1String(kGroup), OriginKey(origin),
-                                                          FeatureKey(feature)));
+        m_settings->remove(QStringLiteral("%1/%2/%3")
+                               .arg(QLatin1String(kGroup), OriginKey(origin), FeatureKey(feature)));
         m_settings->sync();
     }
     emit changed();

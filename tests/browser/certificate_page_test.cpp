@@ -125,7 +125,8 @@ TEST(CertificateChoice, ALinkOfAnotherPageCannotPressOurButtons) {
     ASSERT_TRUE(ShowsErrorPage(view, server.Url(QStringLiteral("/page"))));
     // The real link, with its token, taken from our page...
     const QString proceed =
-        RunScript(view.page(), QStringLiteral("document.getElementById('proceed').href")).toString();
+        RunScript(view.page(), QStringLiteral("document.getElementById('proceed').href"))
+            .toString();
     ASSERT_FALSE(proceed.isEmpty());
     // ...is worth nothing once another page stands in the pane.
     plain.Route("/lure", {200, "text/html",

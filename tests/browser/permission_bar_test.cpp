@@ -45,7 +45,9 @@ protected:
     PermissionTest() { shown.view->SetSitePermissions(&permissions); }
 
     PermissionBar& Bar() { return *shown.view->PermissionQuestions(); }
-    bool WaitForQuestion() { return WaitUntil([&] { return Bar().isVisible(); }); }
+    bool WaitForQuestion() {
+        return WaitUntil([&] { return Bar().isVisible(); });
+    }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     LocalHttpServer server;
@@ -113,22 +115,23 @@ TEST_P(PermissionAsk, AllowAndDenyReachThePageAndRememberKeepsTheAnswer) {
     EXPECT_TRUE(WaitUntil([&] { return Title(*shown.view) == QString::fromUtf8(c.denied); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Features, PermissionAsk,
-    ::testing::Values(AskCase{"Notifications", kNotificationPage, SiteFeature::Notifications,
-                              "显示通知", "granted", "denied"},
-                      AskCase{"Location", kLocationPage, SiteFeature::Location, "位置", "granted",
-                              "denied"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Features, PermissionAsk,
+                         ::testing::Values(AskCase{"Notifications", kNotificationPage,
+                                                   SiteFeature::Notifications, "显示通知",
+                                                   "granted", "denied"},
+                                           AskCase{"Location", kLocationPage, SiteFeature::Location,
+                                                   "位置", "granted", "denied"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PermissionTest, FullscreenIsAskedEnteredAndLeft) {
-    server.Route("/video",
-                 {200, "text/html",
-                  "<html><body><button id=\"full\" style=\"width:200px;height:50px\" "
-                  "onclick=\"document.documentElement.requestFullscreen().then(function(){"
-                  "document.title='full';},function(){document.title='refused';})\">full</button>"
-                  "<script>document.addEventListener('fullscreenchange',function(){"
-                  "if(!document.fullscreenElement)document.title='left';});</script></body></html>"});
+    server.Route(
+        "/video",
+        {200, "text/html",
+         "<html><body><button id=\"full\" style=\"width:200px;height:50px\" "
+         "onclick=\"document.documentElement.requestFullscreen().then(function(){"
+         "document.title='full';},function(){document.title='refused';})\">full</button>"
+         "<script>document.addEventListener('fullscreenchange',function(){"
+         "if(!document.fullscreenElement)document.title='left';});</script></body></html>"});
     auto changes = Record(shown.view, &browser::CQuorinView::fullScreenChanged);
     LoadAndWait(*shown.view, QString::fromStdString(server.Url("/video")));
 

@@ -28,7 +28,8 @@ public:
                 return Reply{200, "text/html; charset=utf-8",
                              "<html><head><title>Inside</title></head><body>inside</body></html>"};
             }
-            return Reply{401, "text/html; charset=utf-8",
+            return Reply{401,
+                         "text/html; charset=utf-8",
                          "<html><head><title>Denied</title></head><body>go away</body></html>",
                          {{"WWW-Authenticate", "Basic realm=\"Vault\""}}};
         });
@@ -68,15 +69,17 @@ TEST_P(SignInDialog, AnswersTheServerAndNeverLoops) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignInDialog,
-    ::testing::Values(
-        SignInCase{"Ok", {ui::Credentials{"alice", "s3cret"}}, "Inside|inside", 1},
-        SignInCase{"CancelShowsTheServersPage", {std::nullopt}, "Denied|go away", 1},
-        SignInCase{"WrongThenRight",
-                   {ui::Credentials{"alice", "wrong"}, ui::Credentials{"alice", "s3cret"}},
-                   "Inside|inside",
-                   2},
-        SignInCase{"WrongThenCancel", {ui::Credentials{"alice", "wrong"}, std::nullopt},
-                   "Denied|go away", 2}),
+    ::testing::Values(SignInCase{"Ok", {ui::Credentials{"alice", "s3cret"}}, "Inside|inside", 1},
+                      SignInCase{"CancelShowsTheServersPage", {std::nullopt}, "Denied|go away", 1},
+                      SignInCase{
+                          "WrongThenRight",
+                          {ui::Credentials{"alice", "wrong"}, ui::Credentials{"alice", "s3cret"}},
+                          "Inside|inside",
+                          2},
+                      SignInCase{"WrongThenCancel",
+                                 {ui::Credentials{"alice", "wrong"}, std::nullopt},
+                                 "Denied|go away",
+                                 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SignInAddress, CredentialsInTheAddressSignInAndAreShownNowhere) {
@@ -92,7 +95,8 @@ TEST(SignInAddress, CredentialsInTheAddressSignInAndAreShownNowhere) {
     EXPECT_EQ(reported, Q(site.server.Url("/secret")));
     EXPECT_FALSE(shown.view->url().toString().contains(QStringLiteral("s3cret")));
     for (const QWebEngineHistoryItem& item : shown.view->history()->items()) {
-        EXPECT_FALSE(item.url().toString().contains(QStringLiteral("s3cret"))) << item.url().toString().toStdString();
+        EXPECT_FALSE(item.url().toString().contains(QStringLiteral("s3cret")))
+            << item.url().toString().toStdString();
     }
 }
 

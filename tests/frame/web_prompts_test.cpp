@@ -43,7 +43,8 @@ QString PageText(browser::CQuorinView* view) {
 // Files under `folder` whose bytes hold `secret`.
 QStringList FilesHolding(const QString& folder, const QByteArray& secret) {
     QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret)) {
@@ -88,7 +89,9 @@ TEST_F(WebPrompts, NoPasswordIsShownOrWrittenAnywhere) {
         if (auth == "Basic YWxpY2U6czNjcmV0" || auth == "Basic Ym9iOmh1bnRlcjI=") {
             return Reply{200, "text/html", "<html><body>inside</body></html>"};
         }
-        return Reply{401, "text/html", "<html><body>denied</body></html>",
+        return Reply{401,
+                     "text/html",
+                     "<html><body>denied</body></html>",
                      {{"WWW-Authenticate", "Basic realm=\"Vault\""}}};
     });
     MakeFrame();
@@ -103,16 +106,19 @@ TEST_F(WebPrompts, NoPasswordIsShownOrWrittenAnywhere) {
     EXPECT_TRUE(ui.credentialPrompts.empty());
 
     // Given to the dialog (another server name, so the engine asks).
-    ui.credentialAnswers.push_back(ui::Credentials{QStringLiteral("bob"), QStringLiteral("hunter2")});
+    ui.credentialAnswers.push_back(
+        ui::Credentials{QStringLiteral("bob"), QStringLiteral("hunter2")});
     const QString other = QStringLiteral("http://localhost:%1/secret").arg(server.Port());
     Go(other);
-    ASSERT_TRUE(WaitUntil([&] { return PageText(view) == QStringLiteral("inside") &&
-                                       view->url().host() == QStringLiteral("localhost"); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return PageText(view) == QStringLiteral("inside") &&
+               view->url().host() == QStringLiteral("localhost");
+    }));
     EXPECT_EQ(ui.credentialPrompts.size(), 1u);
 
     mainFrame->close();
     TearDown();
-    for (const QByteArray secret : {QByteArray("s3cret"), QByteArray("hunter2")}) {
+    for (const QByteArray& secret : {QByteArray("s3cret"), QByteArray("hunter2")}) {
         EXPECT_EQ(FilesHolding(Q(dir.Path()), secret), QStringList()) << secret.constData();
         EXPECT_EQ(FilesHolding(qEnvironmentVariable("HOME"), secret), QStringList())
             << secret.constData();
@@ -172,11 +178,10 @@ TEST_F(WebPrompts, SitePermissionsListsAndRevokes) {
 }
 
 TEST_F(WebPrompts, FullscreenHidesEverythingButThePageUntilEscape) {
-    server.Route("/video",
-                 {200, "text/html",
-                  "<html><body><button id=\"full\" style=\"width:200px;height:50px\" "
-                  "onclick=\"document.documentElement.requestFullscreen()\">full</button>"
-                  "</body></html>"});
+    server.Route("/video", {200, "text/html",
+                            "<html><body><button id=\"full\" style=\"width:200px;height:50px\" "
+                            "onclick=\"document.documentElement.requestFullscreen()\">full</button>"
+                            "</body></html>"});
     MakeFrame();
     browser::CQuorinView* view = Browser();
     testsupport::LoadAndWait(*view, Q(server.Url("/video")));

@@ -4,9 +4,8 @@ namespace testsupport {
 
 TlsServer::TlsServer(const QString& kind) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral(VANTIRO_TLS_SERVER_SCRIPT), kind,
-                     QString::fromStdString(m_dir.Path())});
+    m_process.start(QStringLiteral("python3"), {QStringLiteral(VANTIRO_TLS_SERVER_SCRIPT), kind,
+                                                QString::fromStdString(m_dir.Path())});
     // Waits for the server's first line, the port it listens on.
     while (m_process.waitForReadyRead(30000)) {
         if (!m_process.canReadLine()) continue;
