@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "browser/CBrowserPage.h"
-#include "browser/CPageSetupBox.h"
 #include "browser/CFindDialog.h"
+#include "browser/CPageSetupBox.h"
 #include "browser/DesktopNotifications.h"
 #include "browser/NavigationSafety.h"
 #include "browser/PageCertificateErrors.h"
@@ -72,11 +72,11 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent)
     connect(m_page, &CBrowserPage::documentLoaded, this, &CQuorinView::OnDocumentComplete);
     connect(m_page->CertificateErrors(), &PageCertificateErrors::insecureChanged, this,
             &CQuorinView::insecureChanged);
-    InstallNotificationPresenter(
-        m_profile, [guard = QPointer<CQuorinView>(this)](const QString& title,
-                                                          const QString& message) {
-            if (guard) emit guard->notificationText(QStringLiteral("网页通知：%1 %2").arg(title, message));
-        });
+    InstallNotificationPresenter(m_profile, [guard = QPointer<CQuorinView>(this)](
+                                                const QString& title, const QString& message) {
+        if (!guard) return;
+        emit guard->notificationText(QStringLiteral("网页通知：%1 %2").arg(title, message));
+    });
     connect(m_permissionBar, &PermissionBar::fullScreenAnswered, this, [this](bool on) {
         if (on == m_fullScreen) return;
         m_fullScreen = on;

@@ -427,9 +427,10 @@ void CMainFrame::OnPageFullScreen(bool on) {
     if (on) {
         m_stateBeforeFullScreen = windowState();
         m_hiddenForFullScreen.clear();
-        for (QWidget* part : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(m_wndToolBar),
-                              static_cast<QWidget*>(m_wndAddressBar), static_cast<QWidget*>(statusBar()),
-                              static_cast<QWidget*>(m_leftView)}) {
+        for (QWidget* part :
+             {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(m_wndToolBar),
+              static_cast<QWidget*>(m_wndAddressBar), static_cast<QWidget*>(statusBar()),
+              static_cast<QWidget*>(m_leftView)}) {
             if (!part || part->isHidden()) continue;
             m_hiddenForFullScreen.append(part);
             part->hide();

@@ -2,13 +2,13 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QFileDialog>
-#include <QMessageBox>
 
 namespace ui {
 

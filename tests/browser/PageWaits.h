@@ -14,15 +14,14 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QStringList>
 // Input the engine takes as the user's must look as if it came from the
 // window system: QtTest's QSpontaneKeyEvent may say so.
 #include <QtTest/qtestspontaneevent.h>
-#include <QStringList>
 #include <functional>
 #include <memory>
 
 #include "browser/CQuorinView.h"
-
 
 namespace testsupport {
 
