@@ -163,7 +163,7 @@ TEST_F(PermissionTest, FullscreenIsAskedEnteredAndLeft) {
 
 TEST_F(PermissionTest, AQuestionGoesWithThePageThatAskedIt) {
     server.Route("/ask", {200, "text/html; charset=utf-8", kNotificationPage});
-    shown.view->Navigate2(QString::fromStdString(server.Url("/ask")));
+    LoadAndWait(*shown.view, QString::fromStdString(server.Url("/ask")));
     ASSERT_TRUE(WaitForQuestion());
     LoadAndWait(*shown.view, QStringLiteral("about:blank"));
     EXPECT_FALSE(Bar().isVisible());
