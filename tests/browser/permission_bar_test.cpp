@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -159,6 +161,28 @@ TEST_F(PermissionTest, FullscreenIsAskedEnteredAndLeft) {
     ASSERT_TRUE(WaitUntil([&] { return Title(*shown.view) == QStringLiteral("left"); }));
     EXPECT_EQ(*changes, QVariantList({true, false}));
     EXPECT_FALSE(shown.view->IsFullScreen());
+}
+
+TEST_F(PermissionTest, ANotificationWithoutADesktopServiceReachesTheStatusText) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface() &&
+        bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))) {
+        GTEST_SKIP() << "a desktop notification service is running: it shows the notification";
+    }
+    server.Route("/notify",
+                 {200, "text/html; charset=utf-8",
+                  "<html><body><script>Notification.requestPermission().then(function(r){"
+                  "if(r==='granted')new Notification('新邮件',{body:'您有一封信'});});"
+                  "</script></body></html>"});
+    auto texts = Record(shown.view, &browser::CQuorinView::notificationText);
+    shown.view->Navigate2(QString::fromStdString(server.Url("/notify")));
+    ASSERT_TRUE(WaitForQuestion());
+    Click(Bar().AllowButton());
+    ASSERT_TRUE(WaitUntil([&] { return !texts->isEmpty(); }));
+    const QString text = texts->first().toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("新邮件")) &&
+                text.contains(QStringLiteral("您有一封信")))
+        << text.toStdString();
 }
 
 TEST_F(PermissionTest, AQuestionGoesWithThePageThatAskedIt) {
