@@ -411,6 +411,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // The tree saves its document before its window goes; once only.
     if (!m_treeWindowDestroyed) {
         m_treeWindowDestroyed = true;
+        // A page in fullscreen: the window is remembered as it was before.
+        if (m_browserView->IsFullScreen()) {
+            OnPageFullScreen(false);
+            m_browserView->ExitFullScreen();
+        }
         SaveWindowLayout();
         m_leftView->DestroyWindow();
     }

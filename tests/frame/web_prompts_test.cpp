@@ -205,6 +205,20 @@ TEST_F(WebPrompts, FullscreenHidesEverythingButThePageUntilEscape) {
     ASSERT_TRUE(WaitUntil([&] { return !view->IsFullScreen(); }));
     EXPECT_FALSE(mainFrame->windowState() & Qt::WindowFullScreen);
     for (QWidget* bar : bars) EXPECT_TRUE(bar->isVisible()) << bar->metaObject()->className();
+
+    // Closed while in fullscreen: the next window starts as it was before.
+    ASSERT_TRUE(testsupport::ClickElement(*view, QStringLiteral("full")));
+    ASSERT_TRUE(WaitUntil([&] { return question->isVisible(); }));
+    QTest::mouseClick(question->AllowButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return view->IsFullScreen(); }));
+    mainFrame->close();
+    mainFrame = std::make_unique<frame::CMainFrame>(ui, *settings);
+    mainFrame->show();
+    EXPECT_FALSE(mainFrame->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(mainFrame->MainToolBar()->isVisible());
+    EXPECT_TRUE(mainFrame->AddressBar()->isVisible());
+    EXPECT_TRUE(mainFrame->statusBar()->isVisible());
+    EXPECT_TRUE(mainFrame->LeftView()->isVisible());
 }
 
 }  // namespace
