@@ -11,6 +11,7 @@
 #include "browser/PageWaits.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingModalUi.h"
+#include "support/TempDir.h"
 #include "support/TlsServer.h"
 
 namespace {
@@ -113,6 +114,23 @@ TEST(CertificateChoice, BackReturnsToThePageBefore) {
     ASSERT_TRUE(WaitUntil([&] { return PageText(view) == QStringLiteral("before"); }));
     EXPECT_EQ(view.GetLocationURL(), QString::fromStdString(plain.Url("/before")));
     EXPECT_FALSE(view.Insecure());
+}
+
+TEST(CertificateChoice, OurPageShowsAfterALocalPage) {
+    // The program starts on a local page, whose own navigations are held
+    // back; ours is not one of them.
+    TempDir dir;
+    const std::string local = dir.Write("start.html", "<html><body>start</body></html>");
+    TlsServer server(QStringLiteral("selfsigned"));
+    ASSERT_NE(server.Port(), 0);
+    RecordingModalUi modalUi;
+    ViewInWindow shown(modalUi);
+    browser::CQuorinView& view = *shown.view;
+    LoadAndWait(view, QString::fromStdString(local));
+    ASSERT_EQ(PageText(view), QStringLiteral("start"));
+    ASSERT_TRUE(ShowsErrorPage(view, server.Url(QStringLiteral("/page"))));
+    ClickElement(view, QStringLiteral("proceed"));
+    ASSERT_TRUE(WaitUntil([&] { return PageText(view) == QStringLiteral("/page"); }));
 }
 
 TEST(CertificateChoice, ALinkOfAnotherPageCannotPressOurButtons) {
