@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev
   xvfb xauth fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n
   desktop-file-utils appstream
-  python3 python3-cryptography util-linux time tzdata
+  python3 python3-cryptography dbus-daemon util-linux time tzdata
 )
 # libcurl's runtime library: nothing links it (the program opens it when the
 # first download starts), so it is named here and not only reached through
