@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
 #include "browser/SessionMemory.h"
@@ -134,6 +135,7 @@ QString ProblemText(CertificateProblem problem) {
 PageCertificateErrors::PageCertificateErrors(QWebEnginePage* page) : QObject(page), m_page(page) {
     connect(page, &QWebEnginePage::certificateError, this,
             &PageCertificateErrors::OnCertificateError);
+    connect(page, &QWebEnginePage::loadingChanged, this, &PageCertificateErrors::OnLoadingChanged);
     connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         // Our page is a data: document; anything else is another page.
         if (url.scheme() != u"data") {
@@ -153,9 +155,19 @@ void PageCertificateErrors::OnCertificateError(const QWebEngineCertificateError&
         return;
     }
     answer.rejectCertificate();
+    // Our page stands in only for the page itself: the error is kept until
+    // the load fails for it (a picture or a frame that fails does not).
     m_failedUrl = url;
     m_problems = ProblemsOf(error);
     m_overridable = error.isOverridable();
+}
+
+void PageCertificateErrors::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
+        info.errorDomain() != QWebEngineLoadingInfo::CertificateErrorDomain ||
+        info.url() != m_failedUrl) {
+        return;
+    }
     // After the engine has finished with the refused navigation.
     QTimer::singleShot(0, this, &PageCertificateErrors::ShowErrorPage);
 }

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 class QWebEngineCertificateError;
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 
 namespace browser {
@@ -53,6 +54,7 @@ signals:
 
 private:
     void OnCertificateError(const QWebEngineCertificateError& error);
+    void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void ShowErrorPage();
     void GoBackFromError();
     void UpdateInsecure();

@@ -133,6 +133,24 @@ TEST(CertificateChoice, OurPageShowsAfterALocalPage) {
     ASSERT_TRUE(WaitUntil([&] { return PageText(view) == QStringLiteral("/page"); }));
 }
 
+TEST(CertificateChoice, APictureWithABadCertificateLeavesThePageAlone) {
+    TlsServer server(QStringLiteral("selfsigned"));
+    ASSERT_NE(server.Port(), 0);
+    LocalHttpServer plain;
+    plain.Route("/article", {200, "text/html",
+                             "<html><body><p>article</p><img src=\"" +
+                                 server.Url(QStringLiteral("/pic.png")).toString().toStdString() +
+                                 "\" onerror=\"document.title='no picture'\"></body></html>"});
+    RecordingModalUi modalUi;
+    ViewInWindow shown(modalUi);
+    browser::CQuorinView& view = *shown.view;
+    view.Navigate2(QString::fromStdString(plain.Url("/article")));
+    ASSERT_TRUE(WaitUntil([&] { return view.page()->title() == QStringLiteral("no picture"); }));
+    testsupport::Pump(200);  // a page of ours would replace the article now
+    EXPECT_EQ(PageText(view), QStringLiteral("article"));
+    EXPECT_TRUE(view.Page()->CertificateErrors()->ErrorPageUrl().isEmpty());
+}
+
 TEST(CertificateChoice, ALinkOfAnotherPageCannotPressOurButtons) {
     TlsServer server(QStringLiteral("selfsigned"));
     ASSERT_NE(server.Port(), 0);
