@@ -5,7 +5,7 @@
 namespace frame {
 
 enum CommandId : int {
-    ID_GO = 1,                      // address bar: Go, and Enter in the address box
+    ID_GO = 1,  // address bar: Go, and Enter in the address box
     ID_GO_BACK = 32789,
     ID_VIEW_REFRESH = 32792,
     ID_VIEW_STOP = 32793,
@@ -20,9 +20,9 @@ enum CommandId : int {
     ID_VIEW_SOURCE = 32807,
     ID_FILE_PROPERTIES = 32821,
     ID_HELP_SOFTWARE_HOME = 32824,
-    ID_SET_HOME_PAGE = 32830,       // the page shown becomes the home page
-    ID_CLEAR_TYPED_URLS = 32831,    // forget the typed addresses
-    ID_SITE_PERMISSIONS = 32832,    // the remembered answers of the permission bar
+    ID_SET_HOME_PAGE = 32830,     // the page shown becomes the home page
+    ID_CLEAR_TYPED_URLS = 32831,  // forget the typed addresses
+    ID_SITE_PERMISSIONS = 32832,  // the remembered answers of the permission bar
     // Subscribing, importing and exporting (handled by the navigation tree).
     ID_FILE_SUBSCRIBE = 32840,
     ID_IMPORT_OPML_NEWS = 32841,

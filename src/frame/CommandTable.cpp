@@ -58,6 +58,8 @@ const CommandInfo* FindCommand(int id) {
     return nullptr;
 }
 
+// One row per line, as the menus read (clang-format would pack them).
+// clang-format off
 const std::vector<MenuInfo>& Menus() {
     static const std::vector<MenuInfo> menus = {
         {"文件(&F)",
@@ -119,6 +121,7 @@ const std::vector<MenuInfo>& Menus() {
     };
     return menus;
 }
+// clang-format on
 
 const std::vector<AcceleratorInfo>& Accelerators() {
     // Complete: the key hints in menu texts that are not here (Ctrl+A, Ctrl+F,

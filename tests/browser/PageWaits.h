@@ -18,6 +18,7 @@
 // Input the engine takes as the user's must look as if it came from the
 // window system: QtTest's QSpontaneKeyEvent may say so.
 #include <QtTest/qtestspontaneevent.h>
+
 #include <functional>
 #include <memory>
 
