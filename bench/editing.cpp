@@ -46,6 +46,9 @@ public:
     }
     QString GetOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
     QString GetSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    bool GetCredentials(QWidget*, const QString&, const QString&, ui::Credentials&) override {
+        return false;
+    }
     int boxes = 0;
 };
 

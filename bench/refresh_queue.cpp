@@ -135,6 +135,9 @@ public:
     int RunDialog(QDialog&) override { return QDialog::Rejected; }
     QString GetOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
     QString GetSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    bool GetCredentials(QWidget*, const QString&, const QString&, ui::Credentials&) override {
+        return false;
+    }
     int boxes = 0;
 };
 

@@ -11,7 +11,7 @@ packages=(
   libqt6sql6-sqlite poppler-utils
   xvfb xauth fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n
   desktop-file-utils appstream
-  python3 util-linux time tzdata
+  python3 python3-cryptography dbus-daemon util-linux time tzdata
 )
 # libcurl's runtime library: nothing links it (the program opens it when the
 # first download starts), so it is named here and not only reached through

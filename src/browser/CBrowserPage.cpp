@@ -13,6 +13,7 @@
 #include "browser/NavigationSafety.h"
 #include "browser/NewViewHost.h"
 #include "browser/PageDialog.h"
+#include "browser/PageCertificateErrors.h"
 #include "browser/TreePageScheme.h"
 #include "ui/ModalUi.h"
 
@@ -55,7 +56,9 @@ QString LeavePageQuestion() {
 }  // namespace
 
 CBrowserPage::CBrowserPage(QWebEngineProfile* profile, QObject* parent, ui::IModalUi* modalUi)
-    : QWebEnginePage(profile, parent), m_modalUi(modalUi) {
+    : QWebEnginePage(profile, parent),
+      m_certificateErrors(new PageCertificateErrors(this)),
+      m_modalUi(modalUi) {
     QWebEngineSettings* s = settings();
     // The first page is a local tree document: start with script off.
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -63,6 +66,8 @@ CBrowserPage::CBrowserPage(QWebEngineProfile* profile, QObject* parent, ui::IMod
     // local files; none may.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // A page's wish for fullscreen reaches the permission bar.
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     connect(this, &QWebEnginePage::loadingChanged, this, &CBrowserPage::OnLoadingChanged);
     connect(this, &QWebEnginePage::newWindowRequested, this, &CBrowserPage::OnNewWindowRequested);
 }
@@ -77,6 +82,8 @@ void CBrowserPage::LoadLater(const QUrl& url) {
 
 bool CBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                            bool isMainFrame) {
+    // The buttons of our certificate-error page; never a navigation.
+    if (m_certificateErrors->TakeOwnLink(url)) return false;
     const bool fromLocalPage = m_localDocumentMayBeLive && IsPageInitiated(type);
     // A server's redirect of a navigation the program started is not the
     // page's doing; a redirect the shown page starts (a refresh instruction)

@@ -26,6 +26,7 @@ class IModalUi;
 namespace browser {
 
 class INewViewHost;
+class PageCertificateErrors;
 
 class CBrowserPage : public QWebEnginePage {
     Q_OBJECT
@@ -54,6 +55,7 @@ public:
     // The reader is asked through it whether to leave a page whose
     // beforeunload handler objects; without one the page is left.
     void SetModalUi(ui::IModalUi* modalUi) { m_modalUi = modalUi; }
+    PageCertificateErrors* CertificateErrors() const { return m_certificateErrors; }
 
 signals:
     // A navigation was refused because a local page asked for it, or asked
@@ -85,6 +87,7 @@ private:
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
     bool AskToLeave();
 
+    PageCertificateErrors* m_certificateErrors;
     bool m_localDocumentMayBeLive = false;
     bool m_lastAcceptedWasLocal = false;
     // A main-frame navigation was accepted and has not finished loading.

@@ -18,7 +18,12 @@
 #include "browser/CPageSetupBox.h"
 #include "browser/DownloadFileName.h"
 #include "browser/DownloadManager.h"
+#include "browser/DesktopNotifications.h"
 #include "browser/NavigationSafety.h"
+#include "browser/PageCertificateErrors.h"
+#include "browser/PageSignIn.h"
+#include "browser/PermissionBar.h"
+#include "browser/SessionMemory.h"
 #include "browser/TreePageScheme.h"
 #include "browser/TreePageSchemeHandler.h"
 #include "ui/ModalUi.h"
@@ -64,8 +69,11 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent, QWebEngineProfi
       // one cache, one downloads list for every tab and popup.
       m_profile(profile ? profile : AppProfile()),
       m_treePages(TreePagesOf(m_profile)),
-      m_page(new CBrowserPage(m_profile, this, &modalUi)) {
+      m_page(new CBrowserPage(m_profile, this, &modalUi)),
+      m_permissionBar(new PermissionBar(m_page, this)) {
     setPage(m_page);
+    // The page's sign-in questions; it lives and goes with the page.
+    new PageSignIn(m_page, modalUi);
     m_page->SetModalUi(&m_modalUi);
     m_closeWait.setSingleShot(true);
     m_closeWait.setInterval(kCloseAnswerMs);
@@ -91,6 +99,18 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent, QWebEngineProfi
                               });
     });
     connect(m_page, &CBrowserPage::documentLoaded, this, &CQuorinView::OnDocumentComplete);
+    connect(m_page->CertificateErrors(), &PageCertificateErrors::insecureChanged, this,
+            &CQuorinView::insecureChanged);
+    InstallNotificationPresenter(m_profile, [guard = QPointer<CQuorinView>(this)](
+                                                const QString& title, const QString& message) {
+        if (!guard) return;
+        emit guard->notificationText(QStringLiteral("网页通知：%1 %2").arg(title, message));
+    });
+    connect(m_permissionBar, &PermissionBar::fullScreenAnswered, this, [this](bool on) {
+        if (on == m_fullScreen) return;
+        m_fullScreen = on;
+        emit fullScreenChanged(on);
+    });
     connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
         emit statusTextChanged(link.isEmpty() ? link : DocumentUrlOf(QUrl(link)).toString());
     });
@@ -148,14 +168,28 @@ void CQuorinView::SetDataFolder(const QString& folder) { m_treePages->SetDataFol
 
 void CQuorinView::SetShowRemoteImages(bool show) { m_treePages->SetShowRemoteImages(show); }
 
+void CQuorinView::SetSitePermissions(SitePermissions* permissions) {
+    m_permissionBar->SetPermissions(permissions);
+}
+
+bool CQuorinView::Insecure() const { return m_page->CertificateErrors()->Insecure(); }
+
+void CQuorinView::ExitFullScreen() {
+    if (m_fullScreen) triggerPageAction(QWebEnginePage::ExitFullScreen);
+}
+
 void CQuorinView::OnInitialUpdate(const QString& programDirectory) {
     SetDataFolder(programDirectory);
     Navigate2(programDirectory + QStringLiteral("/fav/hot.xml"));
 }
 
 void CQuorinView::Navigate2(const QString& location) {
-    const QUrl url = LocationToUrl(location);
+    ui::Credentials credentials;
+    const QUrl url = WithoutCredentials(LocationToUrl(location), &credentials);
     if (url.isEmpty()) return;
+    if (!credentials.user.isEmpty() || !credentials.password.isEmpty()) {
+        SessionMemory::Of(m_profile).RememberSignIn(url, QString(), credentials);
+    }
     load(IsOwnPageFile(url) ? TreePageUrlOf(url) : url);
 }
 
@@ -169,11 +203,24 @@ void CQuorinView::GoBack() { back(); }
 
 void CQuorinView::GoForward() { forward(); }
 
-void CQuorinView::Stop() { stop(); }
+void CQuorinView::Stop() {
+    // Esc, the frame's key for Stop, first takes a page out of fullscreen.
+    if (m_fullScreen) {
+        ExitFullScreen();
+        return;
+    }
+    stop();
+}
 
 void CQuorinView::Refresh() { reload(); }
 
-QUrl CQuorinView::ShownUrl() const { return DocumentUrlOf(url()); }
+QUrl CQuorinView::ShownUrl() const {
+    // Our page for a certificate error stands for the address that failed.
+    if (const QUrl failed = m_page->CertificateErrors()->ErrorPageUrl(); !failed.isEmpty()) {
+        return failed;
+    }
+    return DocumentUrlOf(url());
+}
 
 QString CQuorinView::GetLocationURL() const {
     const QUrl u = ShownUrl();

@@ -23,6 +23,8 @@ namespace browser {
 class CBrowserPage;
 class CFindDialog;
 class INewViewHost;
+class PermissionBar;
+class SitePermissions;
 class TreePageSchemeHandler;
 
 class CQuorinView : public QWebEngineView {
@@ -44,6 +46,9 @@ public:
     void SetDataFolder(const QString& folder);
     // Pictures from the web in feed descriptions (the setting ShowRemoteImages).
     void SetShowRemoteImages(bool show);
+    // Where the permission bar keeps the answers it is told to remember;
+    // without it, none is kept.
+    void SetSitePermissions(SitePermissions* permissions);
 
     // Where the page's new windows open (see CBrowserPage::SetNewViewHost).
     void SetNewViewHost(INewViewHost* host);
@@ -67,6 +72,9 @@ public:
     void OnInitialUpdate(const QString& programDirectory);
 
     // Opens a URL or a file path as given (the user's address, a command).
+    // A user name and password in the address sign in to its server, and
+    // are kept for this run only: the page is opened, shown and reported
+    // without them.
     void Navigate2(const QString& location);
     // Opens a location that came from the tree; refuses (returns false) one
     // whose scheme is not http, https or file.
@@ -108,7 +116,14 @@ public:
     bool CanCut() const;
     bool CanPaste() const;
 
+    // The shown page is not secure (a certificate error, shown or passed).
+    bool Insecure() const;
+    bool IsFullScreen() const { return m_fullScreen; }
+    // Takes the page out of fullscreen; Stop (the frame's Esc) does it too.
+    void ExitFullScreen();
+
     CBrowserPage* Page() const { return m_page; }
+    PermissionBar* PermissionQuestions() const { return m_permissionBar; }
     CFindDialog* FindDialog() const { return m_findDialog; }
     const QPageLayout& PageLayout() const { return m_pageLayout; }
 
@@ -140,6 +155,13 @@ signals:
     void closeRefused();
     // A popup without the reader's click was not opened.
     void popupBlocked(const QUrl& url);
+    // The shown page became not secure, or secure again.
+    void insecureChanged(bool insecure);
+    // The page went fullscreen (the pane should fill the screen alone), or
+    // left it.
+    void fullScreenChanged(bool on);
+    // A page's notification with no desktop to show it: for the status bar.
+    void notificationText(const QString& text);
 
 private:
     // Asks the document which of its fields can be edited; the answer comes
@@ -155,6 +177,8 @@ private:
     // The profile's, shared by every pane.
     TreePageSchemeHandler* m_treePages;
     CBrowserPage* m_page;
+    PermissionBar* m_permissionBar;
+    bool m_fullScreen = false;
     QPointer<CFindDialog> m_findDialog;
     QPageLayout m_pageLayout;
     INewViewHost* m_host = nullptr;

@@ -38,6 +38,12 @@ CAddressBar::CAddressBar(QAction* goAction, QWidget* parent) : QToolBar(parent) 
     m_label = new QLabel(QString::fromUtf8(kAddressLabel), this);
     m_label->setContentsMargins(4, 0, 4, 0);
     addWidget(m_label);
+    m_insecureMarker = new QLabel(QStringLiteral("不安全"), this);
+    m_insecureMarker->setObjectName(QStringLiteral("insecureMarker"));
+    m_insecureMarker->setStyleSheet(QStringLiteral("color:#c00000;font-weight:bold;padding:0 4px"));
+    m_insecureMarker->setToolTip(QStringLiteral("此网站的安全证书有问题，连接不安全"));
+    m_insecureMarkerAction = addWidget(m_insecureMarker);
+    m_insecureMarkerAction->setVisible(false);
     CreateAddressBox();
     if (m_wndAddressBox) addWidget(m_wndAddressBox);
 
@@ -70,6 +76,8 @@ void CAddressBar::CreateAddressBox() {
     // The address box has no completer: the history is the drop-down list.
     m_wndAddressBox->setCompleter(nullptr);
 }
+
+void CAddressBar::SetInsecure(bool insecure) { m_insecureMarkerAction->setVisible(insecure); }
 
 int CAddressBar::FindAddress(int start, const QString& text) const {
     if (!m_wndAddressBox) return -1;

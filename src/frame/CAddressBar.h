@@ -22,6 +22,9 @@ public:
     QComboBox* GetAddressBox() const { return m_wndAddressBox; }
     QToolButton* GoButton() const { return m_goButton; }
     QLabel* Label() const { return m_label; }
+    // The red "不安全" beside the address, shown while the page is not secure.
+    QLabel* InsecureMarker() const { return m_insecureMarker; }
+    void SetInsecure(bool insecure);
 
     // The first history position after `start` whose entry equals `text`,
     // Latin letters compared without regard to case; -1 when there is none.
@@ -31,6 +34,8 @@ private:
     void CreateAddressBox();
 
     QLabel* m_label = nullptr;
+    QLabel* m_insecureMarker = nullptr;
+    QAction* m_insecureMarkerAction = nullptr;
     QComboBox* m_wndAddressBox = nullptr;
     QToolButton* m_goButton = nullptr;
 };

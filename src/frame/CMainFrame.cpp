@@ -16,6 +16,8 @@
 #include <QToolButton>
 
 #include "browser/CQuorinView.h"
+#include "browser/CSitePermissionsDialog.h"
+#include "browser/SitePermissions.h"
 #include "frame/CAddressBar.h"
 #include "frame/CBrowserTabs.h"
 #include "frame/CommandTable.h"
@@ -138,6 +140,7 @@ bool CMainFrame::CreateClient() {
     BrowserView()->SetShowRemoteImages(
         m_settings.value(QStringLiteral("ShowRemoteImages"), true).toBool());
     BrowserView()->SetDataFolder(QString::fromStdString(treedoc::ProgramDirectory()));
+    m_sitePermissions = new browser::SitePermissions(&m_settings, this);
     m_wndSplitter->addWidget(m_leftView);
     m_wndSplitter->addWidget(m_tabs);
     m_leftView->setMinimumWidth(0);
@@ -252,6 +255,7 @@ void CMainFrame::ConnectCommands() {
     on(ID_VIEW_HISTORY, [this] { OnViewHistory(); });
     on(ID_VIEW_DOWNLOADS, [this] { OnViewDownloads(); });
     on(ID_CLEAR_BROWSING_DATA, [this] { OnClearBrowsingData(); });
+    on(ID_SITE_PERMISSIONS, [this] { OnSitePermissions(); });
 
     // The browser's own commands reach the current tab; only while the
     // browser is active (they are disabled otherwise).
@@ -430,6 +434,9 @@ void CMainFrame::FollowView(browser::CQuorinView* view) {
     follow(
         connect(view, &CQuorinView::commandStateChanged, this, &CMainFrame::UpdateCommandStates));
     follow(connect(view, &QWebEngineView::iconChanged, this, &CMainFrame::ShowPageIcon));
+    follow(connect(view, &CQuorinView::insecureChanged, m_wndAddressBar, &CAddressBar::SetInsecure));
+    follow(connect(view, &CQuorinView::fullScreenChanged, this, &CMainFrame::OnPageFullScreen));
+    follow(connect(view, &CQuorinView::notificationText, this, &CMainFrame::SetStatusText));
     follow(connect(view, &CQuorinView::popupBlocked, this, [this](const QUrl& url) {
         SetStatusText(QStringLiteral("已阻止弹出窗口: %1").arg(url.toString()));
     }));
@@ -507,11 +514,41 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!m_treeWindowDestroyed) {
         m_treeWindowDestroyed = true;
         m_tabs->ClosePopups();
+        // A page in fullscreen: the window is remembered as it was before.
+        if (BrowserView()->IsFullScreen()) {
+            OnPageFullScreen(false);
+            BrowserView()->ExitFullScreen();
+        }
         SaveWindowLayout();
         m_leftView->DestroyWindow();
     }
     emit closing();
     QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::OnSitePermissions() {
+    browser::CSitePermissionsDialog dialog(*m_sitePermissions, this);
+    m_modalUi.RunDialog(dialog);
+}
+
+void CMainFrame::OnPageFullScreen(bool on) {
+    if (on) {
+        m_stateBeforeFullScreen = windowState();
+        m_hiddenForFullScreen.clear();
+        for (QWidget* part :
+             {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(m_wndToolBar),
+              static_cast<QWidget*>(m_wndAddressBar), static_cast<QWidget*>(statusBar()),
+              static_cast<QWidget*>(m_leftView)}) {
+            if (!part || part->isHidden()) continue;
+            m_hiddenForFullScreen.append(part);
+            part->hide();
+        }
+        setWindowState(m_stateBeforeFullScreen | Qt::WindowFullScreen);
+        return;
+    }
+    for (QWidget* part : m_hiddenForFullScreen) part->show();
+    m_hiddenForFullScreen.clear();
+    setWindowState(m_stateBeforeFullScreen & ~Qt::WindowFullScreen);
 }
 
 }  // namespace frame

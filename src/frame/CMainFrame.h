@@ -8,6 +8,7 @@
 // parts of the program, and holds the address history and the navigation
 // commands.
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,7 @@ class CQuorinView;
 class HistoryStore;
 class DownloadManager;
 class DownloadsWindow;
+class SitePermissions;
 }
 namespace ui {
 class IModalUi;
@@ -137,6 +139,9 @@ public:
     void OnFileOpen();
     // Ctrl+T: a new tab with the home page.
     void OnNewTab();
+    // 网站权限: the remembered answers of the permission bar.
+    void OnSitePermissions();
+    browser::SitePermissions* SitePermissions() const { return m_sitePermissions; }
     // Qt's form of the file-open dialog's filter list.
     static QString OpenFileFilter();
 
@@ -194,6 +199,9 @@ private:
     void CreateTabKeys();
     void ShowPageIcon(const QIcon& icon);
     void SaveTypedUrls();
+    // The page went fullscreen or came back: the browser pane alone fills
+    // the screen, the bars and the tree hidden until it returns.
+    void OnPageFullScreen(bool on);
     // The window's place, size, bars, splitter and open folders
     // (CMainFrameLayout.cpp).
     void RestoreWindowLayout();
@@ -227,6 +235,10 @@ private:
     std::vector<QMetaObject::Connection> m_viewConnections;
     std::vector<QMetaObject::Connection> m_pageExtraConnections;  // AttachPageExtras
     QAction* m_addressIcon = nullptr;
+    browser::SitePermissions* m_sitePermissions = nullptr;
+    // What was shown before the page went fullscreen, to be shown again.
+    QList<QWidget*> m_hiddenForFullScreen;
+    Qt::WindowStates m_stateBeforeFullScreen;
     QLabel* m_messagePane = nullptr;
     // A menu or toolbar prompt is on show; when it goes, the idle text returns.
     bool m_promptShown = false;

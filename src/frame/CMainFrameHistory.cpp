@@ -82,6 +82,7 @@ void CMainFrame::CreateHistory() {
 }
 
 void CMainFrame::AttachPageExtras(browser::CQuorinView* view) {
+    view->SetSitePermissions(m_sitePermissions);
     new browser::PageHistory(*m_history, view);
     auto* zoom = new browser::SiteZoom(m_settings, view);
     // Kept to be let go when the frame goes: its views report while they are

@@ -62,11 +62,13 @@ void CMainFrame::LoadTypedUrls() {
 void CMainFrame::OnGo() {
     if (!m_pAddressBox) return;
     m_pAddressBox->setFocus(Qt::OtherFocusReason);
-    const QString text = TrimTypedAddress(m_pAddressBox->currentText());
+    const QString typed = TrimTypedAddress(m_pAddressBox->currentText());
     // The browser is given the text as it stands: it opens an address and
     // searches for anything else; the empty text it leaves alone.
-    const QUrl url = InterpretTypedAddress(text, SearchUrl(), QDir::currentPath());
-    BrowserView()->Navigate2(url.isEmpty() ? text : url.toString(QUrl::FullyEncoded));
+    const QUrl url = InterpretTypedAddress(typed, SearchUrl(), QDir::currentPath());
+    BrowserView()->Navigate2(url.isEmpty() ? typed : url.toString(QUrl::FullyEncoded));
+    // A password typed into the address signs in; it is kept nowhere.
+    const QString text = RememberedAddress(typed, url);
 
     if (m_wndAddressBar->FindAddress(-1, text) == -1) {
         const QString variant =

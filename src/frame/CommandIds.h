@@ -22,6 +22,7 @@ enum CommandId : int {
     ID_HELP_SOFTWARE_HOME = 32824,
     ID_SET_HOME_PAGE = 32830,     // the page shown becomes the home page
     ID_CLEAR_TYPED_URLS = 32831,  // forget the typed addresses
+    ID_SITE_PERMISSIONS = 32832,  // the remembered answers of the permission bar
     // Subscribing, importing and exporting (handled by the navigation tree).
     ID_FILE_SUBSCRIBE = 32840,
     ID_IMPORT_OPML_NEWS = 32841,

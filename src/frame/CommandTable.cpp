@@ -50,6 +50,7 @@ const std::vector<CommandInfo>& Commands() {
         {ID_VIEW_DOWNLOADS, "下载(&L)", "显示正在下载和下载过的文件\n下载"},
         {ID_CLEAR_BROWSING_DATA, "清除浏览数据(&K)...",
          "清除 Cookie、网站数据、缓存和浏览历史\n清除浏览数据"},
+        {ID_SITE_PERMISSIONS, "网站权限(&P)...", "查看或撤销记住的网站权限\n网站权限"},
         {ID_APP_ABOUT, "关于 Vantiro(&A)...", "显示程序信息、版本号和版权\n关于"},
         // Not in any menu: the Go button and the accelerators' pane switching.
         {ID_GO, "Go", nullptr},
@@ -66,6 +67,8 @@ const CommandInfo* FindCommand(int id) {
     return nullptr;
 }
 
+// One row per line, as the menus read (clang-format would pack them).
+// clang-format off
 const std::vector<MenuInfo>& Menus() {
     static const std::vector<MenuInfo> menus = {
         {"文件(&F)", {{ID_FILE_NEW, nullptr},         {ID_FILE_OPEN, nullptr},
@@ -116,11 +119,13 @@ const std::vector<MenuInfo>& Menus() {
           {ID_CLEAR_TYPED_URLS, nullptr},
           {kSeparator, nullptr},
           {ID_VIEW_DOWNLOADS, nullptr},
-          {ID_CLEAR_BROWSING_DATA, nullptr}}},
+          {ID_CLEAR_BROWSING_DATA, nullptr},
+          {ID_SITE_PERMISSIONS, nullptr}}},
         {"帮助(&H)", {{ID_HELP_SOFTWARE_HOME, nullptr}, {ID_APP_ABOUT, nullptr}}},
     };
     return menus;
 }
+// clang-format on
 
 const std::vector<AcceleratorInfo>& Accelerators() {
     // Complete: the key hints in menu texts that are not here (Ctrl+A, Ctrl+F,

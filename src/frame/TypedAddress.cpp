@@ -71,6 +71,12 @@ QString TrimTypedAddress(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
+QString RememberedAddress(const QString& typed, const QUrl& interpreted) {
+    const QString text = TrimTypedAddress(typed);
+    if (interpreted.userInfo().isEmpty()) return text;
+    return interpreted.adjusted(QUrl::RemoveUserInfo).toString();
+}
+
 QUrl SearchUrlFor(const QString& words, const QString& searchUrl) {
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(words));
     QString target = searchUrl.isEmpty() ? QString::fromLatin1(kDefaultSearchUrl) : searchUrl;

@@ -32,6 +32,12 @@ QString TrimTypedAddress(const QString& text);
 QUrl InterpretTypedAddress(const QString& typed, const QString& searchUrl,
                            const QString& workingDirectory);
 
+// What the address box shows and the typed-address history keeps for
+// `typed`, which opened `interpreted`: the text as typed, but an address
+// with a user name or password loses them (the browser signs in with them;
+// nothing keeps them).
+QString RememberedAddress(const QString& typed, const QUrl& interpreted);
+
 // The search URL for `words`.
 QUrl SearchUrlFor(const QString& words, const QString& searchUrl);
 

@@ -10,6 +10,12 @@ class QWidget;
 
 namespace ui {
 
+// What a sign-in dialog gives back.
+struct Credentials {
+    QString user;
+    QString password;
+};
+
 class IModalUi {
 public:
     virtual ~IModalUi() = default;
@@ -27,6 +33,11 @@ public:
                                     const QString& filter) = 0;
     virtual QString GetSaveFileName(QWidget* owner, const QString& caption,
                                     const QString& suggestedPath) = 0;
+    // A sign-in dialog (用户名, 密码, 确定/取消) under `prompt`, which names who
+    // asks; `credentials` comes in with the user name to offer and goes out
+    // with the answer. False when the user cancelled.
+    virtual bool GetCredentials(QWidget* owner, const QString& caption, const QString& prompt,
+                                Credentials& credentials) = 0;
 };
 
 // The real thing: QMessageBox, QDialog::exec, QFileDialog.
@@ -40,6 +51,8 @@ public:
                             const QString& filter) override;
     QString GetSaveFileName(QWidget* owner, const QString& caption,
                             const QString& suggestedPath) override;
+    bool GetCredentials(QWidget* owner, const QString& caption, const QString& prompt,
+                        Credentials& credentials) override;
 };
 
 // The application name, caption of the program's own message boxes.

@@ -15,17 +15,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QStringList>
+// Input the engine takes as the user's must look as if it came from the
+// window system: QtTest's QSpontaneKeyEvent may say so.
+#include <QtTest/qtestspontaneevent.h>
+
 #include <functional>
 #include <memory>
 
 #include "browser/CQuorinView.h"
-
-// Input the engine takes as the user's must look as if it came from the
-// window system; QEvent lets this one class say so (QtTest does the same).
-class QSpontaneKeyEvent {
-public:
-    static void SetSpontaneous(QEvent* event) { event->setSpontaneous(); }
-};
 
 namespace testsupport {
 
@@ -120,7 +117,7 @@ inline bool ClickElement(browser::CQuorinView& view, const QString& id,
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
                             Qt::NoModifier);
         for (QMouseEvent* e : {&move, &press, &release}) {
-            QSpontaneKeyEvent::SetSpontaneous(e);
+            QSpontaneKeyEvent::setSpontaneous(e);
             QCoreApplication::instance()->notify(target, e);
         }
         const bool seen = WaitUntil(

@@ -257,7 +257,7 @@ bool OpenContextMenuOn(browser::CQuorinView& view, const QString& id) {
                             Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         QContextMenuEvent menu(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
         for (QEvent* e : std::initializer_list<QEvent*>{&press, &release, &menu}) {
-            QSpontaneKeyEvent::SetSpontaneous(e);
+            QSpontaneKeyEvent::setSpontaneous(e);
             QCoreApplication::instance()->notify(target, e);
         }
         WaitUntil([&] { return view.lastContextMenuRequest() != nullptr; }, 1000);

@@ -46,4 +46,15 @@ QString RecordingModalUi::GetSaveFileName(QWidget*, const QString&, const QStrin
     return answer;
 }
 
+bool RecordingModalUi::GetCredentials(QWidget*, const QString&, const QString& prompt,
+                                      ui::Credentials& credentials) {
+    credentialPrompts.push_back(prompt);
+    if (credentialAnswers.empty()) return false;
+    std::optional<ui::Credentials> answer = credentialAnswers.front();
+    credentialAnswers.pop_front();
+    if (!answer) return false;
+    credentials = *answer;
+    return true;
+}
+
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "ui/ModalUi.h"
@@ -36,6 +37,8 @@ public:
                             const QString& filter) override;
     QString GetSaveFileName(QWidget* owner, const QString& caption,
                             const QString& suggestedPath) override;
+    bool GetCredentials(QWidget* owner, const QString& caption, const QString& prompt,
+                        ui::Credentials& credentials) override;
 
     std::vector<ShownBox> boxes;
     std::vector<ShownBox> questions;
@@ -48,6 +51,10 @@ public:
     int dialogRuns = 0;
     // Save-file dialogs asked.
     int fileDialogRuns = 0;
+    // Each sign-in dialog takes the next answer; none (or an empty optional)
+    // is the user cancelling. Every prompt shown is recorded.
+    std::deque<std::optional<ui::Credentials>> credentialAnswers;
+    std::vector<QString> credentialPrompts;
     // Called while a box is "shown", as a real modal box's nested event loop
     // would let other events run (for re-entrancy tests).
     std::function<void()> whileBoxShown;
