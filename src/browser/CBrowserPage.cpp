@@ -12,8 +12,8 @@
 #include "browser/CQuorinView.h"
 #include "browser/NavigationSafety.h"
 #include "browser/NewViewHost.h"
-#include "browser/PageDialog.h"
 #include "browser/PageCertificateErrors.h"
+#include "browser/PageDialog.h"
 #include "browser/TreePageScheme.h"
 #include "ui/ModalUi.h"
 

@@ -434,7 +434,8 @@ void CMainFrame::FollowView(browser::CQuorinView* view) {
     follow(
         connect(view, &CQuorinView::commandStateChanged, this, &CMainFrame::UpdateCommandStates));
     follow(connect(view, &QWebEngineView::iconChanged, this, &CMainFrame::ShowPageIcon));
-    follow(connect(view, &CQuorinView::insecureChanged, m_wndAddressBar, &CAddressBar::SetInsecure));
+    follow(
+        connect(view, &CQuorinView::insecureChanged, m_wndAddressBar, &CAddressBar::SetInsecure));
     follow(connect(view, &CQuorinView::fullScreenChanged, this, &CMainFrame::OnPageFullScreen));
     follow(connect(view, &CQuorinView::notificationText, this, &CMainFrame::SetStatusText));
     follow(connect(view, &CQuorinView::popupBlocked, this, [this](const QUrl& url) {
