@@ -19,7 +19,26 @@ std::string DownloadQueue::ServerOf(const std::string& location) {
     return (scheme + "://" + url.host().toLower() + ":" + QString::number(port)).toStdString();
 }
 
-void DownloadQueue::SetMaxWorkers(int maxWorkers) { m_maxWorkers = std::max(1, maxWorkers); }
+namespace {
+
+int WithinLimits(int workers) { return std::clamp(workers, 1, DownloadLimits::kMostDownloads); }
+
+}  // namespace
+
+DownloadLimits& DefaultDownloadLimits() {
+    static DownloadLimits limits;
+    return limits;
+}
+
+DownloadQueue::DownloadQueue()
+    : m_maxWorkers(WithinLimits(DefaultDownloadLimits().maxDownloads)),
+      m_maxWorkersPerServer(WithinLimits(DefaultDownloadLimits().maxDownloadsPerServer)) {}
+
+void DownloadQueue::SetMaxWorkers(int maxWorkers) { m_maxWorkers = WithinLimits(maxWorkers); }
+
+void DownloadQueue::SetMaxWorkersPerServer(int maxWorkers) {
+    m_maxWorkersPerServer = WithinLimits(maxWorkers);
+}
 
 void DownloadQueue::Append(DownloadTask* task) {
     AssertUiThread("DownloadQueue::Append");
@@ -50,7 +69,7 @@ void DownloadQueue::UpdateStartable(const std::string& host) {
         m_servers.erase(server);
         return;
     }
-    if (server->second.waiting.empty() || server->second.workers >= kMaxWorkersPerServer) return;
+    if (server->second.waiting.empty() || server->second.workers >= m_maxWorkersPerServer) return;
     const long first = server->second.waiting.begin()->first;
     m_startable.emplace(first, host);
     m_startableOrder[host] = first;

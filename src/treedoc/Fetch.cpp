@@ -135,7 +135,9 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxIdle = 8;
+    // As many as the most downloads the queue may run at once, so that every
+    // worker's next fetch finds its connection still open.
+    static constexpr size_t kMaxIdle = 64;
     std::mutex m_mutex;
     std::vector<std::pair<CURL*, std::string>> m_idle;
 };

@@ -252,7 +252,7 @@ public:
     // Where the item's caption is drawn, in viewport coordinates.
     QRect LabelRect(QTreeWidgetItem* item, QRect* iconRect = nullptr) const;
     int RunningWorkers() const { return m_taskQueue.RunningWorkers(); }
-    // The limit on workers started from the queue (5); 1 runs appended
+    // The limit on workers started from the queue (MaxDownloads); 1 runs appended
     // downloads one after another, for comparison.
     void SetMaxWorkers(int maxWorkers) { m_taskQueue.SetMaxWorkers(maxWorkers); }
     int CompletedDownloads() const { return m_completedDownloads; }
@@ -377,8 +377,8 @@ private:
 
     ui::IModalUi& m_modalUi;
 
-    // The waiting and running downloads and the limits on them (m_maxWorkers
-    // workers, two per server); this view starts them and applies their results.
+    // The waiting and running downloads and the limits on them (in all and per
+    // server); this view starts them and applies their results.
     feeds::DownloadQueue m_taskQueue;
     int m_completedDownloads = 0;
     QTreeWidgetItem* m_copiedItem = nullptr;
