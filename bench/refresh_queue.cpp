@@ -38,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "MeasureInChild.h"
@@ -204,10 +205,29 @@ double RunNewsboat(const fs::path& dir, FeedServers& servers, int feeds, int thr
     WriteText(dir / "urls", urls);
     WriteText(dir / "config", "reload-threads " + std::to_string(threads) + "\n");
     fs::remove(dir / "cache.db");
-    return benchsupport::RunQuietly({"newsboat", "-u", (dir / "urls").string(), "-c",
-                                     (dir / "cache.db").string(), "-C", (dir / "config").string(),
-                                     "-x", "reload"},
-                                    env);
+    return benchsupport::RunQuietly(
+        {"newsboat", "-u", (dir / "urls").string(), "-c", (dir / "cache.db").string(), "-C",
+         (dir / "config").string(), "-x", "reload"},
+        env);
+}
+
+struct ProgramRunFigures {
+    double seconds = 0;  // negative when it failed
+    long peakKb = 0;     // 0 when /usr/bin/time could not say
+};
+
+// Runs argv under /usr/bin/time for its peak memory; the wall time from here.
+ProgramRunFigures RunWithPeak(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& env, const fs::path& timeFile) {
+    std::vector<std::string> full = {"/usr/bin/time", "-f", "%M", "-o", timeFile.string()};
+    full.insert(full.end(), argv.begin(), argv.end());
+    ProgramRunFigures figures;
+    figures.seconds = benchsupport::RunQuietly(full, env);
+    if (FILE* f = std::fopen(timeFile.c_str(), "rb")) {
+        if (std::fscanf(f, "%ld", &figures.peakKb) != 1) figures.peakKb = 0;
+        std::fclose(f);
+    }
+    return figures;
 }
 
 // (c): whole refreshes against the peer with 8 reload threads, on many slow
@@ -224,14 +244,15 @@ void ComparePeers(const testsupport::TempDir& work, int reps, bool newsboat, int
               "[General]\nMaxDownloads=" + std::to_string(kNarrowLimits.maxDownloads) +
                   "\nMaxDownloadsPerServer=" + std::to_string(kNarrowLimits.maxDownloadsPerServer) +
                   "\n");
-    std::printf("\n(c) whole programs, median of %d runs: vantiro --refresh (default limits %d "
-                "and %d per server; the narrow %d and %d) against newsboat -x reload "
-                "(reload-threads %d)\n",
-                reps, feeds::DownloadLimits::kDefaultMaxDownloads,
-                feeds::DownloadLimits::kDefaultMaxDownloadsPerServer, kNarrowLimits.maxDownloads,
-                kNarrowLimits.maxDownloadsPerServer, kPeerThreads);
-    std::printf("%-34s  %10s  %10s  %10s  %12s  %12s\n", "case", "vantiro", "5 and 2", "newsboat",
-                "newsboat/us", "us/newsboat");
+    std::printf(
+        "\n(c) whole programs, median of %d runs: vantiro --refresh (default limits %d "
+        "and %d per server; the narrow %d and %d) against newsboat -x reload "
+        "(reload-threads %d)\n",
+        reps, feeds::DownloadLimits::kDefaultMaxDownloads,
+        feeds::DownloadLimits::kDefaultMaxDownloadsPerServer, kNarrowLimits.maxDownloads,
+        kNarrowLimits.maxDownloadsPerServer, kPeerThreads);
+    std::printf("%-34s  %10s  %10s  %10s  %12s  %12s  %s\n", "case", "vantiro", "5 and 2",
+                "newsboat", "newsboat/us", "us/newsboat", "peak memory: vantiro, 5 and 2");
     const struct {
         int servers;
         int delayMs;
@@ -241,13 +262,17 @@ void ComparePeers(const testsupport::TempDir& work, int reps, bool newsboat, int
         const fs::path data = fs::path(work.Path()) / "peer-data";
         const fs::path nb = fs::path(work.Path()) / "peer-newsboat";
         std::vector<double> ours, old, theirs;
+        long oursKb = 0, oldKb = 0;
         for (int r = 0; r < reps; ++r) {
-            for (auto [config, into] : {std::pair{wide, &ours}, std::pair{narrow, &old}}) {
+            for (auto [config, into, peak] :
+                 {std::tuple{wide, &ours, &oursKb}, std::tuple{narrow, &old, &oldKb}}) {
                 fs::remove_all(data);
                 WriteIndex(data, servers, feeds);
-                into->push_back(benchsupport::RunQuietly(
+                const ProgramRunFigures run = RunWithPeak(
                     {vantiro, "--refresh", "--data-dir", data.string()},
-                    ProgramEnvironment(work.Path(), config)));
+                    ProgramEnvironment(work.Path(), config), fs::path(work.Path()) / "peer-time");
+                into->push_back(run.seconds);
+                *peak = std::max(*peak, run.peakKb);
             }
             if (newsboat) {
                 theirs.push_back(RunNewsboat(nb, servers, feeds, kPeerThreads,
@@ -259,8 +284,9 @@ void ComparePeers(const testsupport::TempDir& work, int reps, bool newsboat, int
                                  std::to_string(c.delayMs) + " ms late";
         const double us = Median(ours);
         const double peerTime = theirs.empty() ? NAN : Median(theirs);
-        std::printf("%-34s  %8.3f s  %8.3f s  %8.3f s  %11.1fx  %12.2f\n", name.c_str(), us,
-                    Median(old), peerTime, peerTime / us, us / peerTime);
+        std::printf("%-34s  %8.3f s  %8.3f s  %8.3f s  %11.1fx  %12.2f  %ld MB, %ld MB\n",
+                    name.c_str(), us, Median(old), peerTime, peerTime / us, us / peerTime,
+                    oursKb / 1024, oldKb / 1024);
         std::fflush(stdout);
     }
 }
@@ -290,14 +316,18 @@ int main(int argc, char** argv) {
         else if (a == "--no-serial") serial = false;
         else if (a == "--no-cli") cli = false;
         else if (a == "--no-newsboat") newsboat = false;
-        else if (a == "--no-peer") peer = false;
-        else if (a == "--peer-feeds" && more) peerFeeds = std::stoi(argv[++i]);
-        else if (a == "--peer-servers" && more) peerServers = std::stoi(argv[++i]);
+        else if (a == "--no-peer")
+            peer = false;
+        else if (a == "--peer-feeds" && more)
+            peerFeeds = std::stoi(argv[++i]);
+        else if (a == "--peer-servers" && more)
+            peerServers = std::stoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--sizes A,B] [--delay-ms N] [--servers N] "
-                                 "[--cli-sizes A,B] [--reps N] [--no-serial] [--no-cli] "
-                                 "[--no-newsboat] [--peer-feeds N] [--peer-servers N] "
-                                 "[--no-peer]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--sizes A,B] [--delay-ms N] [--servers N] "
+                         "[--cli-sizes A,B] [--reps N] [--no-serial] [--no-cli] "
+                         "[--no-newsboat] [--peer-feeds N] [--peer-servers N] "
+                         "[--no-peer]\n",
                          argv[0]);
             return 2;
         }
@@ -333,10 +363,11 @@ int main(int argc, char** argv) {
         const size_t before = servers.Requests();
         const QueueRun notModified = RunTree(data);
         const size_t asked = servers.Requests() - before;
-        std::printf("%6d  %10.2f s  %10.2f s  %10.2f s  %7.1fx  %10.2f s  %9.2f  "
-                    "(%d and %d headlines, %zu requests)\n",
-                    n, oneByOne, narrow, full.seconds, narrow / full.seconds, notModified.seconds,
-                    notModified.seconds / full.seconds, full.headlines, notModified.headlines, asked);
+        std::printf(
+            "%6d  %10.2f s  %10.2f s  %10.2f s  %7.1fx  %10.2f s  %9.2f  "
+            "(%d and %d headlines, %zu requests)\n",
+            n, oneByOne, narrow, full.seconds, narrow / full.seconds, notModified.seconds,
+            notModified.seconds / full.seconds, full.headlines, notModified.headlines, asked);
         std::fflush(stdout);
     }
 
@@ -363,8 +394,10 @@ int main(int argc, char** argv) {
 
     if (peer) ComparePeers(work, reps, newsboat, peerFeeds, peerServers, delayMs);
     if (!cli) return 0;
-    std::printf("\n(d) whole programs, no delay, median of %d runs: vantiro --refresh against "
-                "newsboat -x reload (reload-threads 1)\n", reps);
+    std::printf(
+        "\n(d) whole programs, no delay, median of %d runs: vantiro --refresh against "
+        "newsboat -x reload (reload-threads 1)\n",
+        reps);
     std::printf("%6s  %12s  %12s  %8s\n", "feeds", "vantiro", "newsboat", "ratio");
     std::vector<double> ours, theirs;
     const std::string vantiro = VantiroBinary();

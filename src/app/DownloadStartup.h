@@ -11,8 +11,9 @@ namespace app {
 inline constexpr const char* kMinDownloadSpeedKey = "MinDownloadSpeed";  // bytes per second
 inline constexpr const char* kStallSecondsKey = "StallSeconds";          // below that speed this long: stalled
 inline constexpr const char* kMaxRemoteItemsKey = "MaxRemoteItems";      // items kept of a remote tree document
-inline constexpr const char* kMaxDownloadsKey = "MaxDownloads";          // downloads side by side in all
-inline constexpr const char* kMaxDownloadsPerServerKey = "MaxDownloadsPerServer";  // and from one server
+// Downloads side by side, in all and from one server:
+inline constexpr const char* kMaxDownloadsKey = "MaxDownloads";
+inline constexpr const char* kMaxDownloadsPerServerKey = "MaxDownloadsPerServer";
 
 // Reads the keys above, where they hold positive whole numbers, into the
 // fetch, remote-document and download-queue limits (the two queue limits

@@ -155,7 +155,8 @@ TEST_F(ProgramTest, RefreshKeepsToTheDownloadLimitsOfTheSettings) {
                 rendezvous.Meet();
                 return Reply{200, "text/xml", OneItemRss("头条 " + std::to_string(i))};
             });
-            children += "<TreeNode Title=\"源" + std::to_string(i) + "\" Rss=\"" + at.Url(path) + "\"/>";
+            children +=
+                "<TreeNode Title=\"源" + std::to_string(i) + "\" Rss=\"" + at.Url(path) + "\"/>";
         }
         WriteIndex(children);
         const ProgramRun run = Refresh();

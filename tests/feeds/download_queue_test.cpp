@@ -170,9 +170,12 @@ std::vector<std::string> Names(const std::vector<Added>& tasks, std::vector<std:
 
 // Seven tasks for server 0, six each for servers 1 to 4, then one at the head
 // for server 0.
-const std::vector<Added> kDefaultLoad = Joined({Tasks("a", 0, 7), Tasks("b", 1, 6),
-                                                Tasks("c", 2, 6), Tasks("d", 3, 6),
-                                                Tasks("e", 4, 6), {{"head", 0, true}}});
+const std::vector<Added> kDefaultLoad = Joined({Tasks("a", 0, 7),
+                                                Tasks("b", 1, 6),
+                                                Tasks("c", 2, 6),
+                                                Tasks("d", 3, 6),
+                                                Tasks("e", 4, 6),
+                                                {{"head", 0, true}}});
 
 const QueueCase kCases[] = {
     {"DefaultsRunTwentyFourSideBySideAndSixPerServer",
