@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 #include <algorithm>
+#include <vector>
 
 #include "feeds/CDownloadThread.h"
 #include "feeds/ThreadChecks.h"
@@ -38,6 +39,9 @@ void DownloadQueue::SetMaxWorkers(int maxWorkers) { m_maxWorkers = WithinLimits(
 
 void DownloadQueue::SetMaxWorkersPerServer(int maxWorkers) {
     m_maxWorkersPerServer = WithinLimits(maxWorkers);
+    std::vector<std::string> hosts;
+    for (const auto& server : m_servers) hosts.push_back(server.first);
+    for (const std::string& host : hosts) UpdateStartable(host);
 }
 
 void DownloadQueue::Append(DownloadTask* task) {

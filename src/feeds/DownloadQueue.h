@@ -52,7 +52,7 @@ public:
 
     // The limits on workers started from the queue, in all and per server
     // (each at least 1, at most kMostDownloads); a total of 1 runs appended
-    // downloads one after another. Set before any task is added.
+    // downloads one after another.
     void SetMaxWorkers(int maxWorkers);
     int MaxWorkers() const { return m_maxWorkers; }
     void SetMaxWorkersPerServer(int maxWorkers);

@@ -252,9 +252,12 @@ public:
     // Where the item's caption is drawn, in viewport coordinates.
     QRect LabelRect(QTreeWidgetItem* item, QRect* iconRect = nullptr) const;
     int RunningWorkers() const { return m_taskQueue.RunningWorkers(); }
-    // The limit on workers started from the queue (MaxDownloads); 1 runs appended
-    // downloads one after another, for comparison.
-    void SetMaxWorkers(int maxWorkers) { m_taskQueue.SetMaxWorkers(maxWorkers); }
+    // The limits on workers started from the queue, in all and per server
+    // (MaxDownloads, MaxDownloadsPerServer unless set here).
+    void SetDownloadLimits(const feeds::DownloadLimits& limits) {
+        m_taskQueue.SetMaxWorkers(limits.maxDownloads);
+        m_taskQueue.SetMaxWorkersPerServer(limits.maxDownloadsPerServer);
+    }
     int CompletedDownloads() const { return m_completedDownloads; }
     QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }
     bool CutPending() const { return m_cutPending && m_copiedItem; }
