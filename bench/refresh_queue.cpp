@@ -1,19 +1,25 @@
 // The headline refresh, measured in one run against servers on 127.0.0.1:
 //   (a) the tree's real download queue refreshing 200 and 1 000 missing feeds
 //       from servers that add a fixed delay to every reply: one download at a
-//       time (the old discipline, a limit of one worker) against the queue as
-//       it is (five side by side, two per server);
+//       time (a limit of one worker) and the narrow limits of earlier versions
+//       (five side by side, two per server) against the queue's defaults;
 //   (b) the same refresh when every copy is due and every server answers 304,
 //       against the full download, with the delay and without it;
 //   (c) `vantiro --refresh` against `newsboat -x reload` with one reload
 //       thread, on the same feeds and servers without the delay, from 100 to
-//       1 000 feeds: wall times, the ratio, and the exponent of growth.
+//       1 000 feeds: wall times, the ratio, and the exponent of growth
+//       (printed last, as (d));
+//   (c) `vantiro --refresh` (with its default limits, and with the narrow
+//       ones) against `newsboat -x reload` with 8 reload threads: 1 000 feeds
+//       on 50 servers that answer 100 ms late, and 1 000 feeds on one server
+//       that answers at once.
 // Feeds have 50 entries each and are spread over several servers (ports), as
 // a user's feeds are spread over sites.
 //
 // Usage: bench_refresh_queue [--sizes 200,1000] [--delay-ms 100] [--servers 20]
 //                            [--cli-sizes 100,200,500,1000] [--reps 3] [--no-serial]
-//                            [--no-cli] [--no-newsboat]
+//                            [--no-cli] [--no-newsboat] [--peer-feeds 1000]
+//                            [--peer-servers 50] [--no-peer]
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,9 +38,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "MeasureInChild.h"
+#include "feeds/DownloadQueue.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "treedoc/ProgramDirectory.h"
@@ -146,14 +154,20 @@ struct QueueRun {
     int headlines = 0;
 };
 
-// One start-up pass of the real tree over `data`: every due or missing feed
-// of the first item queued, run to the end. Returns the wall time.
-QueueRun RunTree(const fs::path& data, int maxWorkers) {
+// The limits of earlier versions, for comparison.
+const feeds::DownloadLimits kNarrowLimits{5, 2};
+const feeds::DownloadLimits kOneByOne{1, 1};
+
+// One start-up pass of the real tree over `data` with the queue's `limits`:
+// every due or missing feed of the first item queued, run to the end.
+// Returns the wall time.
+QueueRun RunTree(const fs::path& data, const feeds::DownloadLimits& limits = {}) {
     treedoc::SetProgramDirectory(data.string());
     fs::current_path(data);
     CountingModalUi modalUi;
+    feeds::DefaultDownloadLimits() = limits;
     CLeftView view(modalUi);
-    view.SetMaxWorkers(maxWorkers);
+    feeds::DefaultDownloadLimits() = feeds::DownloadLimits{};
     const auto start = Clock::now();
     view.OnInitialUpdate();
     while (!view.TaskQueue().empty()) {
@@ -174,6 +188,112 @@ std::string VantiroBinary() {
     return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "vantiro").string();
 }
 
+std::vector<std::string> ProgramEnvironment(const std::string& work, const std::string& config) {
+    return {"XDG_CONFIG_HOME=" + config, "HOME=" + work + "/home", "QT_QPA_PLATFORM=offscreen"};
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+// `newsboat -x reload` of the first `feeds` feeds with `threads` reload
+// threads, from an empty cache; the wall time.
+double RunNewsboat(const fs::path& dir, FeedServers& servers, int feeds, int threads,
+                   const std::vector<std::string>& env) {
+    std::string urls;
+    for (int i = 0; i < feeds; ++i) urls += servers.Url(i) + "\n";
+    WriteText(dir / "urls", urls);
+    WriteText(dir / "config", "reload-threads " + std::to_string(threads) + "\n");
+    fs::remove(dir / "cache.db");
+    return benchsupport::RunQuietly(
+        {"newsboat", "-u", (dir / "urls").string(), "-c", (dir / "cache.db").string(), "-C",
+         (dir / "config").string(), "-x", "reload"},
+        env);
+}
+
+struct ProgramRunFigures {
+    double seconds = 0;  // negative when it failed
+    long peakKb = 0;     // 0 when /usr/bin/time could not say
+};
+
+// Runs argv under /usr/bin/time for its peak memory; the wall time from here.
+ProgramRunFigures RunWithPeak(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& env, const fs::path& timeFile) {
+    std::vector<std::string> full = {"/usr/bin/time", "-f", "%M", "-o", timeFile.string()};
+    full.insert(full.end(), argv.begin(), argv.end());
+    ProgramRunFigures figures;
+    figures.seconds = benchsupport::RunQuietly(full, env);
+    if (FILE* f = std::fopen(timeFile.c_str(), "rb")) {
+        if (std::fscanf(f, "%ld", &figures.peakKb) != 1) figures.peakKb = 0;
+        std::fclose(f);
+    }
+    return figures;
+}
+
+// (c): whole refreshes against the peer with 8 reload threads, on many slow
+// servers and on one fast one, each side measured in the same run.
+void ComparePeers(const testsupport::TempDir& work, int reps, bool newsboat, int feeds,
+                  int serverCount, int delayMs) {
+    constexpr int kPeerThreads = 8;
+    const std::string vantiro = VantiroBinary();
+    fs::create_directories(work.Path() + "/home");
+    // The defaults, and the narrow limits written as settings.
+    const std::string wide = work.Path() + "/config";
+    const std::string narrow = work.Path() + "/config-narrow";
+    WriteText(fs::path(narrow) / "Vantiro/Vantiro.conf",
+              "[General]\nMaxDownloads=" + std::to_string(kNarrowLimits.maxDownloads) +
+                  "\nMaxDownloadsPerServer=" + std::to_string(kNarrowLimits.maxDownloadsPerServer) +
+                  "\n");
+    std::printf(
+        "\n(c) whole programs, median of %d runs: vantiro --refresh (default limits %d "
+        "and %d per server; the narrow %d and %d) against newsboat -x reload "
+        "(reload-threads %d)\n",
+        reps, feeds::DownloadLimits::kDefaultMaxDownloads,
+        feeds::DownloadLimits::kDefaultMaxDownloadsPerServer, kNarrowLimits.maxDownloads,
+        kNarrowLimits.maxDownloadsPerServer, kPeerThreads);
+    std::printf("%-34s  %10s  %10s  %10s  %12s  %12s  %s\n", "case", "vantiro", "5 and 2",
+                "newsboat", "newsboat/us", "us/newsboat", "peak memory: vantiro, 5 and 2");
+    const struct {
+        int servers;
+        int delayMs;
+    } cases[] = {{serverCount, delayMs}, {1, 0}};
+    for (const auto& c : cases) {
+        FeedServers servers(c.servers, feeds, std::chrono::milliseconds(c.delayMs));
+        const fs::path data = fs::path(work.Path()) / "peer-data";
+        const fs::path nb = fs::path(work.Path()) / "peer-newsboat";
+        std::vector<double> ours, old, theirs;
+        long oursKb = 0, oldKb = 0;
+        for (int r = 0; r < reps; ++r) {
+            for (auto [config, into, peak] :
+                 {std::tuple{wide, &ours, &oursKb}, std::tuple{narrow, &old, &oldKb}}) {
+                fs::remove_all(data);
+                WriteIndex(data, servers, feeds);
+                const ProgramRunFigures run = RunWithPeak(
+                    {vantiro, "--refresh", "--data-dir", data.string()},
+                    ProgramEnvironment(work.Path(), config), fs::path(work.Path()) / "peer-time");
+                into->push_back(run.seconds);
+                *peak = std::max(*peak, run.peakKb);
+            }
+            if (newsboat) {
+                theirs.push_back(RunNewsboat(nb, servers, feeds, kPeerThreads,
+                                             ProgramEnvironment(work.Path(), wide)));
+            }
+        }
+        const std::string name = std::to_string(feeds) + " feeds, " + std::to_string(c.servers) +
+                                 (c.servers == 1 ? " server, " : " servers, ") +
+                                 std::to_string(c.delayMs) + " ms late";
+        const double us = Median(ours);
+        const double peerTime = theirs.empty() ? NAN : Median(theirs);
+        std::printf("%-34s  %8.3f s  %8.3f s  %8.3f s  %11.1fx  %12.2f  %ld MB, %ld MB\n",
+                    name.c_str(), us, Median(old), peerTime, peerTime / us, us / peerTime,
+                    oursKb / 1024, oldKb / 1024);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +305,9 @@ int main(int argc, char** argv) {
     bool serial = true;
     bool cli = true;
     bool newsboat = true;
+    bool peer = true;
+    int peerFeeds = 1000;
+    int peerServers = 50;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -196,9 +319,19 @@ int main(int argc, char** argv) {
         else if (a == "--no-serial") serial = false;
         else if (a == "--no-cli") cli = false;
         else if (a == "--no-newsboat") newsboat = false;
+        else if (a == "--no-peer")
+            peer = false;
+        else if (a == "--peer-feeds" && more)
+            peerFeeds = std::stoi(argv[++i]);
+        else if (a == "--peer-servers" && more)
+            peerServers = std::stoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--sizes A,B] [--delay-ms N] [--servers N] "
-                                 "[--cli-sizes A,B] [--reps N] [--no-serial] [--no-cli]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--sizes A,B] [--delay-ms N] [--servers N] "
+                         "[--cli-sizes A,B] [--reps N] [--no-serial] [--no-cli] "
+                         "[--no-newsboat] [--peer-feeds N] [--peer-servers N] "
+                         "[--no-peer]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -213,26 +346,31 @@ int main(int argc, char** argv) {
     std::printf("feeds of %d entries on %d loopback servers\n\n", kEntriesPerFeed, serverCount);
 
     std::printf("(a, b) the tree's queue, every reply %d ms late\n", delayMs);
-    std::printf("%6s  %12s  %12s  %8s  %12s  %10s\n", "feeds", "one-by-one", "queue", "speed-up",
-                "all 304", "304/full");
+    std::printf("%6s  %12s  %12s  %12s  %8s  %12s  %10s\n", "feeds", "one-by-one", "5 and 2",
+                "queue", "speed-up", "all 304", "304/full");
     for (int n : sizes) {
         const fs::path data = fs::path(work.Path()) / ("tree-" + std::to_string(n));
         double oneByOne = NAN;
         if (serial) {
             fs::remove_all(data);
             WriteIndex(data, servers, n);
-            oneByOne = RunTree(data, 1).seconds;
+            oneByOne = RunTree(data, kOneByOne).seconds;
         }
         fs::remove_all(data);
         WriteIndex(data, servers, n);
-        const QueueRun full = RunTree(data, 5);
+        const double narrow = RunTree(data, kNarrowLimits).seconds;
+        fs::remove_all(data);
+        WriteIndex(data, servers, n);
+        const QueueRun full = RunTree(data);
         AgeCopies(data);
         const size_t before = servers.Requests();
-        const QueueRun notModified = RunTree(data, 5);
+        const QueueRun notModified = RunTree(data);
         const size_t asked = servers.Requests() - before;
-        std::printf("%6d  %10.2f s  %10.2f s  %7.1fx  %10.2f s  %9.2f  (%d and %d headlines, %zu requests)\n",
-                    n, oneByOne, full.seconds, oneByOne / full.seconds, notModified.seconds,
-                    notModified.seconds / full.seconds, full.headlines, notModified.headlines, asked);
+        std::printf(
+            "%6d  %10.2f s  %10.2f s  %10.2f s  %7.1fx  %10.2f s  %9.2f  "
+            "(%d and %d headlines, %zu requests)\n",
+            n, oneByOne, narrow, full.seconds, narrow / full.seconds, notModified.seconds,
+            notModified.seconds / full.seconds, full.headlines, notModified.headlines, asked);
         std::fflush(stdout);
     }
 
@@ -248,18 +386,21 @@ int main(int argc, char** argv) {
         for (int r = 0; r < reps; ++r) {
             fs::remove_all(data);
             WriteIndex(data, servers, n);
-            full.push_back(RunTree(data, 5).seconds);
+            full.push_back(RunTree(data).seconds);
             AgeCopies(data);
-            notModified.push_back(RunTree(data, 5).seconds);
+            notModified.push_back(RunTree(data).seconds);
         }
         std::printf("%6d  %10.3f s  %10.3f s  %10.2f\n", n, Median(full), Median(notModified),
                     Median(notModified) / Median(full));
         std::fflush(stdout);
     }
 
+    if (peer) ComparePeers(work, reps, newsboat, peerFeeds, peerServers, delayMs);
     if (!cli) return 0;
-    std::printf("\n(c) whole programs, no delay, median of %d runs: vantiro --refresh against "
-                "newsboat -x reload (reload-threads 1)\n", reps);
+    std::printf(
+        "\n(d) whole programs, no delay, median of %d runs: vantiro --refresh against "
+        "newsboat -x reload (reload-threads 1)\n",
+        reps);
     std::printf("%6s  %12s  %12s  %8s\n", "feeds", "vantiro", "newsboat", "ratio");
     std::vector<double> ours, theirs;
     const std::string vantiro = VantiroBinary();

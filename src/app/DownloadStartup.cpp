@@ -2,8 +2,10 @@
 
 #include <QSettings>
 #include <QString>
+#include <algorithm>
 
 #include "app/DataDirectory.h"
+#include "feeds/DownloadQueue.h"
 #include "feeds/RemoteTree.h"
 #include "treedoc/DomFiles.h"
 #include "treedoc/Fetch.h"
@@ -30,6 +32,14 @@ void ApplyDownloadSettings() {
     fetch.lowSpeedSeconds = PositiveSetting(settings, kStallSecondsKey, fetch.lowSpeedSeconds);
     feeds::RemoteTreeLimits& remote = feeds::DefaultRemoteTreeLimits();
     remote.maxItems = PositiveSetting(settings, kMaxRemoteItemsKey, remote.maxItems);
+    feeds::DownloadLimits& queue = feeds::DefaultDownloadLimits();
+    const auto downloads = [&settings](const char* key, int fallback) {
+        return static_cast<int>(std::min<long>(PositiveSetting(settings, key, fallback),
+                                               feeds::DownloadLimits::kMostDownloads));
+    };
+    queue.maxDownloads = downloads(kMaxDownloadsKey, feeds::DownloadLimits{}.maxDownloads);
+    queue.maxDownloadsPerServer =
+        downloads(kMaxDownloadsPerServerKey, feeds::DownloadLimits{}.maxDownloadsPerServer);
 }
 
 void RemoveStaleSaves() {

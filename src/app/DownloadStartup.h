@@ -11,9 +11,14 @@ namespace app {
 inline constexpr const char* kMinDownloadSpeedKey = "MinDownloadSpeed";  // bytes per second
 inline constexpr const char* kStallSecondsKey = "StallSeconds";          // below that speed this long: stalled
 inline constexpr const char* kMaxRemoteItemsKey = "MaxRemoteItems";      // items kept of a remote tree document
+// Downloads side by side, in all and from one server:
+inline constexpr const char* kMaxDownloadsKey = "MaxDownloads";
+inline constexpr const char* kMaxDownloadsPerServerKey = "MaxDownloadsPerServer";
 
 // Reads the keys above, where they hold positive whole numbers, into the
-// fetch and remote-document limits; anything else keeps the default.
+// fetch, remote-document and download-queue limits (the two queue limits
+// held at feeds::DownloadLimits::kMostDownloads); anything else keeps the
+// default.
 void ApplyDownloadSettings();
 
 // Removes, in the data folder (the working directory) and its fav/, rss/ and

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 #include <algorithm>
+#include <vector>
 
 #include "feeds/CDownloadThread.h"
 #include "feeds/ThreadChecks.h"
@@ -19,7 +20,29 @@ std::string DownloadQueue::ServerOf(const std::string& location) {
     return (scheme + "://" + url.host().toLower() + ":" + QString::number(port)).toStdString();
 }
 
-void DownloadQueue::SetMaxWorkers(int maxWorkers) { m_maxWorkers = std::max(1, maxWorkers); }
+namespace {
+
+int WithinLimits(int workers) { return std::clamp(workers, 1, DownloadLimits::kMostDownloads); }
+
+}  // namespace
+
+DownloadLimits& DefaultDownloadLimits() {
+    static DownloadLimits limits;
+    return limits;
+}
+
+DownloadQueue::DownloadQueue()
+    : m_maxWorkers(WithinLimits(DefaultDownloadLimits().maxDownloads)),
+      m_maxWorkersPerServer(WithinLimits(DefaultDownloadLimits().maxDownloadsPerServer)) {}
+
+void DownloadQueue::SetMaxWorkers(int maxWorkers) { m_maxWorkers = WithinLimits(maxWorkers); }
+
+void DownloadQueue::SetMaxWorkersPerServer(int maxWorkers) {
+    m_maxWorkersPerServer = WithinLimits(maxWorkers);
+    std::vector<std::string> hosts;
+    for (const auto& server : m_servers) hosts.push_back(server.first);
+    for (const std::string& host : hosts) UpdateStartable(host);
+}
 
 void DownloadQueue::Append(DownloadTask* task) {
     AssertUiThread("DownloadQueue::Append");
@@ -50,7 +73,7 @@ void DownloadQueue::UpdateStartable(const std::string& host) {
         m_servers.erase(server);
         return;
     }
-    if (server->second.waiting.empty() || server->second.workers >= kMaxWorkersPerServer) return;
+    if (server->second.waiting.empty() || server->second.workers >= m_maxWorkersPerServer) return;
     const long first = server->second.waiting.begin()->first;
     m_startable.emplace(first, host);
     m_startableOrder[host] = first;

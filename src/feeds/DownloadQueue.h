@@ -1,7 +1,7 @@
 #pragma once
 // The download queue's policy, without any window: the tasks that wait and
 // run, in queue order, and which of them may start. Appended tasks start
-// while fewer than the worker limit run and no more than the server limit of
+// while fewer than the total limit run and fewer than the server limit of
 // them fetch from one server; a task put at the head starts at once, whatever
 // runs; a finished task frees its places, and the waiting tasks then start in
 // queue order up to the limits. The tree view and the window-free refresh
@@ -18,12 +18,27 @@
 
 namespace feeds {
 
+// How many downloads a queue runs side by side. The defaults are a browser's:
+// six connections to one server, a few dozen in all. Each running download
+// is a worker thread with its reply in memory, so the total bounds what a
+// refresh costs, however many feeds wait.
+struct DownloadLimits {
+    static constexpr int kDefaultMaxDownloads = 24;
+    static constexpr int kDefaultMaxDownloadsPerServer = 6;
+    // Neither limit is taken above this: each download is a thread.
+    static constexpr int kMostDownloads = 64;
+
+    int maxDownloads = kDefaultMaxDownloads;
+    int maxDownloadsPerServer = kDefaultMaxDownloadsPerServer;
+};
+
+// The limits every queue made from now on starts with; the settings are read
+// into them at start-up, before any queue is made.
+DownloadLimits& DefaultDownloadLimits();
+
 class DownloadQueue {
 public:
-    static constexpr int kDefaultMaxWorkers = 5;
-    // Servers are not hit by more than two of our downloads at once, as
-    // browsers and feed readers keep it.
-    static constexpr int kMaxWorkersPerServer = 2;
+    DownloadQueue();
 
     // The server a location is fetched from: scheme, host and port, as a
     // connection pool tells servers apart.
@@ -35,10 +50,13 @@ public:
     int RunningWorkers() const { return m_runningWorkers; }
     int WaitingTasks() const { return static_cast<int>(m_tasks.size()) - m_runningWorkers; }
 
-    // The limit on workers started from the queue; 1 runs appended downloads
-    // one after another.
+    // The limits on workers started from the queue, in all and per server
+    // (each at least 1, at most kMostDownloads); a total of 1 runs appended
+    // downloads one after another.
     void SetMaxWorkers(int maxWorkers);
     int MaxWorkers() const { return m_maxWorkers; }
+    void SetMaxWorkersPerServer(int maxWorkers);
+    int MaxWorkersPerServer() const { return m_maxWorkersPerServer; }
 
     // To the tail, to wait its turn; then start what NextToStart gives.
     void Append(DownloadTask* task);
@@ -80,7 +98,8 @@ private:
     std::unordered_map<const DownloadTask*, Position> m_positions;
     long m_firstOrder = 0;
     long m_lastOrder = 0;
-    int m_maxWorkers = kDefaultMaxWorkers;
+    int m_maxWorkers;
+    int m_maxWorkersPerServer;
     int m_runningWorkers = 0;
     std::unordered_map<std::string, Server> m_servers;
     // Servers below their limit that have tasks waiting, by the order of the

@@ -135,7 +135,9 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxIdle = 8;
+    // As many as the most downloads the queue may run at once, so that every
+    // worker's next fetch finds its connection still open.
+    static constexpr size_t kMaxIdle = 64;
     std::mutex m_mutex;
     std::vector<std::pair<CURL*, std::string>> m_idle;
 };
@@ -296,6 +298,8 @@ CURLcode AllowWebRedirects(CURL* h) {
 }
 #pragma GCC diagnostic pop
 
+constexpr long kConnectionsPerHandle = 2;
+
 // Sets every option of a transfer and checks each: a libcurl that refuses
 // one would run the transfer without that limit (one that did not know the
 // protocol list followed a redirect to ftp:). Returns the name of the first
@@ -308,6 +312,10 @@ const char* SetOptions(CURL* h, const std::string& url, const FetchLimits& limit
     };
     set("CURLOPT_URL", CURLOPT_URL, url.c_str());
     set("CURLOPT_SHARE", CURLOPT_SHARE, TheShare().Handle());
+    // A pooled handle serves one server at a time and keeps its connection
+    // for the next fetch; more would only hold sockets open, dozens of idle
+    // handles over.
+    set("CURLOPT_MAXCONNECTS", CURLOPT_MAXCONNECTS, kConnectionsPerHandle);
     // Timeouts must not raise signals: many transfers run on many threads.
     set("CURLOPT_NOSIGNAL", CURLOPT_NOSIGNAL, 1L);
     if (!refused && AllowWebProtocols(h) != CURLE_OK) refused = "CURLOPT_PROTOCOLS_STR";

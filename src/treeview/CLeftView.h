@@ -261,9 +261,12 @@ public:
     // Where the item's caption is drawn, in viewport coordinates.
     QRect LabelRect(QTreeWidgetItem* item, QRect* iconRect = nullptr) const;
     int RunningWorkers() const { return m_taskQueue.RunningWorkers(); }
-    // The limit on workers started from the queue (5); 1 runs appended
-    // downloads one after another, for comparison.
-    void SetMaxWorkers(int maxWorkers) { m_taskQueue.SetMaxWorkers(maxWorkers); }
+    // The limits on workers started from the queue, in all and per server
+    // (MaxDownloads, MaxDownloadsPerServer unless set here).
+    void SetDownloadLimits(const feeds::DownloadLimits& limits) {
+        m_taskQueue.SetMaxWorkers(limits.maxDownloads);
+        m_taskQueue.SetMaxWorkersPerServer(limits.maxDownloadsPerServer);
+    }
     int CompletedDownloads() const { return m_completedDownloads; }
     QTreeWidgetItem* CopiedItem() const { return m_copiedItem; }
     bool CutPending() const { return m_cutPending && m_copiedItem; }
@@ -409,8 +412,8 @@ private:
 
     ui::IModalUi& m_modalUi;
 
-    // The waiting and running downloads and the limits on them (m_maxWorkers
-    // workers, two per server); this view starts them and applies their results.
+    // The waiting and running downloads and the limits on them (in all and per
+    // server); this view starts them and applies their results.
     feeds::DownloadQueue m_taskQueue;
     int m_completedDownloads = 0;
     QTreeWidgetItem* m_copiedItem = nullptr;

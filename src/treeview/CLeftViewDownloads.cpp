@@ -1,8 +1,8 @@
 // The download queue and applying finished downloads.
 //
-// Which task starts when is the queue's policy (feeds::DownloadQueue): five
-// workers side by side, two per server, head tasks at once, and a finished
-// download starting the waiting tasks in queue order. This view starts the
+// Which task starts when is the queue's policy (feeds::DownloadQueue): up to
+// its limits side by side, in all and per server, head tasks at once, and a
+// finished download starting the waiting tasks in queue order. This view starts the
 // workers, shows the box when one cannot be made, and applies the results.
 // The queue is touched only on the UI thread under m_queueLock; results are
 // applied there one at a time.

@@ -104,7 +104,9 @@ TEST_P(DeleteRefusedWhileDownloading, UntilTheDownloadHasBeenApplied) {
         Expand(feed);  // starts its download at once
         ASSERT_TRUE(server.WaitForRequests("/feed", 1));
     } else {
-        // Two downloads from one server hold it; a third from there waits.
+        // Two downloads from one server hold it (with a limit of two per
+        // server); a third from there waits.
+        view.SetDownloadLimits({5, 2});
         Queue(Find({"Top", "Other"}));
         Queue(Find({"Top", "Other"}));
         Queue(feed);

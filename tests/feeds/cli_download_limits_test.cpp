@@ -1,8 +1,9 @@
 // The real program against hostile or careful servers on 127.0.0.1, with a
 // data folder and a settings folder of its own: a 304 keeps the copy and
 // still gives the headline, a trickling server ends at the stall time set in
-// the settings, two items with one title do not share a copy, and a start
-// clears the temporary files a killed save left.
+// the settings, the refresh keeps to the download limits of the settings, two
+// items with one title do not share a copy, and a start clears the temporary
+// files a killed save left.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +11,12 @@
 #include <unistd.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "support/FeedTexts.h"
@@ -79,6 +84,86 @@ TEST_F(ProgramTest, RefreshAnsweredNotModifiedKeepsTheCopyAndAppliesItsHeadline)
     const ProgramRun again = Refresh();
     EXPECT_EQ(again.out, "");
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// Holds each request until `group` of them are in flight together, then lets
+// that group go; records the most that were ever in flight. A refresh that
+// runs fewer side by side than the group waits a minute per request, one that
+// runs more shows in Most().
+class Rendezvous {
+public:
+    explicit Rendezvous(int group) : m_group(group) {}
+    ~Rendezvous() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_generation;
+        m_changed.notify_all();
+    }
+    void Meet() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_most = std::max(m_most, ++m_inFlight);
+        const int generation = m_generation;
+        if (++m_arrived == m_group) {
+            m_arrived = 0;
+            ++m_generation;
+            m_changed.notify_all();
+        } else {
+            m_changed.wait_for(lock, std::chrono::seconds(60),
+                               [&] { return m_generation != generation; });
+        }
+        // Before the reply leaves: the next download can start only after it.
+        --m_inFlight;
+    }
+    int Most() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_most;
+    }
+
+private:
+    const int m_group;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_inFlight = 0;
+    int m_most = 0;
+    int m_arrived = 0;
+    int m_generation = 0;
+};
+
+TEST_F(ProgramTest, RefreshKeepsToTheDownloadLimitsOfTheSettings) {
+    const struct {
+        const char* name;
+        const char* settings;
+        int servers;
+        int feeds;
+        int sideBySide;  // what the limits let run together
+    } cases[] = {
+        {"a total of three", "MaxDownloads=3\n", 6, 6, 3},
+        {"two per server", "MaxDownloadsPerServer=2\n", 1, 6, 2},
+        {"nonsense: the default six per server", "MaxDownloads=lots\nMaxDownloadsPerServer=0\n", 1,
+         12, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings(c.settings);
+        std::filesystem::remove_all(data.File("rss"));
+        Rendezvous rendezvous(c.sideBySide);
+        std::deque<LocalHttpServer> servers(c.servers);
+        std::string children;
+        for (int i = 0; i < c.feeds; ++i) {
+            const std::string path = "/feed" + std::to_string(i);
+            LocalHttpServer& at = servers[i % c.servers];
+            at.Handler(path, [&rendezvous, i](const Request&) {
+                rendezvous.Meet();
+                return Reply{200, "text/xml", OneItemRss("头条 " + std::to_string(i))};
+            });
+            children +=
+                "<TreeNode Title=\"源" + std::to_string(i) + "\" Rss=\"" + at.Url(path) + "\"/>";
+        }
+        WriteIndex(children);
+        const ProgramRun run = Refresh();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), c.feeds) << run.out;
+        EXPECT_EQ(rendezvous.Most(), c.sideBySide);
+    }
 }
 
 TEST_F(ProgramTest, TwoItemsWithOneTitleDoNotShareACopy) {

@@ -1,7 +1,7 @@
-// The queue's policy with real workers against loopback servers that hold
-// each reply until the test lets it go: five side by side, two per server, a
-// head task past both limits, and a finish starting the waiting tasks in
-// queue order.
+// The queue's policy with real workers against loopback servers (ports of
+// 127.0.0.1) that hold each reply until the test lets it go: the default
+// limits and chosen ones, in all and per server, a head task past both
+// limits, and a finish starting the waiting tasks in queue order.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -46,7 +47,13 @@ bool WaitFor(const std::function<bool()>& done) {
 // every finish takes the task out and starts what waits.
 class QueueOwner : public feeds::DownloadSink {
 public:
-    explicit QueueOwner(const testsupport::TempDir& dir) : m_dir(dir) {}
+    QueueOwner(const testsupport::TempDir& dir, const std::optional<feeds::DownloadLimits>& limits)
+        : m_dir(dir) {
+        if (limits) {
+            queue.SetMaxWorkers(limits->maxDownloads);
+            queue.SetMaxWorkersPerServer(limits->maxDownloadsPerServer);
+        }
+    }
     ~QueueOwner() {
         for (ReplyGate& gate : m_gates) gate.Open();
         EXPECT_TRUE(WaitFor([this] { return queue.Empty(); })) << "downloads outstanding";
@@ -135,12 +142,72 @@ struct Step {
 };
 struct QueueCase {
     const char* name;
+    // In all and per server; unset: the queue's defaults.
+    std::optional<feeds::DownloadLimits> limits;
     std::vector<Added> tasks;
     std::vector<Step> steps;
 };
 
+// `count` tasks prefix0, prefix1, ... appended for one server.
+std::vector<Added> Tasks(const std::string& prefix, int server, int count) {
+    std::vector<Added> tasks;
+    for (int i = 0; i < count; ++i) tasks.push_back({prefix + std::to_string(i), server, false});
+    return tasks;
+}
+
+std::vector<Added> Joined(std::initializer_list<std::vector<Added>> parts) {
+    std::vector<Added> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The names of `tasks` plus `more`, sorted, as Running() gives them.
+std::vector<std::string> Names(const std::vector<Added>& tasks, std::vector<std::string> more) {
+    for (const Added& task : tasks) more.push_back(task.name);
+    std::sort(more.begin(), more.end());
+    return more;
+}
+
+// Seven tasks for server 0, six each for servers 1 to 4, then one at the head
+// for server 0.
+const std::vector<Added> kDefaultLoad = Joined({Tasks("a", 0, 7),
+                                                Tasks("b", 1, 6),
+                                                Tasks("c", 2, 6),
+                                                Tasks("d", 3, 6),
+                                                Tasks("e", 4, 6),
+                                                {{"head", 0, true}}});
+
 const QueueCase kCases[] = {
+    {"DefaultsRunTwentyFourSideBySideAndSixPerServer",
+     std::nullopt,
+     kDefaultLoad,
+     {// a6 waits for its server, the e tasks for a free place; the head task
+      // runs past both limits.
+      {"", Names(Joined({Tasks("a", 0, 6), Tasks("b", 1, 6), Tasks("c", 2, 6), Tasks("d", 3, 6)}),
+                 {"head"})},
+      // Twenty-four still run: nothing starts.
+      {"b0", Names(Joined({Tasks("a", 0, 6), Tasks("c", 2, 6), Tasks("d", 3, 6)}),
+                   {"b1", "b2", "b3", "b4", "b5", "head"})},
+      // Server 0 still runs six (with the head task): e0 passes a6.
+      {"a0", Names(Joined({Tasks("c", 2, 6), Tasks("d", 3, 6)}),
+                   {"a1", "a2", "a3", "a4", "a5", "b1", "b2", "b3", "b4", "b5", "e0", "head"})},
+      // Now a6 may start, and it was asked for before e1.
+      {"head", Names(Joined({Tasks("c", 2, 6), Tasks("d", 3, 6)}),
+                     {"a1", "a2", "a3", "a4", "a5", "a6", "b1", "b2", "b3", "b4", "b5", "e0"})}}},
+    {"OneInAllRunsAppendedTasksOneAfterAnother",
+     feeds::DownloadLimits{1, 6},
+     {{"a", 0, false}, {"b", 1, false}, {"c", 0, false}},
+     {{"", {"a"}}, {"a", {"b"}}, {"b", {"c"}}}},
+    {"OnePerServerLetsEveryServerRunOne",
+     feeds::DownloadLimits{6, 1},
+     {{"s1", 0, false}, {"s2", 0, false}, {"o1", 1, false}, {"o2", 1, false}, {"t", 2, false}},
+     {{"", {"o1", "s1", "t"}}, {"s1", {"o1", "s2", "t"}}, {"t", {"o1", "s2"}}}},
+    {"TheTotalBindsBeforeThePerServerLimit",
+     feeds::DownloadLimits{3, 6},
+     {{"a", 0, false}, {"b", 0, false}, {"c", 1, false}, {"d", 0, false}, {"e", 2, false}},
+     {{"", {"a", "b", "c"}}, {"b", {"a", "c", "d"}}, {"c", {"a", "d", "e"}}}},
     {"FiveSideBySideThenTheNextInOrder",
+     feeds::DownloadLimits{5, 2},
      {{"a", 0, false},
       {"b", 1, false},
       {"c", 2, false},
@@ -152,9 +219,11 @@ const QueueCase kCases[] = {
       {"c", {"a", "b", "d", "e", "f"}},
       {"a", {"b", "d", "e", "f", "g"}}}},
     {"TwoPerServerLetAnotherServerPass",
+     feeds::DownloadLimits{5, 2},
      {{"s1", 0, false}, {"s2", 0, false}, {"s3", 0, false}, {"s4", 0, false}, {"o", 1, false}},
      {{"", {"o", "s1", "s2"}}, {"o", {"s1", "s2"}}, {"s2", {"s1", "s3"}}, {"s1", {"s3", "s4"}}}},
     {"HeadTaskPassesBothLimits",
+     feeds::DownloadLimits{5, 2},
      {{"p1", 0, false},
       {"p2", 0, false},
       {"q", 1, false},
@@ -167,6 +236,7 @@ const QueueCase kCases[] = {
       {"head", {"p1", "p2", "q", "r", "t"}},
       {"q", {"p1", "p2", "r", "t", "w"}}}},
     {"FinishesStartTheWaitingTasksInQueueOrder",
+     feeds::DownloadLimits{5, 2},
      {{"h1", 0, true},
       {"h2", 0, true},
       {"h3", 0, true},
@@ -190,7 +260,7 @@ TEST_P(DownloadQueueLimits, StartsWhatTheLimitsAllow) {
     testsupport::TempDir dir;
     testsupport::DataFolder dataFolder(dir.Path());
     std::deque<LocalHttpServer> servers(7);
-    QueueOwner owner(dir);
+    QueueOwner owner(dir, c.limits);
     for (const Added& task : c.tasks) owner.Add(task.name, servers[task.server], task.atHead);
     for (const Step& step : c.steps) {
         SCOPED_TRACE(step.open.empty() ? std::string("at the start") : "after " + step.open);
@@ -216,6 +286,15 @@ TEST(DownloadQueue, RemovingAStrangerChangesNothing) {
     EXPECT_EQ(queue.WaitingTasks(), 1);
     EXPECT_TRUE(queue.Remove(&queued));
     EXPECT_TRUE(queue.Empty());
+}
+
+TEST(DownloadQueue, ANewQueueTakesTheDefaultLimitsHeldWithinBounds) {
+    const feeds::DownloadLimits before = feeds::DefaultDownloadLimits();
+    feeds::DefaultDownloadLimits() = {0, 1000};
+    const feeds::DownloadQueue queue;
+    feeds::DefaultDownloadLimits() = before;
+    EXPECT_EQ(queue.MaxWorkers(), 1);
+    EXPECT_EQ(queue.MaxWorkersPerServer(), feeds::DownloadLimits::kMostDownloads);
 }
 
 TEST(DownloadQueue, ServersAreToldApartBySchemeHostAndPort) {

@@ -11,6 +11,13 @@ using treetest::RssFeed;
 
 class DownloadQueue : public LivingTree {
 protected:
+    // Narrow limits (five in all, two per server) keep these cases small; the
+    // queue's own tests hold its defaults.
+    void SetUp() override {
+        LivingTree::SetUp();
+        view->SetDownloadLimits({5, 2});
+    }
+
     // A first root item "Feeds" with feed children f0..f(n-1) at /f0, /f1, ...
     // on the main server.
     QTreeWidgetItem* FeedTree(int n) {

@@ -11,6 +11,8 @@ using treetest::RssFeed;
 class Refresh : public LivingTree {};
 
 TEST_F(Refresh, TimerQueuesHeadlinesOfDueAndMissingChildrenOnly) {
+    // Two per server, so that the waiting tasks show.
+    view->SetDownloadLimits({5, 2});
     WriteIndex("<TreeNode Title=\"Feeds\">"
                "<TreeNode Title=\"fresh\" Rss=\"" + server.Url("/fresh") + "\"/>"
                "<TreeNode Title=\"due\" Rss=\"" + server.Url("/due") + "\"/>"
