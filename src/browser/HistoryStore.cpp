@@ -191,6 +191,8 @@ void HistoryStore::RecordVisit(const QUrl& url, const QString& title, const QDat
     Q_ASSERT(QThread::currentThread() == thread());
     if (!IsOpen() || !IsRecorded(url)) return;
     const QString address = StoredAddress(url);
+    // A page without a title reports a null text, which would bind as NULL.
+    const QString shown = title.isNull() ? QStringLiteral("") : title;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     q.prepare(QStringLiteral(
@@ -202,8 +204,8 @@ void HistoryStore::RecordVisit(const QUrl& url, const QString& title, const QDat
         " title_key = CASE WHEN excluded.title = '' THEN title_key ELSE excluded.title_key END"));
     q.bindValue(QStringLiteral(":address"), address);
     q.bindValue(QStringLiteral(":key"), AddressKey(address));
-    q.bindValue(QStringLiteral(":title"), title);
-    q.bindValue(QStringLiteral(":titleKey"), title.toLower());
+    q.bindValue(QStringLiteral(":title"), shown);
+    q.bindValue(QStringLiteral(":titleKey"), shown.toLower());
     q.bindValue(QStringLiteral(":time"), when.toMSecsSinceEpoch());
     if (!q.exec()) {
         if (!m_writeFailureReported) {

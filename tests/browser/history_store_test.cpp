@@ -121,6 +121,22 @@ TEST_F(HistoryOnPages, VisitsAreCountedWithTitlesAndSearchedAndDeleted) {
     EXPECT_EQ(store.Count(), 0);
 }
 
+// A page without a title (a feed's XML, a picture) is a visit too; the
+// engine reports its title as a null text, which the store must not refuse.
+TEST(HistoryStore, APageWithoutATitleIsRecorded) {
+    TempDir dir;
+    HistoryStore store(Q(dir.File("history.sqlite")));
+    QStringList problems;
+    QObject::connect(&store, &HistoryStore::problem,
+                     [&](const QString& text) { problems << text; });
+    store.RecordVisit(QUrl(QStringLiteral("http://127.0.0.1:8765/d.xml")), QString());
+    store.RecordVisit(QUrl(QStringLiteral("http://127.0.0.1:8765/d.xml")), QString());
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_EQ(Addresses(store.Search(QStringLiteral("d.xml"))),
+              QStringList{QStringLiteral("http://127.0.0.1:8765/d.xml")});
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
 TEST(HistoryStore, AddressesAreStoredWithoutPasswords) {
     TempDir dir;
     HistoryStore store(Q(dir.File("history.sqlite")));
