@@ -255,6 +255,9 @@ public:
 
     // --- queries for the frame and for tests ---
     static dom::Node ItemNode(QTreeWidgetItem* item);
+    // Whether the item stands in a document the tree edits (its menu offers
+    // delete, cut and paste there).
+    static bool InEditableDocument(QTreeWidgetItem* item);
     static CTreeItem* AsTreeItem(QTreeWidgetItem* item);
     CTreeItem* FindLiveItem(uint64_t serial) const;
     TreeHit HitTest(const QPoint& viewportPos) const;

@@ -14,8 +14,10 @@ namespace {
 
 const char* const kMsgCut = "已剪切“%1”：选中目标位置后粘贴，它就移到那里。";
 
-bool InEditableDocument(QTreeWidgetItem* item) {
-    const dom::Node node = CLeftView::ItemNode(item);
+}  // namespace
+
+bool CLeftView::InEditableDocument(QTreeWidgetItem* item) {
+    const dom::Node node = ItemNode(item);
     if (!node) return false;
     try {
         std::string type, base;
@@ -24,8 +26,6 @@ bool InEditableDocument(QTreeWidgetItem* item) {
         return false;
     }
 }
-
-}  // namespace
 
 bool CLeftView::CanCopy() const { return static_cast<bool>(ItemNode(SelectedItem())); }
 

@@ -11,22 +11,6 @@
 #include "treedoc/ItemResolution.h"
 #include "treeview/CLeftView.h"
 
-namespace {
-
-// Delete is offered only for items of an editable document.
-bool MayDelete(QTreeWidgetItem* item) {
-    const dom::Node node = CLeftView::ItemNode(item);
-    if (!node) return false;
-    try {
-        std::string type, base;
-        return treedoc::GetItemDocumentInfo(node, type, base);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-}  // namespace
-
 void CLeftView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         OnCopyItem();
@@ -64,7 +48,7 @@ void CLeftView::KeyOnSelectedItem(QKeyEvent* event) {
                 event->accept();
                 return;
             case Qt::Key_Delete:
-                if (MayDelete(item)) OnRemoveItem();
+                if (InEditableDocument(item)) OnRemoveItem();  // only where its menu offers it
                 event->accept();
                 return;
             default:
