@@ -207,6 +207,13 @@ TEST_F(WebPrompts, FullscreenHidesEverythingButThePageUntilEscape) {
     for (QWidget* bar : bars) EXPECT_TRUE(bar->isVisible()) << bar->metaObject()->className();
 
     // Closed while in fullscreen: the next window starts as it was before.
+    // The page learns it has left fullscreen a little after the window does;
+    // a request before that would be no new request.
+    ASSERT_TRUE(WaitUntil([&] {
+        return testsupport::RunScript(view->page(),
+                                      QStringLiteral("document.fullscreenElement === null"))
+            .toBool();
+    }));
     ASSERT_TRUE(testsupport::ClickElement(*view, QStringLiteral("full")));
     ASSERT_TRUE(WaitUntil([&] { return question->isVisible(); }));
     QTest::mouseClick(question->AllowButton(), Qt::LeftButton);
