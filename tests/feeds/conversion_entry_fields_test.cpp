@@ -366,7 +366,7 @@ TEST(EntryFields, RealFeedsKeepTheirMediaNamesAndTags) {
          "Desc×2|Category Earthquake breaking news|Category Minor World Earthquakes Magnitude "
          "-3.9|Category Spárti|"},
         {"entries/feed-rs/rss_2.0_relurl_2.xml", "Author=|Image=|Desc×2|Enclosure  |"},
-        {"entries/feed-rs/rss_1.0_spec_2.xml",
+        {"entries/feed-rs/rss_1.0_example_2.xml",
          "Author=Simon St.Laurent|Image=|Desc×1|Category XML|"},
         {"entries/feed-rs/atom_example_1.xml",
          "Author=Mark Pilgrim, Sam Ruby, Joe Gregorio|Image=|Desc×1|Enclosure audio/mpeg 1337|"},
