@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <cstdlib>
 #include <optional>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
@@ -25,6 +29,33 @@
 #if VANTIRO_LEAK_CHECK
 #include <sanitizer/lsan_interface.h>
 #endif
+
+namespace {
+
+// The web engine's helper processes are this program's children. Left
+// behind by _Exit, one still starting up may miss its parent's end and live
+// on holding the test's output pipe, so the test runner waits for it until its
+// time-out. They go with the program.
+void EndChildProcesses() {
+    const pid_t self = ::getpid();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...: comm may hold spaces, so read after ')'.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+        if (parent == self) ::kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -49,6 +80,7 @@ int main(int argc, char** argv) {
     // run at exit runs here instead.
     std::fflush(stdout);
     std::fflush(stderr);
+    EndChildProcesses();
     home.reset();  // no destructor runs after _Exit
 #if VANTIRO_LEAK_CHECK
     __lsan_do_leak_check();
