@@ -1,18 +1,18 @@
 // main() of every window test program: a home of its own, a real
 // QApplication on the offscreen platform (WebEngine included), then GoogleTest.
 
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <cstdlib>
 #include <optional>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <string>
 
 #include "browser/TreePageScheme.h"
 #include "support/PrivateHome.h"
