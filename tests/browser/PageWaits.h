@@ -135,8 +135,12 @@ inline bool ClickElement(browser::CQuorinView& view, const QString& id,
 // A browser pane filling a shown top-level window, as in the main frame;
 // the caption the pane sets is the window's.
 struct ViewInWindow {
-    explicit ViewInWindow(ui::IModalUi& modalUi, QSize size = QSize(800, 600))
-        : view(new browser::CQuorinView(modalUi, &window)) {
+    // `profile` (it must outlive this) keeps what the engine remembers for a
+    // run (certificate decisions, sign-ins) to one test; by default the
+    // view browses with the application's profile.
+    explicit ViewInWindow(ui::IModalUi& modalUi, QSize size = QSize(800, 600),
+                          QWebEngineProfile* profile = nullptr)
+        : view(new browser::CQuorinView(modalUi, &window, profile)) {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);

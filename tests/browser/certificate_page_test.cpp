@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWebEngineProfile>
+
 #include "browser/CBrowserPage.h"
 #include "browser/CQuorinView.h"
 #include "browser/PageCertificateErrors.h"
@@ -47,7 +49,10 @@ TEST_P(CertificatePage, NamesTheProblemAndTheHost) {
     TlsServer server(QString::fromLatin1(c.kind));
     ASSERT_NE(server.Port(), 0);
     RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
+    // A profile of the test's own: a certificate let through in one test
+    // would be let through in the next.
+    QWebEngineProfile profile;
+    ViewInWindow shown(modalUi, QSize(800, 600), &profile);
     browser::CQuorinView& view = *shown.view;
 
     const QUrl url = server.Url(QStringLiteral("/page"));
@@ -76,7 +81,10 @@ TEST(CertificateChoice, GoingOnLetsThatHostThroughForTheRunOnly) {
     TlsServer server(QStringLiteral("selfsigned"));
     ASSERT_NE(server.Port(), 0);
     RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
+    // A profile of the test's own: a certificate let through in one test
+    // would be let through in the next.
+    QWebEngineProfile profile;
+    ViewInWindow shown(modalUi, QSize(800, 600), &profile);
     browser::CQuorinView& view = *shown.view;
 
     ASSERT_TRUE(ShowsErrorPage(view, server.Url(QStringLiteral("/first"))));
@@ -104,7 +112,10 @@ TEST(CertificateChoice, BackReturnsToThePageBefore) {
     TlsServer server(QStringLiteral("expired"));
     ASSERT_NE(server.Port(), 0);
     RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
+    // A profile of the test's own: a certificate let through in one test
+    // would be let through in the next.
+    QWebEngineProfile profile;
+    ViewInWindow shown(modalUi, QSize(800, 600), &profile);
     browser::CQuorinView& view = *shown.view;
 
     LoadAndWait(view, QString::fromStdString(plain.Url("/before")));
@@ -124,7 +135,10 @@ TEST(CertificateChoice, OurPageShowsAfterALocalPage) {
     TlsServer server(QStringLiteral("selfsigned"));
     ASSERT_NE(server.Port(), 0);
     RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
+    // A profile of the test's own: a certificate let through in one test
+    // would be let through in the next.
+    QWebEngineProfile profile;
+    ViewInWindow shown(modalUi, QSize(800, 600), &profile);
     browser::CQuorinView& view = *shown.view;
     LoadAndWait(view, QString::fromStdString(local));
     ASSERT_EQ(PageText(view), QStringLiteral("start"));
@@ -142,7 +156,10 @@ TEST(CertificateChoice, APictureWithABadCertificateLeavesThePageAlone) {
                                  server.Url(QStringLiteral("/pic.png")).toString().toStdString() +
                                  "\" onerror=\"document.title='no picture'\"></body></html>"});
     RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
+    // A profile of the test's own: a certificate let through in one test
+    // would be let through in the next.
+    QWebEngineProfile profile;
+    ViewInWindow shown(modalUi, QSize(800, 600), &profile);
     browser::CQuorinView& view = *shown.view;
     view.Navigate2(QString::fromStdString(plain.Url("/article")));
     ASSERT_TRUE(WaitUntil([&] { return view.page()->title() == QStringLiteral("no picture"); }));
@@ -156,7 +173,10 @@ TEST(CertificateChoice, ALinkOfAnotherPageCannotPressOurButtons) {
     ASSERT_NE(server.Port(), 0);
     LocalHttpServer plain;
     RecordingModalUi modalUi;
-    ViewInWindow shown(modalUi);
+    // A profile of the test's own: a certificate let through in one test
+    // would be let through in the next.
+    QWebEngineProfile profile;
+    ViewInWindow shown(modalUi, QSize(800, 600), &profile);
     browser::CQuorinView& view = *shown.view;
     ASSERT_TRUE(ShowsErrorPage(view, server.Url(QStringLiteral("/page"))));
     // The real link, with its token, taken from our page...
