@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -196,9 +197,15 @@ TEST(SaveAs, StartsInTheDownloadFolder) {
     modalUi.fileAnswers.push_back(QString());  // cancelled
     shown.view->OnFileSaveAs();
     ASSERT_FALSE(modalUi.suggestedPaths.empty());
-    EXPECT_EQ(modalUi.suggestedPaths.back(),
-              QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) +
-                  QStringLiteral("/doc.html"));
+    // In the download folder, under the page's name, or "doc (1).html" and
+    // so on when an earlier test left a doc.html there.
+    const QFileInfo proposed(modalUi.suggestedPaths.back());
+    EXPECT_EQ(proposed.absolutePath(),
+              QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    EXPECT_TRUE(proposed.fileName().startsWith(QStringLiteral("doc")) &&
+                proposed.fileName().endsWith(QStringLiteral(".html")))
+        << proposed.fileName().toStdString();
+    EXPECT_FALSE(proposed.exists()) << "a free name is proposed";
 }
 
 }  // namespace
