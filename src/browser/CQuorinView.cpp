@@ -128,7 +128,10 @@ CQuorinView::CQuorinView(ui::IModalUi& modalUi, QWidget* parent, QWebEngineProfi
 CQuorinView::~CQuorinView() {
     if (m_findDialog) delete m_findDialog;
     // The page goes while the view is still whole; the view unbinds itself
-    // from it.
+    // from it. What the view would report meanwhile (its address changing
+    // as the page goes) reaches nobody: its listeners would ask a page that
+    // is half gone.
+    blockSignals(true);
     delete m_page;
 }
 
