@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -70,6 +72,14 @@ struct AskCase {
 };
 
 class PermissionAsk : public PermissionTest, public ::testing::WithParamInterface<AskCase> {};
+
+// What fullScreenChanged said, in order (compared as values: a recorded
+// argument's variant need not be of the very type the test writes).
+std::vector<bool> FullScreenChanges(const QVariantList& recorded) {
+    std::vector<bool> said;
+    for (const QVariant& value : recorded) said.push_back(value.toBool());
+    return said;
+}
 
 TEST_P(PermissionAsk, AllowAndDenyReachThePageAndRememberKeepsTheAnswer) {
     const AskCase& c = GetParam();
@@ -153,13 +163,13 @@ TEST_F(PermissionTest, FullscreenIsAskedEnteredAndLeft) {
     ASSERT_TRUE(WaitForQuestion());
     Click(Bar().AllowButton());
     ASSERT_TRUE(WaitUntil([&] { return Title(*shown.view) == QStringLiteral("full"); }));
-    ASSERT_EQ(*changes, QVariantList({true}));
+    ASSERT_EQ(FullScreenChanges(*changes), (std::vector<bool>{true}));
     EXPECT_TRUE(shown.view->IsFullScreen());
 
     // Stop, the frame's Esc (its own test presses the key), leaves it.
     shown.view->Stop();
     ASSERT_TRUE(WaitUntil([&] { return Title(*shown.view) == QStringLiteral("left"); }));
-    EXPECT_EQ(*changes, QVariantList({true, false}));
+    EXPECT_EQ(FullScreenChanges(*changes), (std::vector<bool>{true, false}));
     EXPECT_FALSE(shown.view->IsFullScreen());
 }
 
