@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <vector>
 
 #include "browser/CQuorinView.h"
 #include "browser/PageWaits.h"
